@@ -1,0 +1,44 @@
+// Password hashing (Argon2id through libsodium) and the digest a session keeps of the password
+// it logged in with, so the clear password never outlives the request that carried it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quendrith::server {
+
+// Throws std::runtime_error if libsodium cannot start. Safe to call from any thread, any number
+// of times.
+void init_crypto();
+
+struct HashCost {
+  unsigned long long ops;
+  std::size_t mem_bytes;
+
+  // What the server stores with: libsodium's interactive limits (about 70 ms and 64 MiB).
+  static HashCost interactive();
+  // The cheapest libsodium accepts; only for test and benchmark fixtures with thousands of
+  // accounts. Verification reads the cost from the stored hash, so such accounts stay cheap.
+  static HashCost minimum();
+};
+
+// The encoded hash (algorithm, cost and salt included); nullopt when hashing fails (memory).
+std::optional<std::string> hash_password(std::string_view password, HashCost cost);
+bool verify_password(const std::string& stored_hash, std::string_view password);
+
+// Keyed BLAKE2b of a password under a key made at random when the process starts.
+class PasswordDigest {
+ public:
+  using Value = std::array<unsigned char, 32>;
+  PasswordDigest();
+  Value of(std::string_view password) const;
+  static bool same(const Value& a, const Value& b);
+
+ private:
+  std::array<unsigned char, 32> key_{};
+};
+
+}  // namespace quendrith::server
