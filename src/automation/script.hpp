@@ -1,0 +1,57 @@
+#pragma once
+// The automation script: one step per line.
+//
+//   click PATH            press and release the pointer on the object's centre
+//   type PATH TEXT        focus the input field and type TEXT (in pieces, like a keyboard)
+//   key NAME              press a key: Escape, F, Return, KeypadEnter, Backspace, Tab
+//   wait SECONDS          let that much game time pass
+//   frames N              run N frames
+//   print PATH            print the object's text
+//   dump [PATH]           print the active subtree (or the whole scene) as JSON
+//   screenshot FILE       render the current frame to a PNG
+//   expect PATH TEXT      stop with an error unless the object's text is TEXT
+//   waitfor PATH TEXT [S] wait until the object's text is TEXT (at most S seconds, default 10)
+//   active PATH yes|no    stop with an error unless the object is (not) active
+//   waitactive PATH [S]   wait until the object is active (at most S seconds, default 10)
+//
+// PATH names objects from a root, separated by '/'. TEXT is the rest of the line, with \n
+// for a line break and \\ for a backslash. Blank lines and lines starting with # are skipped.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace q::automation {
+
+enum class StepKind {
+  Click,
+  Type,
+  Key,
+  Wait,
+  Frames,
+  Print,
+  Dump,
+  Screenshot,
+  Expect,
+  WaitFor,
+  Active,
+  WaitActive
+};
+
+struct Step {
+  StepKind kind;
+  int line = 0;  // 1-based line in the script, for messages
+  std::string path;
+  std::string text;   // TEXT, key name, file name
+  double number = 0;  // seconds, frames, time-out
+  bool flag = false;  // for `active`: yes
+};
+
+struct ParseResult {
+  std::vector<Step> steps;
+  std::string error;  // empty when the whole script is understood
+};
+
+ParseResult ParseScript(std::string_view script);
+
+}  // namespace q::automation

@@ -1,0 +1,64 @@
+// The script format: every step, its arguments, and the errors that name the line.
+#include <gtest/gtest.h>
+
+#include "automation/script.hpp"
+
+namespace {
+
+using q::automation::ParseScript;
+using q::automation::StepKind;
+
+TEST(Script, ParsesEveryStep) {
+  auto r = ParseScript(
+      "# sign in\n"
+      "\n"
+      "click Canvas/Login/Button\n"
+      "type Canvas/Login/Account 账号 with  two blanks\n"
+      "key Escape\r\n"
+      "wait 2.5\n"
+      "frames 3\n"
+      "print Canvas/Prompt\n"
+      "dump\n"
+      "dump Canvas\n"
+      "screenshot /tmp/x.png\n"
+      "expect Canvas/Prompt 登录成功\\n第二行\n"
+      "waitfor Canvas/Prompt 账号注册成功 4\n"
+      "waitfor Canvas/Prompt 等 2 人\n"
+      "active Canvas/Cover no\n"
+      "waitactive Canvas/Rooms 3");
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.steps.size(), 14u);
+  EXPECT_EQ(r.steps[0].kind, StepKind::Click);
+  EXPECT_EQ(r.steps[0].path, "Canvas/Login/Button");
+  EXPECT_EQ(r.steps[0].line, 3);
+  EXPECT_EQ(r.steps[1].text, "账号 with  two blanks");
+  EXPECT_EQ(r.steps[2].text, "Escape");
+  EXPECT_DOUBLE_EQ(r.steps[3].number, 2.5);
+  EXPECT_DOUBLE_EQ(r.steps[4].number, 3);
+  EXPECT_EQ(r.steps[6].path, "");
+  EXPECT_EQ(r.steps[7].path, "Canvas");
+  EXPECT_EQ(r.steps[9].text, "登录成功\n第二行");
+  EXPECT_EQ(r.steps[10].text, "账号注册成功");
+  EXPECT_DOUBLE_EQ(r.steps[10].number, 4);
+  EXPECT_EQ(r.steps[11].text, "等 2 人");  // a trailing number is the time-out
+  EXPECT_DOUBLE_EQ(r.steps[11].number, 10);
+  EXPECT_FALSE(r.steps[12].flag);
+  EXPECT_DOUBLE_EQ(r.steps[13].number, 3);
+}
+
+TEST(Script, ErrorsNameTheLine) {
+  struct Case {
+    const char* script;
+    const char* error;
+  };
+  for (Case c : {Case{"frames 1\njump A", "script line 2: unknown step 'jump'"},
+                 Case{"click", "script line 1: a path is missing"},
+                 Case{"wait soon", "script line 1: a number is missing"},
+                 Case{"wait -1", "script line 1: a number is missing"},
+                 Case{"active A maybe", "script line 1: use: active PATH yes|no"},
+                 Case{"\n\nscreenshot", "script line 3: a name is missing"}}) {
+    EXPECT_EQ(ParseScript(c.script).error, c.error) << c.script;
+  }
+}
+
+}  // namespace
