@@ -64,7 +64,6 @@ std::optional<std::string_view> Unquote(std::string_view value) {
 }
 
 std::optional<float> ParseSize(std::string_view value) {
-  if (value.empty() || value.front() == '+') return std::nullopt;
   float size = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), size);
   if (error != std::errc{} || end != value.data() + value.size()) return std::nullopt;

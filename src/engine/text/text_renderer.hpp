@@ -1,0 +1,77 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+
+#include "engine/text/glyph_atlas.hpp"
+#include "engine/text/text_layout.hpp"
+
+namespace q::text {
+
+struct DrawOptions {
+  float x = 0;  // where the layout's origin lands, in target pixels
+  float y = 0;
+  float scale = 1;  // target pixels per layout pixel (the UI canvas scale)
+  float alpha = 1;  // multiplies every glyph's alpha, 0 .. 1
+  std::optional<SDL_Rect> clip = std::nullopt;  // target pixels; nothing is drawn outside
+};
+
+// Draws layouts glyph by glyph from a glyph atlas. Glyphs are rasterised at their final pixel
+// size (text size × scale), so text stays crisp at any canvas scale. Lines outside the clip
+// rectangle (or the render target) cost nothing, so a long scrolling text can be drawn whole.
+class TextRenderer {
+ public:
+  TextRenderer(SDL_Renderer* renderer, FontLibrary& fonts, int atlasPageSize = 2048);
+
+  void Draw(const TextLayout& layout, const DrawOptions& options);
+
+  GlyphAtlas& atlas() { return atlas_; }
+
+ private:
+  GlyphAtlas atlas_;
+};
+
+// Draws layouts from one texture per line, built from the atlas the first time a line is seen
+// at a given scale and kept for the most recently drawn `capacity` lines. Colours are baked in;
+// the alpha multiplier still applies. Suits text that stays the same for many frames.
+class LineTextureCache {
+ public:
+  LineTextureCache(GlyphAtlas& atlas, std::size_t capacity = 256);
+  ~LineTextureCache();
+  LineTextureCache(const LineTextureCache&) = delete;
+  LineTextureCache& operator=(const LineTextureCache&) = delete;
+
+  void Draw(const TextLayout& layout, const DrawOptions& options);
+  void Clear();
+  std::size_t size() const { return lines_.size(); }
+
+ private:
+  struct Key {
+    std::uint64_t layout;
+    std::size_t line;
+    float scale;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const;
+  };
+  struct Entry {
+    SDL_Texture* texture = nullptr;  // null for a line with no ink
+    SDL_Rect bounds{};               // relative to the line's pen origin, in target pixels
+    std::uint64_t lastUse = 0;
+  };
+
+  Entry Build(const TextLayout& layout, const TextLine& line, float scale);
+  void EvictOldest();
+
+  GlyphAtlas& atlas_;
+  std::size_t capacity_;
+  std::uint64_t frame_ = 0;
+  std::unordered_map<Key, Entry, KeyHash> lines_;
+};
+
+}  // namespace q::text
