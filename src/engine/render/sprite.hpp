@@ -1,5 +1,6 @@
 #pragma once
 // Images: a texture loaded from PNG, and sprites cut from it.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,12 +26,22 @@ class Texture {
   const std::string& name() const { return name_; }
   SDL_Surface* surface() const { return surface_; }
   SDL_Texture* For(SDL_Renderer* renderer);  // made on first use for that renderer
+  // True when every pixel of `rect` (top-left origin) is fully opaque.
+  bool IsOpaque(const Rect& rect) const;
+
+  // Whoever destroys an SDL_Renderer calls this first, so that no texture keeps using, or
+  // later frees, what died with it (a new renderer may get the same address).
+  static void ForgetRenderer(SDL_Renderer* renderer);
 
  private:
+  struct PerRenderer {
+    SDL_Renderer* renderer;
+    std::uint64_t serial;  // which renderer at that address the texture was made for
+    SDL_Texture* texture;
+  };
   SDL_Surface* surface_;
   std::string name_;
-  SDL_Renderer* cachedFor_ = nullptr;
-  SDL_Texture* cached_ = nullptr;
+  std::vector<PerRenderer> cached_;
 };
 
 struct Sprite {
@@ -40,6 +51,8 @@ struct Sprite {
   float pixelsPerUnit = 32;  // world units per pixel when drawn in the world
   // Nine-slice borders in pixels (left, bottom, right, top); all zero for a plain sprite.
   float borderLeft = 0, borderBottom = 0, borderRight = 0, borderTop = 0;
+  // No transparent pixel in `rect` (set by the loaders): drawn without blending when untinted.
+  bool opaque = false;
 
   bool valid() const { return texture != nullptr; }
   Vec2 worldSize() const { return {rect.w / pixelsPerUnit, rect.h / pixelsPerUnit}; }
@@ -55,6 +68,9 @@ struct SpriteAssets {
                                        float pixelsPerUnit = 32, Vec2 pivot = {0.5f, 0.5f});
   // A sprite with nine-slice borders for panels and buttons.
   static Sprite LoadSliced(std::string_view path, float left, float bottom, float right, float top);
+  // A sprite of part of a texture (x, y of `rect` from the top-left).
+  static Sprite Cut(const std::shared_ptr<Texture>& texture, const Rect& rect,
+                    float pixelsPerUnit = 32, Vec2 pivot = {0.5f, 0.5f});
   static void Clear();
 };
 

@@ -1,0 +1,194 @@
+#include "engine/render/renderer2d.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/services/log.hpp"
+#include "engine/text/text_renderer.hpp"
+
+namespace q {
+
+namespace {
+
+int Edge(float v) {
+  return static_cast<int>(std::floor(v + 0.5f));
+}
+
+// Whole pixels; both edges are rounded so that rectangles sharing an edge meet without a seam.
+SDL_Rect Snap(const ScreenRect& r) {
+  int x0 = Edge(r.x), y0 = Edge(r.y);
+  return {x0, y0, Edge(r.x + r.w) - x0, Edge(r.y + r.h) - y0};
+}
+
+Uint8 Byte(float v) {
+  return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
+}
+
+void ApplyTint(SDL_Texture* t, Color tint, bool opaqueSource) {
+  Uint8 a = Byte(tint.a);
+  SDL_SetTextureColorMod(t, Byte(tint.r), Byte(tint.g), Byte(tint.b));
+  SDL_SetTextureAlphaMod(t, a);
+  SDL_SetTextureBlendMode(t, opaqueSource && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
+
+}  // namespace
+
+Renderer2D::Renderer2D(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+Renderer2D::~Renderer2D() = default;
+
+int Renderer2D::width() const {
+  int w = 0, h = 0;
+  if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+  return w;
+}
+
+int Renderer2D::height() const {
+  int w = 0, h = 0;
+  if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+  return h;
+}
+
+bool Renderer2D::ClippedAway() const {
+  return !clips_.empty() && (clips_.back().w <= 0 || clips_.back().h <= 0);
+}
+
+void Renderer2D::Clear(Color c) {
+  SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
+  SDL_RenderClear(renderer_);
+}
+
+void Renderer2D::FillRect(const ScreenRect& r, Color c) {
+  if (ClippedAway()) return;
+  SDL_Rect d = Snap(r);
+  if (d.w <= 0 || d.h <= 0) return;
+  Uint8 a = Byte(c.a);
+  if (a == 0) return;
+  SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), a);
+  SDL_RenderFillRect(renderer_, &d);
+}
+
+void Renderer2D::DrawSprite(const Sprite& s, const ScreenRect& dst, Color tint, bool flipX) {
+  if (!s.valid() || ClippedAway() || Byte(tint.a) == 0) return;
+  SDL_Rect d = Snap(dst);
+  if (d.w <= 0 || d.h <= 0) return;
+  SDL_Rect src = Snap({s.rect.x, s.rect.y, s.rect.w, s.rect.h});
+  if (src.w <= 0 || src.h <= 0) return;
+  SDL_Texture* t = s.texture->For(renderer_);
+  if (!t) return;
+  ApplyTint(t, tint, s.opaque);
+  if (flipX)
+    SDL_RenderCopyEx(renderer_, t, &src, &d, 0, nullptr, SDL_FLIP_HORIZONTAL);
+  else
+    SDL_RenderCopy(renderer_, t, &src, &d);
+}
+
+void Renderer2D::DrawSliced(const Sprite& s, const ScreenRect& dst, Color tint, float borderScale) {
+  if (s.borderLeft <= 0 && s.borderRight <= 0 && s.borderTop <= 0 && s.borderBottom <= 0) {
+    DrawSprite(s, dst, tint);
+    return;
+  }
+  if (!s.valid() || ClippedAway() || Byte(tint.a) == 0) return;
+  SDL_Rect d = Snap(dst);
+  SDL_Rect src = Snap({s.rect.x, s.rect.y, s.rect.w, s.rect.h});
+  if (d.w <= 0 || d.h <= 0 || src.w <= 0 || src.h <= 0) return;
+  SDL_Texture* t = s.texture->For(renderer_);
+  if (!t) return;
+  ApplyTint(t, tint, s.opaque);
+
+  // Source edges in texture pixels (borders cannot overlap each other).
+  int sl = std::clamp(Edge(s.borderLeft), 0, src.w);
+  int sr = std::clamp(Edge(s.borderRight), 0, src.w - sl);
+  int st = std::clamp(Edge(s.borderTop), 0, src.h);
+  int sb = std::clamp(Edge(s.borderBottom), 0, src.h - st);
+  int sx[4] = {src.x, src.x + sl, src.x + src.w - sr, src.x + src.w};
+  int sy[4] = {src.y, src.y + st, src.y + src.h - sb, src.y + src.h};
+
+  // Destination corners; when the rectangle is smaller than both borders, they shrink together.
+  float scale = borderScale > 0 ? borderScale : 1;
+  float l = sl * scale, r = sr * scale, top = st * scale, b = sb * scale;
+  if (l + r > d.w) {
+    float k = d.w / (l + r);
+    l *= k;
+    r *= k;
+  }
+  if (top + b > d.h) {
+    float k = d.h / (top + b);
+    top *= k;
+    b *= k;
+  }
+  int dx[4] = {d.x, d.x + Edge(l), d.x + d.w - Edge(r), d.x + d.w};
+  int dy[4] = {d.y, d.y + Edge(top), d.y + d.h - Edge(b), d.y + d.h};
+  dx[2] = std::max(dx[2], dx[1]);
+  dy[2] = std::max(dy[2], dy[1]);
+
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) {
+      SDL_Rect a{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
+      SDL_Rect z{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
+      if (a.w <= 0 || a.h <= 0 || z.w <= 0 || z.h <= 0) continue;
+      SDL_RenderCopy(renderer_, t, &a, &z);
+    }
+}
+
+void Renderer2D::SetFonts(text::FontLibrary* fonts) {
+  if (fonts == fonts_) return;
+  text_.reset();
+  fonts_ = fonts;
+}
+
+void Renderer2D::DrawText(const text::TextLayout& layout, float x, float y, float scale,
+                          float alpha) {
+  if (ClippedAway() || !renderer_) return;
+  if (!fonts_) {
+    if (!warnedNoFonts_) Log::Warning("text drawn before any font was given to the renderer");
+    warnedNoFonts_ = true;
+    return;
+  }
+  if (!text_) text_ = std::make_unique<text::TextRenderer>(renderer_, *fonts_);
+  text::DrawOptions o;
+  o.x = x;
+  o.y = y;
+  o.scale = scale;
+  o.alpha = alpha;
+  if (const ScreenRect* c = clip())
+    o.clip = SDL_Rect{static_cast<int>(c->x), static_cast<int>(c->y), static_cast<int>(c->w),
+                      static_cast<int>(c->h)};
+  text_->Draw(layout, o);
+}
+
+void Renderer2D::PushClip(const ScreenRect& r) {
+  SDL_Rect want = Snap(r);
+  want.w = std::max(want.w, 0);
+  want.h = std::max(want.h, 0);
+  if (!clips_.empty()) {
+    const ScreenRect& o = clips_.back();
+    SDL_Rect outer{static_cast<int>(o.x), static_cast<int>(o.y), static_cast<int>(o.w),
+                   static_cast<int>(o.h)};
+    SDL_Rect cut{};
+    if (!SDL_IntersectRect(&want, &outer, &cut)) cut = {want.x, want.y, 0, 0};
+    want = cut;
+  }
+  clips_.push_back({static_cast<float>(want.x), static_cast<float>(want.y),
+                    static_cast<float>(want.w), static_cast<float>(want.h)});
+  // An empty clip is kept by this class (ClippedAway); SDL would read it as "no clip".
+  if (want.w > 0 && want.h > 0) SDL_RenderSetClipRect(renderer_, &want);
+}
+
+void Renderer2D::PopClip() {
+  if (clips_.empty()) return;
+  clips_.pop_back();
+  if (clips_.empty() || ClippedAway()) {
+    if (clips_.empty()) SDL_RenderSetClipRect(renderer_, nullptr);
+    return;
+  }
+  const ScreenRect& c = clips_.back();
+  SDL_Rect r{static_cast<int>(c.x), static_cast<int>(c.y), static_cast<int>(c.w),
+             static_cast<int>(c.h)};
+  SDL_RenderSetClipRect(renderer_, &r);
+}
+
+}  // namespace q
