@@ -35,9 +35,13 @@ std::optional<LogLevel> parse_log_level(std::string_view text) {
   return std::nullopt;
 }
 
-void set_log_level(LogLevel level) { current_level.store(static_cast<int>(level)); }
+void set_log_level(LogLevel level) {
+  current_level.store(static_cast<int>(level));
+}
 
-bool log_enabled(LogLevel level) { return static_cast<int>(level) <= current_level.load(); }
+bool log_enabled(LogLevel level) {
+  return static_cast<int>(level) <= current_level.load();
+}
 
 void log_line(LogLevel level, std::string_view text) {
   if (!log_enabled(level)) return;

@@ -16,10 +16,18 @@ bool log_enabled(LogLevel level);
 // Writes one line if `level` is enabled. Callers pass outside text through printable().
 void log_line(LogLevel level, std::string_view text);
 
-inline void log_error(std::string_view text) { log_line(LogLevel::error, text); }
-inline void log_warn(std::string_view text) { log_line(LogLevel::warn, text); }
-inline void log_info(std::string_view text) { log_line(LogLevel::info, text); }
-inline void log_debug(std::string_view text) { log_line(LogLevel::debug, text); }
+inline void log_error(std::string_view text) {
+  log_line(LogLevel::error, text);
+}
+inline void log_warn(std::string_view text) {
+  log_line(LogLevel::warn, text);
+}
+inline void log_info(std::string_view text) {
+  log_line(LogLevel::info, text);
+}
+inline void log_debug(std::string_view text) {
+  log_line(LogLevel::debug, text);
+}
 
 // Outside text made safe for a log line: control bytes become \xNN escapes and the text is cut
 // to `limit` bytes, so a client cannot forge lines or flood the log.

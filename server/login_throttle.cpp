@@ -1,14 +1,12 @@
 #include "login_throttle.hpp"
 
-namespace quendrith::server {
-namespace {
-// Past this many tracked keys, stale ones are swept out on the next failure.
-constexpr std::size_t kSweepAbove = 4096;
-}  // namespace
+#include <algorithm>
 
-bool LoginThrottle::locked_in(const Map& map, std::string_view key, Clock::time_point now) {
-  const auto it = map.find(key);
-  return it != map.end() && now < it->second.locked_until;
+namespace quendrith::server {
+
+bool LoginThrottle::locked_in(const Table& table, std::string_view key, Clock::time_point now) {
+  const auto it = table.entries.find(key);
+  return it != table.entries.end() && now < it->second.locked_until;
 }
 
 bool LoginThrottle::locked(std::string_view account, std::string_view address,
@@ -16,11 +14,19 @@ bool LoginThrottle::locked(std::string_view account, std::string_view address,
   return locked_in(accounts_, account, now) || locked_in(addresses_, address, now);
 }
 
-void LoginThrottle::record(Map& map, const Policy& policy, std::string_view key,
+void LoginThrottle::record(Table& table, const Policy& policy, std::string_view key,
                            Clock::time_point now) {
-  if (map.size() > kSweepAbove) purge(map, policy, now);
-  auto it = map.find(key);
-  if (it == map.end()) it = map.emplace(std::string(key), Entry{}).first;
+  if (table.entries.size() >= table.sweep_at || now - table.last_sweep >= policy.window) {
+    table.last_sweep = now;
+    std::erase_if(table.entries, [&](const auto& item) {
+      const Entry& e = item.second;
+      return now >= e.locked_until && now - e.window_start > policy.window;
+    });
+    // Sweeping once a window, or when the table has doubled, keeps the cost per failure constant.
+    table.sweep_at = std::max<std::size_t>(4096, 2 * table.entries.size());
+  }
+  auto it = table.entries.find(key);
+  if (it == table.entries.end()) it = table.entries.emplace(std::string(key), Entry{}).first;
   Entry& entry = it->second;
   if (entry.failures == 0 || now - entry.window_start > policy.window) {
     entry.failures = 0;
@@ -32,13 +38,6 @@ void LoginThrottle::record(Map& map, const Policy& policy, std::string_view key,
   }
 }
 
-void LoginThrottle::purge(Map& map, const Policy& policy, Clock::time_point now) {
-  std::erase_if(map, [&](const auto& item) {
-    const Entry& e = item.second;
-    return now >= e.locked_until && now - e.window_start > policy.window;
-  });
-}
-
 void LoginThrottle::failed(std::string_view account, std::string_view address,
                            Clock::time_point now) {
   record(accounts_, account_policy_, account, now);
@@ -46,9 +45,9 @@ void LoginThrottle::failed(std::string_view account, std::string_view address,
 }
 
 void LoginThrottle::succeeded(std::string_view account, Clock::time_point now) {
-  const auto it = accounts_.find(account);
-  if (it != accounts_.end() && now >= it->second.locked_until) {
-    accounts_.erase(it);
+  const auto it = accounts_.entries.find(account);
+  if (it != accounts_.entries.end() && now >= it->second.locked_until) {
+    accounts_.entries.erase(it);
   }
 }
 

@@ -15,9 +15,9 @@ class LoginThrottle {
   using Clock = std::chrono::steady_clock;
 
   struct Policy {
-    int max_failures;          // this many failures within `window` ...
+    int max_failures;  // this many failures within `window` ...
     Clock::duration window;
-    Clock::duration lockout;   // ... lock the key out for this long
+    Clock::duration lockout;  // ... lock the key out for this long
   };
 
   // 5 failures a minute lock an account out for 30 s; 20 a minute lock an address out.
@@ -32,7 +32,7 @@ class LoginThrottle {
   // A success clears the account's failures, unless it is locked out meanwhile.
   void succeeded(std::string_view account, Clock::time_point now);
 
-  std::size_t tracked() const { return accounts_.size() + addresses_.size(); }
+  std::size_t tracked() const { return accounts_.entries.size() + addresses_.entries.size(); }
 
  private:
   struct Entry {
@@ -44,16 +44,20 @@ class LoginThrottle {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  using Map = std::unordered_map<std::string, Entry, Hash, std::equal_to<>>;
+  struct Table {
+    std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries;
+    std::size_t sweep_at = 4096;  // size past which stale entries are swept out
+    Clock::time_point last_sweep{};
+  };
 
-  static bool locked_in(const Map& map, std::string_view key, Clock::time_point now);
-  static void record(Map& map, const Policy& policy, std::string_view key, Clock::time_point now);
-  static void purge(Map& map, const Policy& policy, Clock::time_point now);
+  static bool locked_in(const Table& table, std::string_view key, Clock::time_point now);
+  static void record(Table& table, const Policy& policy, std::string_view key,
+                     Clock::time_point now);
 
   Policy account_policy_;
   Policy address_policy_;
-  Map accounts_;
-  Map addresses_;
+  Table accounts_;
+  Table addresses_;
 };
 
 }  // namespace quendrith::server

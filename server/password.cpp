@@ -14,7 +14,9 @@ HashCost HashCost::interactive() {
   return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
 }
 
-HashCost HashCost::minimum() { return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN}; }
+HashCost HashCost::minimum() {
+  return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+}
 
 std::optional<std::string> hash_password(std::string_view password, HashCost cost) {
   char out[crypto_pwhash_STRBYTES];
@@ -35,8 +37,9 @@ PasswordDigest::PasswordDigest() {
 
 PasswordDigest::Value PasswordDigest::of(std::string_view password) const {
   Value out{};
-  crypto_generichash(out.data(), out.size(), reinterpret_cast<const unsigned char*>(password.data()),
-                     password.size(), key_.data(), key_.size());
+  crypto_generichash(out.data(), out.size(),
+                     reinterpret_cast<const unsigned char*>(password.data()), password.size(),
+                     key_.data(), key_.size());
   return out;
 }
 

@@ -1,0 +1,37 @@
+// Helpers shared by the server benchmarks: process figures, descriptor limits and the bare
+// echo servers that the server's figures are compared against.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace quendrith::bench {
+
+// Raises this process's descriptor limit to the hard limit and returns the new soft limit.
+long raise_fd_limit();
+// User + system CPU seconds used so far by process `pid`.
+double cpu_seconds(pid_t pid);
+// Resident memory of `pid` in KiB.
+long rss_kib(pid_t pid);
+
+// A bare echo server in a child process (this executable, run with --serve-echo=tcp|udp), on a
+// free loopback port. Stops by its pid when destroyed.
+class EchoProcess {
+ public:
+  explicit EchoProcess(const std::string& kind);
+  ~EchoProcess();
+  EchoProcess(const EchoProcess&) = delete;
+  EchoProcess& operator=(const EchoProcess&) = delete;
+  pid_t pid() const { return pid_; }
+  unsigned short port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  unsigned short port_ = 0;
+};
+
+// Runs an echo server if argv asks for one (never returns then); otherwise returns.
+void serve_echo_if_asked(int argc, char** argv);
+
+}  // namespace quendrith::bench

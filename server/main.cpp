@@ -1,0 +1,120 @@
+// quendrith-server: the game server and the position relay in one process.
+#include <sys/resource.h>
+#include <asio/io_context.hpp>
+#include <asio/ip/address.hpp>
+#include <asio/signal_set.hpp>
+#include <asio/thread_pool.hpp>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "accounts.hpp"
+#include "game_server.hpp"
+#include "log.hpp"
+#include "options.hpp"
+#include "presence.hpp"
+#include "relay.hpp"
+
+namespace qs = quendrith::server;
+
+namespace {
+
+// Every connection takes a descriptor; take all the system allows this process.
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+int run(const qs::Options& options) {
+  raise_descriptor_limit();
+  std::signal(SIGPIPE, SIG_IGN);  // a client gone mid-write is an error code, not an exit
+  std::error_code error;
+  const auto address = asio::ip::make_address(options.listen, error);
+  if (error) {
+    qs::log_error("--listen: not an IP address: " + options.listen);
+    return 2;
+  }
+
+  std::optional<qs::AccountStore> store;
+  try {
+    store.emplace(options.db, qs::HashCost::interactive());
+  } catch (const std::exception& e) {
+    qs::log_error(e.what());
+    return 1;
+  }
+
+  // Hashing takes ~70 ms and 64 MiB a go: a few threads keep logins flowing within bounds.
+  asio::thread_pool workers(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  asio::io_context game_io(1);
+  asio::io_context relay_io(1);
+  qs::Presence presence;
+
+  std::optional<qs::GameServer> game;
+  std::optional<qs::Relay> relay;
+  try {
+    game.emplace(game_io, asio::ip::tcp::endpoint(address, options.game_port), *store, workers,
+                 presence);
+    relay.emplace(relay_io, asio::ip::udp::endpoint(address, options.relay_port), presence,
+                  qs::Relay::Settings{});
+  } catch (const std::system_error& e) {
+    qs::log_error("cannot listen on " + options.listen + ": " + e.what());
+    return 1;
+  }
+
+  asio::signal_set signals(game_io, SIGINT, SIGTERM);
+  signals.async_wait([&](const std::error_code& e, int number) {
+    if (e) return;
+    qs::log_info(std::string("stopping on ") + (number == SIGINT ? "SIGINT" : "SIGTERM"));
+    game->stop();
+    relay_io.stop();
+    game_io.stop();
+  });
+
+  game->start();
+  relay->start();
+  std::printf("game-port %u\nrelay-port %u\n", game->port(), relay->port());
+  std::fflush(stdout);
+  qs::log_info("game server on " + options.listen + ":" + std::to_string(game->port()) +
+               ", position relay on " + options.listen + ":" + std::to_string(relay->port()) +
+               ", accounts in " + options.db);
+
+  std::thread relay_thread([&] { relay_io.run(); });
+  game_io.run();
+  relay_io.stop();
+  relay_thread.join();
+  relay->stop();
+  workers.stop();  // requests still queued get no answer: their connections are gone
+  workers.join();
+  qs::log_info("stopped");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto parsed = qs::parse_options(argc, argv);
+  if (std::holds_alternative<qs::ShowHelp>(parsed)) {
+    std::cout << qs::usage(argv[0]);
+    return 0;
+  }
+  if (const auto* error = std::get_if<qs::OptionError>(&parsed)) {
+    std::cerr << argv[0] << ": " << error->message << "\n" << qs::usage(argv[0]);
+    return 2;
+  }
+  const auto& options = std::get<qs::Options>(parsed);
+  qs::set_log_level(options.log_level);
+  try {
+    return run(options);
+  } catch (const std::exception& e) {
+    qs::log_error(std::string("fatal: ") + e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,79 @@
+#include "relay_table.hpp"
+
+#include <algorithm>
+
+#include "position.hpp"
+
+namespace quendrith::server {
+namespace {
+
+void unique_endpoints(std::vector<asio::ip::udp::endpoint>& endpoints) {
+  std::sort(endpoints.begin(), endpoints.end());
+  endpoints.erase(std::unique(endpoints.begin(), endpoints.end()), endpoints.end());
+}
+
+}  // namespace
+
+void RelayTable::report(std::string_view nickname, const asio::ip::udp::endpoint& from,
+                        std::string position, Clock::time_point now) {
+  auto it = players_.find(nickname);
+  if (it == players_.end()) {
+    it = players_.emplace(std::string(nickname), Player{}).first;
+  } else if (it->second.position != position) {
+    it->second.moved = true;
+  }
+  Player& player = it->second;
+  if (player.from != from) player.newcomer = true;
+  player.from = from;
+  player.position = std::move(position);
+  player.last_heard = now;
+}
+
+void RelayTable::sweep(
+    Clock::time_point now,
+    const std::function<bool(const std::string&, const asio::ip::udp::endpoint&)>& trusted) {
+  std::erase_if(players_, [&](const auto& item) {
+    return now - item.second.last_heard >= settings_.forget_after ||
+           !trusted(item.first, item.second.from);
+  });
+}
+
+std::vector<RelayTable::Outgoing> RelayTable::tick(Clock::time_point now) {
+  std::vector<std::string> due;
+  std::vector<std::string> all;
+  Outgoing regular;
+  Outgoing fresh;
+  bool any_newcomer = false;
+  for (const auto& [nickname, player] : players_) any_newcomer |= player.newcomer;
+
+  for (auto& [nickname, player] : players_) {
+    std::string record;
+    const auto age =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - player.last_heard).count();
+    append_record(record, nickname, player.position, static_cast<long long>(age));
+    const bool is_due = player.moved || now - player.last_sent >= settings_.refresh;
+    if (is_due) {
+      player.moved = false;
+      player.last_sent = now;
+    }
+    (player.newcomer ? fresh : regular).receivers.push_back(player.from);
+    player.newcomer = false;
+    if (any_newcomer) all.push_back(record);
+    if (is_due) due.push_back(std::move(record));
+  }
+
+  std::vector<Outgoing> out;
+  if (!due.empty() && !regular.receivers.empty()) {
+    regular.datagrams = group_records(due, settings_.datagram_limit);
+    unique_endpoints(regular.receivers);
+    out.push_back(std::move(regular));
+  }
+  if (!fresh.receivers.empty()) {
+    fresh.datagrams = group_records(all, settings_.datagram_limit);
+    unique_endpoints(fresh.receivers);
+    out.push_back(std::move(fresh));
+  }
+  return out;
+}
+
+}  // namespace quendrith::server

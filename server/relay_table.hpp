@@ -1,0 +1,67 @@
+// What the position relay knows of each player and which records a tick sends to whom.
+#pragma once
+
+#include <asio/ip/udp.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quendrith::server {
+
+class RelayTable {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  struct Settings {
+    Clock::duration forget_after = std::chrono::seconds(10);
+    Clock::duration refresh = std::chrono::seconds(1);
+    std::size_t datagram_limit = 1200;
+  };
+
+  struct Outgoing {
+    std::vector<std::string> datagrams;
+    std::vector<asio::ip::udp::endpoint> receivers;
+  };
+
+  explicit RelayTable(Settings settings) : settings_(settings) {}
+
+  // A believed report: the player is at `position` (bare form) and listens at `from`.
+  void report(std::string_view nickname, const asio::ip::udp::endpoint& from, std::string position,
+              Clock::time_point now);
+
+  // Forgets players silent for `forget_after` and those `trusted` no longer vouches for.
+  void sweep(Clock::time_point now,
+             const std::function<bool(const std::string& nickname,
+                                      const asio::ip::udp::endpoint& from)>& trusted);
+
+  // The sends of one tick. Every known client gets the records that are due: players who moved
+  // since their record last went out, or whose record has not gone out for `refresh`. A client
+  // first heard since the previous tick gets every record instead.
+  std::vector<Outgoing> tick(Clock::time_point now);
+
+  std::size_t size() const { return players_.size(); }
+
+ private:
+  struct Player {
+    asio::ip::udp::endpoint from;
+    std::string position;
+    Clock::time_point last_heard{};
+    Clock::time_point last_sent{};
+    bool moved = true;
+    bool newcomer = true;
+  };
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
+  Settings settings_;
+  std::unordered_map<std::string, Player, Hash, std::equal_to<>> players_;
+};
+
+}  // namespace quendrith::server

@@ -1,0 +1,162 @@
+#include "session.hpp"
+
+#include <asio/post.hpp>
+#include <asio/write.hpp>
+
+#include "game_server.hpp"
+#include "log.hpp"
+#include "presence.hpp"
+
+namespace quendrith::server {
+namespace {
+// Reads per readiness event before the connection's packets are handled.
+constexpr int kReadsPerWakeUp = 4;
+}  // namespace
+
+Session::Session(asio::ip::tcp::socket socket, GameServer& server, std::uint64_t id)
+    : socket_(std::move(socket)), server_(server), id_(id) {
+  std::error_code error;
+  const auto peer = socket_.remote_endpoint(error);
+  if (!error) address_ = plain_address(peer.address());
+  address_text_ = address_.to_string();
+  socket_.set_option(asio::ip::tcp::no_delay(true), error);
+  socket_.non_blocking(true, error);
+}
+
+void Session::start() {
+  wait_readable();
+}
+
+void Session::wait_readable() {
+  if (waiting_ || !open_) return;
+  waiting_ = true;
+  socket_.async_wait(asio::ip::tcp::socket::wait_read,
+                     [self = shared_from_this()](const std::error_code& error) {
+                       self->waiting_ = false;
+                       self->on_readable(error);
+                     });
+}
+
+void Session::on_readable(const std::error_code& error) {
+  if (!open_) return;
+  if (error) {
+    close();
+    return;
+  }
+  auto& buffer = server_.read_buffer();
+  for (int i = 0; i < kReadsPerWakeUp; ++i) {
+    std::error_code read_error;
+    const std::size_t n = socket_.read_some(asio::buffer(buffer), read_error);
+    if (read_error == asio::error::would_block || read_error == asio::error::try_again) break;
+    if (read_error) {
+      // End of stream or reset: what already arrived is still handled.
+      peer_done_ = true;
+      break;
+    }
+    decoder_.feed(std::string_view(buffer.data(), n));
+    if (n < buffer.size()) break;
+  }
+  pump();
+}
+
+void Session::pump() {
+  while (open_ && !suspended_) {
+    std::string_view body;
+    const auto status = decoder_.next(body);
+    if (status == PacketDecoder::Status::incomplete) break;
+    if (status == PacketDecoder::Status::bad_length) {
+      log_info("connection " + std::to_string(id_) + " from " + address_text_ +
+               " sent a packet length out of bounds; closing it");
+      close();
+      return;
+    }
+    server_.on_message(*this, body);
+  }
+  if (!open_ || suspended_) return;
+  if (peer_done_) {
+    if (writing_ || flush_posted_ || !pending_.empty()) return;  // closes once written
+    close();
+    return;
+  }
+  wait_readable();
+}
+
+void Session::resume() {
+  suspended_ = false;
+  if (!open_) return;
+  asio::post(socket_.get_executor(), [self = shared_from_this()] { self->pump(); });
+}
+
+void Session::send(std::string_view body) {
+  if (!open_) return;
+  if (body.size() > kClientBodyLimit) {
+    log_debug("dropped a " + std::to_string(body.size()) + "-byte message for connection " +
+              std::to_string(id_) + ": longer than a client can take");
+    return;
+  }
+  append_packet(pending_, body);
+  if (pending_.size() > kMaxQueuedOutput) {
+    log_info("connection " + std::to_string(id_) + " from " + address_text_ +
+             " does not read its messages; closing it");
+    close();
+    return;
+  }
+  if (!writing_ && !flush_posted_) {
+    flush_posted_ = true;
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      self->flush_posted_ = false;
+      self->flush();
+    });
+  }
+}
+
+void Session::flush() {
+  if (!open_ || writing_ || pending_.empty()) return;
+  // Most writes fit the socket buffer at once; only a remainder goes through the reactor.
+  std::error_code error;
+  const std::size_t written = socket_.write_some(asio::buffer(pending_), error);
+  if (error && error != asio::error::would_block && error != asio::error::try_again) {
+    close();
+    return;
+  }
+  if (written == pending_.size()) {
+    pending_.clear();
+    if (pending_.capacity() > 64 * 1024) std::string().swap(pending_);
+    if (peer_done_ && !suspended_) close();
+    return;
+  }
+  in_flight_.assign(pending_, written);
+  pending_.clear();
+  writing_ = true;
+  asio::async_write(
+      socket_, asio::buffer(in_flight_),
+      [self = shared_from_this()](const std::error_code& e, std::size_t) { self->on_written(e); });
+}
+
+void Session::on_written(const std::error_code& error) {
+  writing_ = false;
+  if (!open_) return;
+  if (error) {
+    close();
+    return;
+  }
+  in_flight_.clear();
+  if (in_flight_.capacity() > 64 * 1024) std::string().swap(in_flight_);
+  if (!pending_.empty()) {
+    flush();
+  } else if (peer_done_ && !suspended_) {
+    close();
+  }
+}
+
+void Session::close() {
+  if (!open_) return;
+  open_ = false;
+  std::error_code ignored;
+  socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  socket_.close(ignored);
+  pending_.clear();
+  server_.on_closed(*this);
+}
+
+}  // namespace quendrith::server

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "relay_table.hpp"
+
+namespace quendrith::server {
+namespace {
+
+using namespace std::chrono_literals;
+using asio::ip::udp;
+
+udp::endpoint at(unsigned short port) {
+  return udp::endpoint(asio::ip::make_address("127.0.0.1"), port);
+}
+
+// What each endpoint receives in one tick: nickname -> position, over all its datagrams.
+std::map<udp::endpoint, std::map<std::string, std::string>> deliveries(
+    const std::vector<RelayTable::Outgoing>& out) {
+  std::map<udp::endpoint, std::map<std::string, std::string>> got;
+  for (const auto& o : out) {
+    for (const auto& receiver : o.receivers) {
+      auto& seen = got[receiver];
+      for (const auto& d : o.datagrams) {
+        std::vector<std::string> lines;
+        std::size_t begin = 0;
+        for (std::size_t end; (end = d.find('\n', begin)) != std::string::npos; begin = end + 1) {
+          lines.push_back(d.substr(begin, end - begin));
+        }
+        EXPECT_EQ(lines.size() % 3, 0u);
+        for (std::size_t i = 0; i + 2 < lines.size(); i += 3) seen[lines[i]] = lines[i + 1];
+      }
+    }
+  }
+  return got;
+}
+
+const auto kTrustAll = [](const std::string&, const udp::endpoint&) { return true; };
+
+class ServerRelayTable : public testing::Test {
+ protected:
+  RelayTable table{RelayTable::Settings{}};
+  RelayTable::Clock::time_point t0 = RelayTable::Clock::now();
+};
+
+TEST_F(ServerRelayTable, NewcomersGetEverythingThenOnlyWhatMoved) {
+  table.report("甲", at(1001), "1.00,1.00,0.00", t0);
+  table.report("乙", at(1002), "2.00,2.00,0.00", t0);
+  auto got = deliveries(table.tick(t0));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[at(1001)].size(), 2u);  // own record included: the client skips it
+  EXPECT_EQ(got[at(1002)]["甲"], "1.00,1.00,0.00");
+
+  // Nothing moved and nothing is due for a refresh yet.
+  table.report("甲", at(1001), "1.00,1.00,0.00", t0 + 100ms);
+  EXPECT_TRUE(deliveries(table.tick(t0 + 100ms)).empty());
+
+  table.report("乙", at(1002), "2.50,2.00,0.00", t0 + 200ms);
+  got = deliveries(table.tick(t0 + 200ms));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[at(1001)], (std::map<std::string, std::string>{{"乙", "2.50,2.00,0.00"}}));
+  EXPECT_EQ(got[at(1002)], got[at(1001)]);
+}
+
+TEST_F(ServerRelayTable, StandingPlayersAreRepeatedEverySecond) {
+  table.report("甲", at(1001), "1.00,1.00,0.00", t0);
+  table.tick(t0);
+  for (auto t = t0 + 100ms; t < t0 + 1000ms; t += 100ms) {
+    table.report("甲", at(1001), "1.00,1.00,0.00", t);
+    EXPECT_TRUE(table.tick(t).empty());
+  }
+  EXPECT_EQ(deliveries(table.tick(t0 + 1000ms))[at(1001)].count("甲"), 1u);
+}
+
+TEST_F(ServerRelayTable, ForgetsSilentAndUntrustedPlayers) {
+  table.report("甲", at(1001), "1.00,1.00,0.00", t0);
+  table.report("乙", at(1002), "2.00,2.00,0.00", t0);
+  table.report("丙", at(1003), "3.00,3.00,0.00", t0);
+  table.report("乙", at(1002), "2.00,2.00,0.00", t0 + 9s);
+  table.report("丙", at(1003), "3.00,3.00,0.00", t0 + 9s);
+  table.sweep(t0 + 9999ms, kTrustAll);
+  EXPECT_EQ(table.size(), 3u);
+  table.sweep(t0 + 10s, kTrustAll);  // 甲 has been silent for 10 s
+  EXPECT_EQ(table.size(), 2u);
+  table.sweep(t0 + 10s, [](const std::string& nickname, const udp::endpoint&) {
+    return nickname != "丙";  // logged out
+  });
+  EXPECT_EQ(table.size(), 1u);
+  const auto got = deliveries(table.tick(t0 + 10s));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got.begin()->first, at(1002));
+  EXPECT_EQ(got.begin()->second.count("甲"), 0u);
+}
+
+TEST_F(ServerRelayTable, NewPortCountsAsNewcomer) {
+  table.report("甲", at(1001), "1.00,1.00,0.00", t0);
+  table.report("乙", at(1002), "2.00,2.00,0.00", t0);
+  table.tick(t0);
+  table.report("甲", at(2001), "1.00,1.00,0.00", t0 + 100ms);  // client reopened its socket
+  auto got = deliveries(table.tick(t0 + 100ms));
+  EXPECT_EQ(got[at(2001)].size(), 2u);
+  EXPECT_EQ(got.count(at(1001)), 0u);
+}
+
+TEST_F(ServerRelayTable, ManyPlayersSpreadOverBoundedDatagrams) {
+  for (int i = 0; i < 300; ++i) {
+    table.report("玩家" + std::to_string(i), at(static_cast<unsigned short>(3000 + i)),
+                 "123.45,-678.90,0.00", t0);
+  }
+  const auto out = table.tick(t0);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].receivers.size(), 300u);
+  EXPECT_GT(out[0].datagrams.size(), 5u);
+  for (const auto& d : out[0].datagrams) EXPECT_LE(d.size(), 1200u);
+  EXPECT_EQ(deliveries(out)[at(3000)].size(), 300u);
+}
+
+}  // namespace
+}  // namespace quendrith::server

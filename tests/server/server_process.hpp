@@ -1,0 +1,67 @@
+// Starts the real quendrith-server on free loopback ports and stops it by its pid.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quendrith::testkit {
+
+// A temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+class ServerProcess {
+ public:
+  // Runs the server with --game-port 0 --relay-port 0 --db `db` plus `extra_args`, stderr to
+  // `log_path`, and waits for it to print its ports. Throws std::runtime_error on failure.
+  ServerProcess(const std::string& db, const std::string& log_path,
+                std::vector<std::string> extra_args = {});
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  unsigned short game_port() const { return game_port_; }
+  unsigned short relay_port() const { return relay_port_; }
+  bool running();
+  // Sends SIGTERM and waits; the exit status as from waitpid(), or nullopt if it had to be
+  // killed after `patience`.
+  std::optional<int> stop(std::chrono::milliseconds patience = std::chrono::seconds(10));
+  std::string log() const;
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int status_ = 0;
+  unsigned short game_port_ = 0;
+  unsigned short relay_port_ = 0;
+  std::string log_path_;
+};
+
+// Fills the account database at `db` with `count` accounts "<prefix>NNNNN" (password
+// "pw" + the same digits), each with nickname "<nick_prefix>NNNNN", hashed at the cheapest cost
+// so that fixtures of thousands of accounts are quick to make and to log in to.
+struct SeedAccount {
+  std::string account;
+  std::string password;
+  std::string nickname;
+};
+std::vector<SeedAccount> seed_accounts(const std::string& db, int count,
+                                       const std::string& prefix = "acct",
+                                       const std::string& nick_prefix = "p");
+
+}  // namespace quendrith::testkit

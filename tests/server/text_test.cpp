@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "text.hpp"
+
+namespace quendrith::server {
+namespace {
+
+TEST(ServerText, CountsUtf16UnitsAndRefusesMalformedUtf8) {
+  struct Case {
+    std::string text;
+    std::optional<std::size_t> units;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"abcdefgh", 8},
+      {"甲乙丙", 3},
+      {"\xF0\x9F\x98\x80", 2},  // outside the BMP: a surrogate pair
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       4},
+      {"\xC0\x80", std::nullopt},          // overlong NUL
+      {"\xE0\x80\xAF", std::nullopt},      // overlong '/'
+      {"\xED\xA0\x80", std::nullopt},      // a surrogate
+      {"\xF4\x90\x80\x80", std::nullopt},  // past U+10FFFF
+      {"\xE7\x94", std::nullopt},          // cut short
+      {"\x80", std::nullopt},              // stray continuation byte
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(utf16_length(c.text), c.units) << testing::PrintToString(c.text);
+}
+
+TEST(ServerText, CredentialsNeedEightToTenUnits) {
+  EXPECT_FALSE(credential_length_ok("1234567"));
+  EXPECT_TRUE(credential_length_ok("12345678"));
+  EXPECT_TRUE(credential_length_ok("1234567890"));
+  EXPECT_FALSE(credential_length_ok("12345678901"));
+  EXPECT_TRUE(credential_length_ok("甲乙丙丁戊己庚辛"));  // 8 characters, 24 bytes
+  // Five characters outside the BMP are ten units: counted neither in bytes nor code points.
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  EXPECT_TRUE(credential_length_ok(emoji + emoji + emoji + emoji + emoji));
+  EXPECT_FALSE(credential_length_ok(emoji + emoji + emoji + emoji + emoji + "1"));
+}
+
+TEST(ServerText, NicknameCharacters) {
+  struct Case {
+    std::string nickname;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"甲乙", true},  {"Ab 12", true},  {"a\nb", false},      {"a\rb", false},
+      {"a\tb", false}, {"a\x7f", false}, {"a\xC2\x85", false},  // U+0085 (C1 control)
+      {"<b>", false},  {"a<", false},    {"a>", false},        {"\xE7\x94", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(nickname_characters_allowed(c.nickname), c.allowed)
+        << testing::PrintToString(c.nickname);
+  }
+}
+
+}  // namespace
+}  // namespace quendrith::server
