@@ -1,0 +1,50 @@
+#pragma once
+// The local player's character sheet, on the player's template next to its movement.
+#include <string>
+
+#include "engine/core/component.hpp"
+#include "engine/render/sprite.hpp"
+
+namespace q {
+
+// The values below are the template's: those of a new character without a save file and
+// without equipment (the base stats are the fixed base a character has without equipment).
+class PlayerStats : public Component {
+ public:
+  Q_CLONEABLE(PlayerStats)
+
+  int playerLevel = 1;  // 70 at most
+  std::string playerOccupation = "侠客";
+  int baseAgile = 1;
+  int basePower = 1;
+  int baseWise = 1;
+  int baseDamage = 4;  // damage per hit in battle
+  int baseHP = 10;     // maximum health
+  int currentHP = 10;
+  int baseSP = 5;  // maximum mana
+  int currentSP = 5;
+  int baseArmor = 0;
+  float baseEvation = 0;
+  float baseHitRate = 0;
+  float baseCritical = 0;
+  int baseResisitance = 0;
+  int currentExp = 0;   // gathered toward the next level
+  int levelUpExp = 10;  // needed for the next level: level × level × 10
+  Sprite playerSprite1, playerSprite2, playerSprite3;  // battle frames
+  Ref<GameObject> roleName;   // carries the Text with the name above the figure
+  Ref<GameObject> roleTitle;  // carries the Text with the role title
+
+ private:
+  std::string titleStats;  // copy of UIManager's title kind, taken every frame
+
+ public:
+  // Names the player's object and its label after the nickname, so that the HUD and the
+  // triggers that react to the local player find it. Loading the save file and the dungeon
+  // check follow these two steps once the save record exists.
+  void Start() override;
+
+  // The nickname the player signed in with ("" when the sign-in is not there).
+  static std::string Nickname();
+};
+
+}  // namespace q

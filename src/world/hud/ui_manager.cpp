@@ -1,0 +1,249 @@
+#include "world/hud/ui_manager.hpp"
+
+#include "character/player_stats.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/services/format.hpp"
+#include "engine/services/log.hpp"
+#include "engine/text/rich_text.hpp"
+#include "engine/ui/scroll_text.hpp"
+#include "engine/ui/slider.hpp"
+#include "engine/ui/text.hpp"
+#include "world/camera/player_camera.hpp"
+
+namespace q {
+
+UIManager* UIManager::instance = nullptr;
+
+namespace {
+
+// A player's name put into a text: with mark-up on, it must show exactly as typed.
+std::string AsShown(const Text& t, std::string_view playerText) {
+  return t.richText ? text::EscapeForMarkup(playerText) : std::string(playerText);
+}
+
+void SetShown(const Ref<GameObject>& obj, bool shown) {
+  if (obj) obj->SetActive(shown);
+}
+
+// Shows `obj` for `seconds`, then hides it.
+Routine ShowFor(Ref<GameObject> obj, double seconds) {
+  SetShown(obj, true);
+  co_await Wait(seconds);
+  SetShown(obj, false);
+}
+
+// Whether an active object of the scene bears exactly this name. Engine::Find would read a
+// '/' in a nickname as a path.
+bool ActiveObjectNamed(const GameObject& o, const std::string& name) {
+  if (!o.activeSelf()) return false;
+  if (o.name == name) return true;
+  for (auto& child : o.children())
+    if (ActiveObjectNamed(*child, name)) return true;
+  return false;
+}
+
+bool ActiveObjectNamed(const std::string& name) {
+  for (auto& root : Engine::Current().roots())
+    if (ActiveObjectNamed(*root, name)) return true;
+  return false;
+}
+
+GameObject* ObjectOf(const Ref<Text>& t) {
+  return t ? &t->gameObject() : nullptr;
+}
+
+GameObject* ParentOf(GameObject* obj) {
+  return obj ? obj->parent() : nullptr;
+}
+
+// The feed's views grow without end: each must scroll, following its end as lines come in.
+void MakeScroll(const Ref<Text>& view) {
+  if (!view || view->gameObject().GetComponent<ScrollText>()) return;
+  view->gameObject().AddComponent<ScrollText>().stickToBottom = true;
+  view->raycastTarget = true;  // so that it can be dragged and wheeled
+}
+
+Routine RunLoadingBar(Ref<Slider> bar) {
+  Ref<GameObject> panel = bar ? ParentOf(&bar->gameObject()) : nullptr;
+  SetShown(panel, true);
+  static constexpr float kSteps[] = {0, 0.25f, 0.5f, 0.75f, 1};
+  for (float v : kSteps) {
+    if (bar) bar->SetValue(v);
+    co_await Wait(0.3);
+  }
+  SetShown(panel, false);
+}
+
+}  // namespace
+
+void UIManager::Awake() {
+  instance = this;
+}
+
+void UIManager::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void UIManager::Start() {
+  Engine& engine = Engine::Current();
+  engine.SetTargetFrameRate(120);
+  MakeScroll(smallChannel);
+  MakeScroll(systemChannel);
+  if (playerPrefab) {
+    Vec3 at = birthPoint ? birthPoint->transform().position() : Vec3{};
+    player = engine.Instantiate(*playerPrefab, at);
+  } else {
+    Log::Error("UIManager 没有玩家模板，无法创建玩家。");
+  }
+  StartRoutine(ShowPlayerStats());
+}
+
+void UIManager::Update() {
+  PlayerStats* stats = player ? player->GetComponent<PlayerStats>() : nullptr;
+  if (stats) {
+    if (playerLevelText)
+      if (auto* t = playerLevelText->GetComponent<Text>()) t->text = FormatInt(stats->playerLevel);
+    if (expSlider) {
+      expSlider->SetMaxValue(static_cast<float>(stats->levelUpExp));
+      expSlider->SetValue(static_cast<float>(stats->currentExp));
+    }
+  }
+
+  // The off-line panel changes only when the player's object goes missing or comes back.
+  // The player itself, when active, is the object searched for; otherwise another active
+  // object of that name counts as found.
+  bool found = player && ((player->inScene() && player->activeInHierarchy()) ||
+                          ActiveObjectNamed(player->name));
+  if (!found && !isOffline) {
+    SetShown(offLine, true);
+    isOffline = true;
+  } else if (found && isOffline) {
+    SetShown(offLine, false);
+    isOffline = false;
+  }
+
+  if (Engine::Current().input().GetKeyDown(Key::Escape)) SetShown(ExitGameUI, true);
+}
+
+void UIManager::AppendSystemFeed(std::string_view line) {
+  if (smallChannel) smallChannel->text += line;
+  if (systemChannel) systemChannel->text += line;
+}
+
+std::string UIManager::PlayerStatsText() const {
+  const PlayerStats* s = player ? player->GetComponent<PlayerStats>() : nullptr;
+  if (!s) return {};
+  std::string out;
+  out += "等级：" + FormatInt(s->playerLevel);
+  out += "\n经验：" + FormatInt(s->currentExp) + "/" + FormatInt(s->levelUpExp);
+  out += "\n职业：" + s->playerOccupation;
+  out += "\n敏捷：" + FormatInt(s->baseAgile);
+  out += "\n力量：" + FormatInt(s->basePower);
+  out += "\n智慧：" + FormatInt(s->baseWise);
+  out += "\n气血：" + FormatInt(s->baseHP);
+  out += "\n法力：" + FormatInt(s->baseSP);
+  out += "\n物攻：" + FormatInt(s->baseDamage);
+  out += "\n护甲：" + FormatInt(s->baseArmor);
+  out += "\n躲闪：" + FormatFloat(s->baseEvation);
+  out += "\n命中：" + FormatFloat(s->baseHitRate);
+  out += "\n暴击：" + FormatFloat(s->baseCritical);
+  out += "\n抗性：" + FormatInt(s->baseResisitance);
+  return out;
+}
+
+Routine UIManager::ShowPlayerStats() {
+  for (;;) {
+    if (player) {
+      if (playerNameText) playerNameText->text = AsShown(*playerNameText, player->name);
+      if (playerStatsText && player->GetComponent<PlayerStats>())
+        playerStatsText->text = PlayerStatsText();
+    }
+    co_await Wait(0.5);
+  }
+}
+
+void UIManager::ConfirmAnnouncement() {
+  SetShown(announcement, false);
+}
+
+void UIManager::SystemMenuClicked() {
+  if (systemMenu) systemMenu->SetActive(!systemMenu->activeSelf());
+}
+
+void UIManager::TitleLevelBtn() {
+  titleStats = "level";
+  if (changeTitleText) changeTitleText->text = "已切换为<color='#00FF00'>等级</color>称号";
+  StartRoutine(ChangeTitleText());
+}
+
+void UIManager::TitleMoneyBtn() {
+  titleStats = "money";
+  if (changeTitleText) changeTitleText->text = "已切换为<color='#FFFF00'>金钱</color>称号";
+  StartRoutine(ChangeTitleText());
+}
+
+void UIManager::PleaseWaitBtn() {
+  StartRoutine(PleaseWait());
+}
+
+void UIManager::GotChestTextBtn() {
+  StartRoutine(GotChestText());
+}
+
+Routine UIManager::ChangeTitleText() {
+  return ShowFor(ObjectOf(changeTitleText), 2);
+}
+
+Routine UIManager::PleaseWait() {
+  return ShowFor(pleaseWait, 1);
+}
+
+Routine UIManager::GotChestText() {
+  return ShowFor(ParentOf(ObjectOf(gotChestText)), 2);
+}
+
+Routine UIManager::ShowDisengageStuckText() {
+  if (disengageStuckText) disengageStuckText->text = "已脱离卡死";
+  return ShowFor(ObjectOf(disengageStuckText), 2);
+}
+
+Routine UIManager::LoadingSlider() {
+  return RunLoadingBar(loadingSlider);
+}
+
+void UIManager::PlayerGetStuck() {
+  // The dungeon flag is cleared first once dungeons exist; a running dungeon timer then puts
+  // the player on the town position at its next step.
+  if (player && squarePlayerPosition)
+    player->transform().SetPosition(squarePlayerPosition->transform().position());
+  if (PlayerCamera* camera = PlayerCamera::instance)
+    camera->SetBounds(squareCameraMaxPosition, squareCameraMinPosition);
+  StartRoutine(ShowDisengageStuckText());
+  StartRoutine(LoadingSlider());
+}
+
+void UIManager::SwitchMovingMode() {
+  switch (movingMode) {
+    case 2:
+      SetShown(movingCircle, true);
+      SetShown(movingButton, false);
+      movingMode = 1;
+      AppendSystemFeed("\n[系]移动方式切换为摇杆。");
+      break;
+    case 1:
+      SetShown(movingCircle, false);
+      SetShown(movingButton, true);
+      movingMode = 2;
+      AppendSystemFeed("\n[系]移动方式切换为按键。");
+      break;
+    default:
+      AppendSystemFeed("\n[系]没有启用任何一种移动方式。");
+      break;
+  }
+}
+
+void UIManager::ExitGameBtnOnClicked() {
+  Engine::Current().Quit();
+}
+
+}  // namespace q

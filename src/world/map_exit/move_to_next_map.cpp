@@ -1,0 +1,30 @@
+#include "world/map_exit/move_to_next_map.hpp"
+
+#include <string>
+
+#include "battle/battle_manager.hpp"
+#include "character/player_stats.hpp"
+#include "engine/physics/physics.hpp"
+#include "world/camera/player_camera.hpp"
+#include "world/hud/ui_manager.hpp"
+
+namespace q {
+
+void MoveToNextMap::OnTriggerEnter2D(Collider2D& other) {
+  if (other.gameObject().name != PlayerStats::Nickname()) return;
+  UIManager* ui = UIManager::instance;
+
+  if (ui && ui->player && playerPosition)
+    ui->player->transform().SetPosition(playerPosition->transform().position());
+  if (PlayerCamera* camera = PlayerCamera::instance)
+    camera->SetBounds(cameraMaxPosition, cameraMinPosition);
+  if (BattleManager* battle = BattleManager::instance)
+    battle->SetRevivePlace(playerPosition, cameraMaxPosition, cameraMinPosition);
+  if (!ui) return;
+  StartRoutine(ui->LoadingSlider());
+
+  GameObject* map = playerPosition ? playerPosition->parent() : nullptr;
+  ui->AppendSystemFeed("\n[系]进入了" + (map ? map->name : std::string()) + "。");
+}
+
+}  // namespace q
