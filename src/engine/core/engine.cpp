@@ -418,15 +418,18 @@ void Engine::RunFrame() {
 void Engine::Run() {
   while (!quitRequested_) {
     RunFrame();
-    if (!fixedClock() && targetFrameRate_ > 0) {
-      auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-          std::chrono::duration<double>(1.0 / targetFrameRate_));
-      nextFrameDue_ += period;
-      auto now = std::chrono::steady_clock::now();
-      if (nextFrameDue_ < now - period) nextFrameDue_ = now;  // fell behind: do not race
-      std::this_thread::sleep_until(nextFrameDue_);
-    }
+    WaitForNextFrame();
   }
+}
+
+void Engine::WaitForNextFrame() {
+  if (fixedClock() || targetFrameRate_ <= 0) return;
+  auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(1.0 / targetFrameRate_));
+  nextFrameDue_ += period;
+  auto now = std::chrono::steady_clock::now();
+  if (nextFrameDue_ < now - period) nextFrameDue_ = now;  // fell behind: do not race
+  std::this_thread::sleep_until(nextFrameDue_);
 }
 
 }  // namespace q

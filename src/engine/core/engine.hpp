@@ -75,6 +75,8 @@ class Engine {
   void RunFrame();
   // Runs frames until Quit; with a real clock, paced to the target frame rate.
   void Run();
+  // With a real clock, sleeps until the next frame is due at the target frame rate.
+  void WaitForNextFrame();
   void Quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
   double time() const { return time_; }

@@ -78,6 +78,13 @@ GameObject* PressTargetOf(GameObject* obj) {
 }
 }  // namespace ui
 
+Selectable* EventSystem::selected() const {
+  return selected_.get();
+}
+InputField* EventSystem::editing() const {
+  return editing_.get();
+}
+
 EventSystem::EventSystem(Engine& engine)
     : startTextInput(&Platform::StartTextInput),
       stopTextInput(&Platform::StopTextInput),

@@ -52,9 +52,9 @@ class EventSystem : public EngineSystem {
   static Vec2 ScreenCenter(const GameObject& obj);
 
   // The selected control (the last one pressed, until a press elsewhere), or null.
-  Selectable* selected() const { return selected_.get(); }
+  Selectable* selected() const;
   // The input field being edited, or null.
-  InputField* editing() const { return editing_.get(); }
+  InputField* editing() const;
   // The object that got the current press, or null.
   GameObject* pressTarget() const { return pressed_.get(); }
   void SetSelected(Selectable* s);

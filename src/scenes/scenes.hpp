@@ -1,0 +1,14 @@
+#pragma once
+// The two scenes of a run, built from the content data: sign-in (0) and world (1).
+namespace q {
+class Engine;
+}
+
+namespace q::scenes {
+
+void BuildSignInScene(Engine& engine);
+void BuildWorldScene(Engine& engine);
+// Registers both scenes with the engine under their indexes.
+void RegisterScenes(Engine& engine);
+
+}  // namespace q::scenes

@@ -1,0 +1,85 @@
+#include "scenes/style.hpp"
+
+#include "scenes/content.hpp"
+
+namespace q::scenes::style {
+
+Image& LacquerPanel(GameObject& parent, std::string name, const ui::Place& place) {
+  return ui::MakePanel(parent, std::move(name), place, Color{1, 1, 1, 0.96f},
+                       Picture("ui/panel_lacquer.png"));
+}
+
+Image& PaperPanel(GameObject& parent, std::string name, const ui::Place& place) {
+  return ui::MakePanel(parent, std::move(name), place, Color{1, 1, 1, 1},
+                       Picture("ui/panel_paper.png"));
+}
+
+Image& Dimmer(GameObject& parent, std::string name, Color color) {
+  return ui::MakePanel(parent, std::move(name), ui::Place::Fill(), color);
+}
+
+Button& StyledButton(GameObject& parent, std::string name, const ui::Place& place,
+                     std::string label, std::function<void()> onClick, ButtonKind kind,
+                     float fontSize) {
+  const char* normal = kind == ButtonKind::Red    ? "ui/button_red_normal.png"
+                       : kind == ButtonKind::Jade ? "ui/button_jade_normal.png"
+                                                  : "ui/button_dark_normal.png";
+  ui::TextOptions opt;
+  opt.fontSize = fontSize;
+  opt.color = kind == ButtonKind::Dark ? kGold : kLight;
+  opt.bold = true;
+  Button& b =
+      ui::MakeButton(parent, std::move(name), place, std::move(label), std::move(onClick), opt);
+  if (auto* img = b.gameObject().GetComponent<Image>()) {
+    img->sprite = Picture(normal);
+    img->type = Image::Type::Sliced;
+    img->color = Color{1, 1, 1, 1};
+  }
+  b.colors.highlightedColor = Color::Bytes(255, 248, 235);
+  b.colors.pressedColor = Color::Bytes(190, 170, 150);
+  b.colors.disabledColor = Color::Bytes(140, 140, 140, 200);
+  return b;
+}
+
+InputField& StyledInput(GameObject& parent, std::string name, const ui::Place& place,
+                        std::string placeholder, InputField::ContentType type) {
+  InputField& f =
+      ui::MakeInput(parent, std::move(name), place, std::move(placeholder), type, 0, 36);
+  if (auto* img = f.gameObject().GetComponent<Image>()) {
+    img->sprite = Picture("ui/input_frame.png");
+    img->type = Image::Type::Sliced;
+    img->color = Color{1, 1, 1, 1};
+  }
+  if (f.textComponent) f.textComponent->color = kLight;
+  if (f.placeholder)
+    if (auto* hint = f.placeholder->GetComponent<Text>())
+      hint->color = Color::Bytes(190, 175, 150, 150);
+  f.caretColor = kLight;
+  return f;
+}
+
+Text& PromptBar(GameObject& parent, std::string name, const ui::Place& place, std::string text) {
+  GameObject& obj = ui::MakeObject(parent, std::move(name), place);
+  Image& bar = obj.AddComponent<Image>();
+  bar.sprite = Picture("ui/prompt_bar.png");
+  bar.type = Image::Type::Sliced;
+  bar.raycastTarget = false;
+  Text& t = obj.AddComponent<Text>();
+  t.text = std::move(text);
+  t.fontSize = 36;
+  t.color = kLight;
+  t.alignment = TextAnchor::MiddleCenter;
+  t.raycastTarget = false;
+  return t;
+}
+
+Text& Heading(GameObject& parent, std::string name, const ui::Place& place, std::string text,
+              float size) {
+  ui::TextOptions opt;
+  opt.fontSize = size;
+  opt.color = kGold;
+  opt.bold = true;
+  return ui::MakeText(parent, std::move(name), place, std::move(text), opt);
+}
+
+}  // namespace q::scenes::style
