@@ -59,6 +59,7 @@ void ScriptDriver::FeedInput(InputState& input) {
   if (!s || finished_) return;
   switch (s->kind) {
     case StepKind::Click:
+    case StepKind::Hold:
     case StepKind::Type:
       if (phase_ == 0) {
         GameObject* obj = Resolve(*s, true);
@@ -70,6 +71,8 @@ void ScriptDriver::FeedInput(InputState& input) {
         }
         point_ = *p;
         input.PressPointer(point_);
+      } else if (s->kind == StepKind::Hold) {
+        if (phase_ == 2) input.ReleasePointer(point_);
       } else if (phase_ == 1) {
         input.ReleasePointer(point_);
         if (s->kind == StepKind::Type) pending_ = s->text;
@@ -108,6 +111,17 @@ void ScriptDriver::AfterFrame() {
     case StepKind::Click:
       if (++phase_ >= 2) Next();
       break;
+    case StepKind::Hold:
+      // 0: pressed this frame; 1: held until the time is up; 2: released this frame.
+      if (phase_ == 0) {
+        until_ = engine_.time() + s->number;
+        phase_ = 1;
+      } else if (phase_ == 1) {
+        if (engine_.time() + kEpsilon >= until_) phase_ = 2;
+      } else {
+        Next();
+      }
+      break;
     case StepKind::Type:
       ++phase_;
       if (phase_ > 2 && pending_.empty()) Next();
@@ -128,8 +142,12 @@ void ScriptDriver::AfterFrame() {
       break;
     case StepKind::WaitFor:
     case StepKind::WaitActive: {
+      // These wait for the world outside (a server's reply), so the time-out is real time,
+      // whatever clock the game runs on.
       if (phase_ == 0) {
-        until_ = engine_.time() + s->number;
+        deadline_ = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(s->number));
         phase_ = 1;
       }
       GameObject* obj = engine_.FindAny(s->path);
@@ -144,7 +162,7 @@ void ScriptDriver::AfterFrame() {
       }
       if (met) {
         Next();
-      } else if (engine_.time() + kEpsilon >= until_) {
+      } else if (std::chrono::steady_clock::now() >= deadline_) {
         std::string seen;
         if (obj && s->kind == StepKind::WaitFor)
           if (auto t = probe_.TextOf(*obj)) seen = " (it shows \"" + *t + "\")";

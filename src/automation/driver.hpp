@@ -1,6 +1,7 @@
 #pragma once
 // Runs an automation script against the running engine, one frame at a time: it feeds the
 // frame's input (the engine's pollInput) and, after the frame, checks and prints.
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -50,9 +51,10 @@ class ScriptDriver {
   SceneProbe& probe_;
   std::ostream& out_;
   std::size_t index_ = 0;
-  int phase_ = 0;        // progress within the current step
-  double until_ = 0;     // engine time a wait ends at
-  std::string pending_;  // text still to type
+  int phase_ = 0;                                   // progress within the current step
+  double until_ = 0;                                // engine time a wait ends at
+  std::chrono::steady_clock::time_point deadline_;  // real time a waitfor gives up at
+  std::string pending_;                             // text still to type
   Vec2 point_;
   bool finished_ = false;
   std::string error_;

@@ -53,13 +53,19 @@ bool ToNumber(std::string_view s, double& out) {
 }  // namespace
 
 ParseResult ParseScript(std::string_view script) {
-  static const std::map<std::string_view, StepKind> kinds = {
-      {"click", StepKind::Click},   {"type", StepKind::Type},
-      {"key", StepKind::Key},       {"wait", StepKind::Wait},
-      {"frames", StepKind::Frames}, {"print", StepKind::Print},
-      {"dump", StepKind::Dump},     {"screenshot", StepKind::Screenshot},
-      {"expect", StepKind::Expect}, {"waitfor", StepKind::WaitFor},
-      {"active", StepKind::Active}, {"waitactive", StepKind::WaitActive}};
+  static const std::map<std::string_view, StepKind> kinds = {{"click", StepKind::Click},
+                                                             {"hold", StepKind::Hold},
+                                                             {"type", StepKind::Type},
+                                                             {"key", StepKind::Key},
+                                                             {"wait", StepKind::Wait},
+                                                             {"frames", StepKind::Frames},
+                                                             {"print", StepKind::Print},
+                                                             {"dump", StepKind::Dump},
+                                                             {"screenshot", StepKind::Screenshot},
+                                                             {"expect", StepKind::Expect},
+                                                             {"waitfor", StepKind::WaitFor},
+                                                             {"active", StepKind::Active},
+                                                             {"waitactive", StepKind::WaitActive}};
   ParseResult result;
   int lineNo = 0;
   while (!script.empty() || lineNo == 0) {
@@ -89,6 +95,11 @@ ParseResult ParseScript(std::string_view script) {
         break;
       case StepKind::Dump:
         step.path = NextWord(rest);
+        break;
+      case StepKind::Hold:
+        step.path = NextWord(rest);
+        if (step.path.empty()) return fail("a path is missing");
+        if (!ToNumber(Trim(rest), step.number)) return fail("a number is missing");
         break;
       case StepKind::Type:
       case StepKind::Expect:

@@ -2,6 +2,7 @@
 // The automation script: one step per line.
 //
 //   click PATH            press and release the pointer on the object's centre
+//   hold PATH SECONDS     press on the object's centre, keep it down that long, release
 //   type PATH TEXT        focus the input field and type TEXT (in pieces, like a keyboard)
 //   key NAME              press a key: Escape, F, Return, KeypadEnter, Backspace, Tab
 //   wait SECONDS          let that much game time pass
@@ -10,7 +11,7 @@
 //   dump [PATH]           print the active subtree (or the whole scene) as JSON
 //   screenshot FILE       render the current frame to a PNG
 //   expect PATH TEXT      stop with an error unless the object's text is TEXT
-//   waitfor PATH TEXT [S] wait until the object's text is TEXT (at most S seconds, default 10)
+//   waitfor PATH TEXT [S] wait until the object's text is TEXT (at most S real seconds, default 10)
 //   active PATH yes|no    stop with an error unless the object is (not) active
 //   waitactive PATH [S]   wait until the object is active (at most S seconds, default 10)
 //
@@ -25,6 +26,7 @@ namespace q::automation {
 
 enum class StepKind {
   Click,
+  Hold,
   Type,
   Key,
   Wait,

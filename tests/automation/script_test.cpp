@@ -25,9 +25,10 @@ TEST(Script, ParsesEveryStep) {
       "waitfor Canvas/Prompt 账号注册成功 4\n"
       "waitfor Canvas/Prompt 等 2 人\n"
       "active Canvas/Cover no\n"
-      "waitactive Canvas/Rooms 3");
+      "waitactive Canvas/Rooms 3\n"
+      "hold HUD/MovingButton/上键 1.5");
   ASSERT_EQ(r.error, "");
-  ASSERT_EQ(r.steps.size(), 14u);
+  ASSERT_EQ(r.steps.size(), 15u);
   EXPECT_EQ(r.steps[0].kind, StepKind::Click);
   EXPECT_EQ(r.steps[0].path, "Canvas/Login/Button");
   EXPECT_EQ(r.steps[0].line, 3);
@@ -44,6 +45,9 @@ TEST(Script, ParsesEveryStep) {
   EXPECT_DOUBLE_EQ(r.steps[11].number, 10);
   EXPECT_FALSE(r.steps[12].flag);
   EXPECT_DOUBLE_EQ(r.steps[13].number, 3);
+  EXPECT_EQ(r.steps[14].kind, StepKind::Hold);
+  EXPECT_EQ(r.steps[14].path, "HUD/MovingButton/上键");
+  EXPECT_DOUBLE_EQ(r.steps[14].number, 1.5);
 }
 
 TEST(Script, ErrorsNameTheLine) {
@@ -55,6 +59,7 @@ TEST(Script, ErrorsNameTheLine) {
                  Case{"click", "script line 1: a path is missing"},
                  Case{"wait soon", "script line 1: a number is missing"},
                  Case{"wait -1", "script line 1: a number is missing"},
+                 Case{"hold A", "script line 1: a number is missing"},
                  Case{"active A maybe", "script line 1: use: active PATH yes|no"},
                  Case{"\n\nscreenshot", "script line 3: a name is missing"}}) {
     EXPECT_EQ(ParseScript(c.script).error, c.error) << c.script;
