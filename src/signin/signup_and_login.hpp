@@ -1,0 +1,92 @@
+#pragma once
+// The sign-in scene: types the intro poem, waits for the server link, registers or logs in,
+// lets the player pick an area and set a nickname, and enters the world behind a loading bar.
+// Its nicknameText holds the player identity, read through `instance` for the rest of the run.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
+#include "engine/ui/input_field.hpp"
+#include "engine/ui/selectable.hpp"
+#include "engine/ui/slider.hpp"
+#include "engine/ui/text.hpp"
+#include "net/reply_mailbox.hpp"
+
+namespace q {
+
+class SignupAndLogin : public Component, public ServerReplyReceiver {
+ public:
+  static SignupAndLogin* instance;
+
+  Ref<GameObject> logInUI;  // account, password, register and login buttons
+  Ref<InputField> accountUI;
+  Ref<InputField> passwordUI;
+  Ref<GameObject> roomListUI;  // area list
+  Ref<GameObject> coverImg;    // shown while a register or login request waits
+  Ref<GameObject> tianDiHui;   // label of the first area button; the button is its parent
+  Ref<GameObject> taoHuaDao;   // label of the second area button
+  std::string roomName = "天地会";
+  const std::string prefsPlayerAccount = "输入账号";  // preference: last account logged in with
+  std::string loadText;    // the intro poem, lines separated by line feeds
+  Ref<Text> textLabel;     // shows the poem; its parent is the intro panel
+  float textSpeed = 0.1f;  // seconds after each typed character
+  std::vector<std::string> textList;
+  std::int32_t textListCount = 0;
+  std::int32_t word = 0;
+  bool textFinished = false;
+  bool cancelTyping = false;
+  Ref<Text> animLoginPromptText;  // the waiting prompt with its dots
+  std::string animLoginPromptTextTemp;
+  Ref<Text> loginPromptText;     // validation errors and every server reply
+  Ref<Text> nicknamePromptText;  // nickname validation errors
+  Ref<Slider> loadingSlider;     // its parent is the loading panel
+  Ref<GameObject> playerListUI;  // nickname entry, nickname text, join button
+  Ref<InputField> nicknameInputField;
+  Ref<Button> confirmNicknameButton;
+  Ref<Text> nicknameText;  // the player identity
+  Ref<Button> joinGameButton;
+  bool ifDealServersReply = false;
+  std::vector<std::string> receivedMessage;
+  Ref<GameObject> ExitGameUI;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  // Bound to the controls of the scene.
+  void RegisterButtonOnClick();
+  void LoginButtonOnClick();
+  void TianDiHuiButton();
+  void TaoHuaDaoButton();
+  void ConfirmAreaButton();
+  void ConfirmNicknameButton();
+  void JoinGameButton();
+  void ExitGameBtnOnClicked();
+  void CancelExitGameBtnOnClicked();  // the exit panel's cancel
+
+  void DealServersReply() override;
+  void LoadScene();
+
+  Routine OpenPoemsText();
+  Routine OpenAnimLoginPromptText();
+  Routine OpenThenCloseConnectionPromptText();
+  Routine OpenThenCloseLoginPromptText();
+  Routine OpenThenCloseNicknamePromptText();
+  Routine LoadingSlider();
+
+  // The colours the first area's button gets once the second area has been chosen.
+  static ColorBlock ChosenAreaColors();
+
+ private:
+  enum class Request { Register, Login };
+  void SubmitAccount(Request request);
+  void SetLoginPrompt(std::string_view text);
+  void SetNickname(const std::string& nickname);
+  void KeepNicknameAcrossSceneChange();
+};
+
+}  // namespace q
