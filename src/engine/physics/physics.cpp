@@ -129,29 +129,37 @@ void PhysicsWorld::Unregister(Collider2D& c) {
 
 void PhysicsWorld::Step() {
   std::erase_if(colliders_, [](const Ref<Collider2D>& r) { return !r; });
+  // What the step looks at, worked out once: each collider's body type; the colliders that
+  // move (the only ones that can set off a trigger or be pushed out).
+  entries_.clear();
+  moving_.clear();
+  for (auto& ref : colliders_) {
+    Collider2D* c = ref.get();
+    Rigidbody2D* rb = c->attachedRigidbody();
+    entries_.push_back({c, rb, rb ? rb->bodyType : BodyType::Static});
+    if (entries_.back().type != BodyType::Static) moving_.push_back(entries_.size() - 1);
+  }
   ResolveSolids();
   UpdateTriggers();
 }
 
 namespace {
-BodyType TypeOf(const Collider2D& c) {
-  Rigidbody2D* rb = c.attachedRigidbody();
-  return rb ? rb->bodyType : BodyType::Static;
+bool BoundsMeet(const Rect& a, const Rect& b) {
+  return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
 }
 }  // namespace
 
 void PhysicsWorld::ResolveSolids() {
-  for (auto& ref : colliders_) {
-    Collider2D* a = ref.get();
-    if (!a || a->isTrigger || TypeOf(*a) != BodyType::Dynamic) continue;
-    Rigidbody2D* body = a->attachedRigidbody();
-    for (auto& oref : colliders_) {
-      Collider2D* b = oref.get();
-      if (!b || b == a || b->isTrigger || b->attachedRigidbody() == body) continue;
-      if (TypeOf(*b) == BodyType::Dynamic) continue;  // characters pass through each other
-      Vec2 sep = Separation(*a, *b);
+  for (std::size_t mi : moving_) {
+    const Entry& a = entries_[mi];
+    if (a.collider->isTrigger || a.type != BodyType::Dynamic) continue;
+    for (const Entry& b : entries_) {
+      if (b.collider == a.collider || b.collider->isTrigger || b.body == a.body) continue;
+      if (b.type == BodyType::Dynamic) continue;  // characters pass through each other
+      if (!BoundsMeet(a.collider->Bounds(), b.collider->Bounds())) continue;
+      Vec2 sep = Separation(*a.collider, *b.collider);
       if (sep.SqrMagnitude() == 0) continue;
-      Transform& t = body->transform();
+      Transform& t = a.body->transform();
       t.SetPosition(t.position() + Vec3(sep));
     }
   }
@@ -176,16 +184,17 @@ void PhysicsWorld::Notify(Collider2D& trigger, Collider2D& other, bool enter) {
 void PhysicsWorld::UpdateTriggers() {
   std::set<std::pair<const ObjectSlot*, const ObjectSlot*>> now;
   std::vector<std::pair<Ref<Collider2D>, Ref<Collider2D>>> nowRefs;
-  for (auto& tref : colliders_) {
-    Collider2D* t = tref.get();
-    if (!t || !t->isTrigger) continue;
-    for (auto& oref : colliders_) {
-      Collider2D* o = oref.get();
-      if (!o || o == t || &o->gameObject() == &t->gameObject()) continue;
-      if (TypeOf(*o) == BodyType::Static) continue;
+  for (const Entry& te : entries_) {
+    Collider2D* t = te.collider;
+    if (!t->isTrigger) continue;
+    Rect tb = t->Bounds();
+    for (std::size_t mi : moving_) {
+      const Entry& oe = entries_[mi];
+      Collider2D* o = oe.collider;
+      if (o == t || &o->gameObject() == &t->gameObject()) continue;
       // Two triggers on moving bodies would see each other twice; keep one order.
-      if (o->isTrigger && TypeOf(*t) != BodyType::Static && std::less<>{}(o, t)) continue;
-      if (!Overlaps(*t, *o)) continue;
+      if (o->isTrigger && te.type != BodyType::Static && std::less<>{}(o, t)) continue;
+      if (!BoundsMeet(tb, o->Bounds()) || !Overlaps(*t, *o)) continue;
       now.insert({t->Slot().get(), o->Slot().get()});
       nowRefs.emplace_back(*t, *o);
     }

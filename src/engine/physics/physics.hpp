@@ -64,7 +64,14 @@ class PhysicsWorld {
   void ResolveSolids();
   void UpdateTriggers();
   static void Notify(Collider2D& trigger, Collider2D& other, bool enter);
+  struct Entry {
+    Collider2D* collider;
+    Rigidbody2D* body;
+    BodyType type;
+  };
   std::vector<Ref<Collider2D>> colliders_;
+  std::vector<Entry> entries_;       // this step's colliders
+  std::vector<std::size_t> moving_;  // indexes of those on dynamic or kinematic bodies
   // Overlapping (trigger, other) pairs of the last step, as the colliders' slots.
   std::set<std::pair<const ObjectSlot*, const ObjectSlot*>> contacts_;
   std::vector<std::pair<Ref<Collider2D>, Ref<Collider2D>>> contactRefs_;
