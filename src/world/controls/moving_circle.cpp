@@ -4,10 +4,10 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/ui/event_system.hpp"
-#include "engine/ui/input_field.hpp"
-#include "engine/ui/selectable.hpp"
 #include "engine/ui/graphic.hpp"
+#include "engine/ui/input_field.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/selectable.hpp"
 
 namespace q {
 
