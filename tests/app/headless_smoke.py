@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Runs the client headless under small scripts: the sign-in screen is dumped and
+photographed, and steps that cannot run stop the run with the script line and status 2."""
+import argparse
+import json
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+
+
+def closed_port():
+    # A port nobody listens on: the client keeps waiting for the server, as it should.
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def run(binary, script, workdir, *extra):
+    path = os.path.join(workdir, "script.txt")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(script)
+    env = dict(os.environ)
+    env["QUENDRITH_DATA_DIR"] = os.path.join(workdir, "data")
+    env["QUENDRITH_SERVER"] = f"127.0.0.1:{closed_port()}"
+    return subprocess.run([binary, "--headless", "--script", path, *extra], env=env,
+                          capture_output=True, text=True, timeout=60)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin", required=True)
+    binary = os.path.join(ap.parse_args().bin, "quendrith")
+    failures = []
+
+    with tempfile.TemporaryDirectory() as work:
+        shot = os.path.join(work, "login.png")
+        r = run(binary, f"""active SignIn/IntroPanel yes
+key F
+wait 2.5
+active SignIn/IntroPanel no
+expect SignIn/LoginPanel/Header 登录江湖
+type SignIn/LoginPanel/Account 侠客<b>行
+print SignIn/LoginPanel/Account
+dump SignIn/LoginPanel
+screenshot {shot}
+""", work, "--fixed-step", "--size", "960x540")
+        if r.returncode != 0:
+            failures.append(f"smoke script failed ({r.returncode}): {r.stderr}")
+        else:
+            lines = r.stdout.split("\n", 1)
+            if lines[0] != "侠客<b>行":
+                failures.append(f"typed text came back as {lines[0]!r}")
+            dump = json.loads(lines[1])
+            names = [c["name"] for c in dump.get("children", [])]
+            if dump.get("name") != "LoginPanel" or "Account" not in names:
+                failures.append(f"dump lacks the login panel's fields: {names}")
+            with open(shot, "rb") as f:
+                png = f.read()
+            if png[:8] != b"\x89PNG\r\n\x1a\n" or len(png) < 20000:
+                failures.append(f"screenshot is not a picture of the screen ({len(png)} bytes)")
+
+        for script, want in [
+            ("frames 2\nexpect SignIn/LoginPanel/Header 不对\n", "script line 2: "),
+            ("click SignIn/NoSuchPanel\n", "script line 1: no object at 'SignIn/NoSuchPanel'"),
+            ("click SignIn/RoomList/ConfirmAreaButton\n", "is not active"),
+            ("wait 1\njump\n", "script line 2: unknown step 'jump'"),
+        ]:
+            r = run(binary, script, work, "--fixed-step")
+            if r.returncode != 2 or want not in r.stderr:
+                failures.append(f"{script!r}: status {r.returncode}, stderr {r.stderr[-300:]!r}")
+
+    for f in failures:
+        print("FAIL:", f)
+    cases = 5
+    failed = len({f.split(":", 1)[0] for f in failures})
+    print(f"{cases - failed} passed, {failed} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
