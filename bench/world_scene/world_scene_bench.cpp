@@ -1,0 +1,107 @@
+// Frame cost of the real world scene: the four maps, the HUD, 200 remote players walking and a
+// system feed of 10 000 lines; updates alone and with drawing at 1280×720 in software.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/engine.hpp"
+#include "engine/platform/offscreen.hpp"
+#include "engine/render/render_target.hpp"
+#include "engine/render/world_renderer.hpp"
+#include "engine/text/font.hpp"
+#include "engine/ui/event_system.hpp"
+#include "engine/ui/text.hpp"
+#include "engine/ui/ui_renderer.hpp"
+#include "scenes/scenes.hpp"
+#include "world/hud/ui_manager.hpp"
+#include "world/movement/move_and_position_sync.hpp"
+#include "world/movement/other_player_position_sync.hpp"
+
+namespace {
+
+struct World {
+  std::unique_ptr<q::text::FontLibrary> fonts;
+  q::Engine engine{{.fixedStep = 1.0 / 120}};
+  q::EventSystem events{engine};
+  std::vector<q::Ref<q::OtherPlayerPositionSync>> avatars;
+
+  World(int avatarCount, int feedLines) {
+    std::string error;
+    fonts = q::text::FontLibrary::Open(error);
+    q::Text::SetMetrics(fonts.get());
+    engine.input().screenWidth = 1280;
+    engine.input().screenHeight = 720;
+    q::scenes::RegisterScenes(engine);
+    engine.LoadSceneNow(1);
+    engine.RunFrame();
+    q::UIManager* ui = q::UIManager::instance;
+    if (auto* ann = ui->announcement.get()) ann->SetActive(false);
+    for (int i = 0; i < feedLines; ++i)
+      ui->AppendSystemFeed("\n[系]<color='#FFFF00'>第" + std::to_string(i) +
+                           "条：</color>少侠获得了铜钱×" + std::to_string(i % 97));
+    q::Vec3 town = ui->birthPoint->transform().position();
+    q::GameObject* avatarTemplate = nullptr;
+    if (auto* move = ui->player->GetComponent<q::MoveAndPositionSync>())
+      avatarTemplate = move->otherPlayerPrefab.get();
+    for (int i = 0; avatarTemplate && i < avatarCount; ++i) {
+      q::Vec3 at =
+          town + q::Vec3{static_cast<float>(i % 20) - 10, static_cast<float>(i / 20) - 5, 0};
+      auto& a = engine.Instantiate(*avatarTemplate, at);
+      a.name = "侠客" + std::to_string(i);
+      auto* sync = a.GetComponent<q::OtherPlayerPositionSync>();
+      sync->position = at;
+      avatars.emplace_back(sync);
+    }
+    engine.RunFrame();
+  }
+  ~World() { q::Text::SetMetrics(nullptr); }
+
+  // Every avatar gets a new target now and then, so they keep walking.
+  void Steer(std::uint64_t frame) {
+    for (std::size_t i = 0; i < avatars.size(); ++i) {
+      if ((frame + i) % 60 != 0 || !avatars[i]) continue;
+      float angle = static_cast<float>((frame / 60 + i) % 8) * 0.785f;
+      avatars[i]->position =
+          avatars[i]->transform().position() + q::Vec3{2 * std::cos(angle), 2 * std::sin(angle), 0};
+    }
+  }
+};
+
+void BM_WorldUpdate(benchmark::State& state) {
+  World w(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  std::uint64_t frame = 0;
+  for (auto _ : state) {
+    w.Steer(frame++);
+    w.engine.RunFrame();
+  }
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WorldUpdate)->Args({0, 0})->Args({200, 10000})->Unit(benchmark::kMicrosecond);
+
+void BM_WorldRendered(benchmark::State& state) {
+  World w(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  q::OffscreenTarget target(1280, 720);
+  target.renderer().SetFonts(w.fonts.get());
+  q::WorldRenderer world;
+  q::UiRenderer ui;
+  q::Presenter presenter(target, [&](q::Renderer2D& r) {
+    world.Draw(r);
+    ui.Draw(r);
+  });
+  presenter.Attach(w.engine);
+  std::uint64_t frame = 0;
+  for (auto _ : state) {
+    w.Steer(frame++);
+    w.engine.RunFrame();
+  }
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  w.engine.render = nullptr;
+}
+BENCHMARK(BM_WorldRendered)->Args({0, 0})->Args({200, 10000})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
