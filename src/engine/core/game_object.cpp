@@ -8,10 +8,6 @@
 
 namespace q {
 
-namespace detail {
-thread_local const SlotRemap* activeRemap = nullptr;
-}
-
 // ---------- Transform ----------
 
 Transform* Transform::parent() const {

@@ -18,7 +18,7 @@ struct ObjectSlot {
 namespace detail {
 // Set only while a template is being copied: old slot -> slot of the copy.
 using SlotRemap = std::unordered_map<const ObjectSlot*, std::shared_ptr<ObjectSlot>>;
-extern thread_local const SlotRemap* activeRemap;
+inline thread_local const SlotRemap* activeRemap = nullptr;
 
 inline std::shared_ptr<ObjectSlot> Remapped(const std::shared_ptr<ObjectSlot>& slot) {
   if (activeRemap && slot) {
