@@ -136,7 +136,7 @@ void PhysicsWorld::Step() {
   for (auto& ref : colliders_) {
     Collider2D* c = ref.get();
     Rigidbody2D* rb = c->attachedRigidbody();
-    entries_.push_back({c, rb, rb ? rb->bodyType : BodyType::Static});
+    entries_.push_back({c, rb, rb ? rb->bodyType : BodyType::Static, c->Bounds()});
     if (entries_.back().type != BodyType::Static) moving_.push_back(entries_.size() - 1);
   }
   ResolveSolids();
@@ -151,16 +151,17 @@ bool BoundsMeet(const Rect& a, const Rect& b) {
 
 void PhysicsWorld::ResolveSolids() {
   for (std::size_t mi : moving_) {
-    const Entry& a = entries_[mi];
+    Entry& a = entries_[mi];
     if (a.collider->isTrigger || a.type != BodyType::Dynamic) continue;
     for (const Entry& b : entries_) {
       if (b.collider == a.collider || b.collider->isTrigger || b.body == a.body) continue;
       if (b.type == BodyType::Dynamic) continue;  // characters pass through each other
-      if (!BoundsMeet(a.collider->Bounds(), b.collider->Bounds())) continue;
+      if (!BoundsMeet(a.bounds, b.bounds)) continue;
       Vec2 sep = Separation(*a.collider, *b.collider);
       if (sep.SqrMagnitude() == 0) continue;
       Transform& t = a.body->transform();
       t.SetPosition(t.position() + Vec3(sep));
+      a.bounds = a.collider->Bounds();
     }
   }
 }
@@ -187,14 +188,14 @@ void PhysicsWorld::UpdateTriggers() {
   for (const Entry& te : entries_) {
     Collider2D* t = te.collider;
     if (!t->isTrigger) continue;
-    Rect tb = t->Bounds();
+    const Rect& tb = te.bounds;
     for (std::size_t mi : moving_) {
       const Entry& oe = entries_[mi];
       Collider2D* o = oe.collider;
       if (o == t || &o->gameObject() == &t->gameObject()) continue;
       // Two triggers on moving bodies would see each other twice; keep one order.
       if (o->isTrigger && te.type != BodyType::Static && std::less<>{}(o, t)) continue;
-      if (!BoundsMeet(tb, o->Bounds()) || !Overlaps(*t, *o)) continue;
+      if (!BoundsMeet(tb, oe.bounds) || !Overlaps(*t, *o)) continue;
       now.insert({t->Slot().get(), o->Slot().get()});
       nowRefs.emplace_back(*t, *o);
     }

@@ -68,6 +68,7 @@ class PhysicsWorld {
     Collider2D* collider;
     Rigidbody2D* body;
     BodyType type;
+    Rect bounds;  // world bounding box at the start of the step (kept current when pushed)
   };
   std::vector<Ref<Collider2D>> colliders_;
   std::vector<Entry> entries_;       // this step's colliders
