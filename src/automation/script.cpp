@@ -14,9 +14,17 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// Splits off the first blank-separated word.
+// Splits off the first blank-separated word; a word in double quotes may hold blanks.
 std::string_view NextWord(std::string_view& rest) {
   rest = Trim(rest);
+  if (rest.size() >= 2 && rest.front() == '"') {
+    auto close = rest.find('"', 1);
+    if (close != std::string_view::npos) {
+      std::string_view w = rest.substr(1, close - 1);
+      rest = rest.substr(close + 1);
+      return w;
+    }
+  }
   auto end = rest.find_first_of(" \t");
   std::string_view w = rest.substr(0, end);
   rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);

@@ -15,7 +15,8 @@
 //   active PATH yes|no    stop with an error unless the object is (not) active
 //   waitactive PATH [S]   wait until the object is active (at most S seconds, default 10)
 //
-// PATH names objects from a root, separated by '/'. TEXT is the rest of the line, with \n
+// PATH names objects from a root, separated by '/'; put it in double quotes when a name holds
+// a blank ("Main Camera"). TEXT is the rest of the line, with \n
 // for a line break and \\ for a backslash. Blank lines and lines starting with # are skipped.
 #include <optional>
 #include <string>

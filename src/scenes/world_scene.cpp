@@ -196,6 +196,9 @@ void BuildHud(Engine& engine, UIManager& m, const nlohmann::json& v) {
   // Menu and feed buttons at the top right.
   IconButton(canvas, "MenuButton", Place::At({1, 1}, {-30, -30}, {112, 112}), "icons/menu.png",
              [&m] { m.SystemMenuClicked(); });
+  // The world map is not drawn yet: its button asks the player to wait.
+  IconButton(canvas, "MapButton", Place::At({1, 1}, {-160, -30}, {112, 112}), "icons/map.png",
+             [&m] { m.PleaseWaitBtn(); });
 
   // The small feed at the bottom, the large one in a panel opened from it.
   Image& smallBack = ui::MakeImage(canvas, "SmallFeed", Place::At({0.5f, 0}, {80, 110}, {980, 190}),
@@ -228,20 +231,21 @@ void BuildHud(Engine& engine, UIManager& m, const nlohmann::json& v) {
     std::function<void()> fn;
     ButtonKind kind;
   };
-  float y = -150;
+  float y = -140;
   for (Action a :
        {Action{"TitleLevelButton", "等级称号", [&m] { m.TitleLevelBtn(); }, ButtonKind::Jade},
         Action{"TitleMoneyButton", "金钱称号", [&m] { m.TitleMoneyBtn(); }, ButtonKind::Jade},
         Action{"MovingModeButton", "切换移动方式", [&m] { m.SwitchMovingMode(); },
                ButtonKind::Dark},
         Action{"StuckButton", "脱离卡死", [&m] { m.PlayerGetStuck(); }, ButtonKind::Dark},
+        Action{"ChestButton", "宝箱消息", [&m] { m.GotChestTextBtn(); }, ButtonKind::Dark},
         Action{"ExitButton", "退出游戏",
                [&m] {
                  if (m.ExitGameUI) m.ExitGameUI->SetActive(true);
                },
                ButtonKind::Red}}) {
     StyledButton(mp, a.name, Place::At({1, 1}, {-90, y}, {400, 96}), a.label, a.fn, a.kind, 38);
-    y -= 118;
+    y -= 108;
   }
   StyledButton(
       mp, "Close", Place::At({1, 1}, {-40, -40}, {160, 80}), "关闭",
@@ -260,8 +264,8 @@ void BuildHud(Engine& engine, UIManager& m, const nlohmann::json& v) {
   ui::TextOptions chestOpt;
   chestOpt.fontSize = 40;
   chestOpt.color = kPaperText;
-  Text& chestText =
-      ui::MakeText(chest.gameObject(), "ChestText", Place::Fill(50, 40, 50, 40), "", chestOpt);
+  Text& chestText = ui::MakeText(chest.gameObject(), "ChestText", Place::Fill(50, 40, 50, 40),
+                                 "还没有领取过宝箱。", chestOpt);
   chest.gameObject().SetActive(false);
 
   // Announcement, shown when the world opens.

@@ -26,9 +26,10 @@ TEST(Script, ParsesEveryStep) {
       "waitfor Canvas/Prompt 等 2 人\n"
       "active Canvas/Cover no\n"
       "waitactive Canvas/Rooms 3\n"
-      "hold HUD/MovingButton/上键 1.5");
+      "hold HUD/MovingButton/上键 1.5\n"
+      "dump \"Main Camera\"");
   ASSERT_EQ(r.error, "");
-  ASSERT_EQ(r.steps.size(), 15u);
+  ASSERT_EQ(r.steps.size(), 16u);
   EXPECT_EQ(r.steps[0].kind, StepKind::Click);
   EXPECT_EQ(r.steps[0].path, "Canvas/Login/Button");
   EXPECT_EQ(r.steps[0].line, 3);
@@ -48,6 +49,7 @@ TEST(Script, ParsesEveryStep) {
   EXPECT_EQ(r.steps[14].kind, StepKind::Hold);
   EXPECT_EQ(r.steps[14].path, "HUD/MovingButton/上键");
   EXPECT_DOUBLE_EQ(r.steps[14].number, 1.5);
+  EXPECT_EQ(r.steps[15].path, "Main Camera");
 }
 
 TEST(Script, ErrorsNameTheLine) {

@@ -96,4 +96,15 @@ TEST(Physics, SolidCollidersPushDynamicBodiesOut) {
   EXPECT_FLOAT_EQ(k.transform().position().x, 0.5f);
 }
 
+TEST(Physics, FiguresPassThroughEachOther) {
+  // A remote player's avatar (kinematic) standing on the local player (dynamic) must not push
+  // it: each client would push its own player away and report it, without end.
+  q::Engine e({.fixedStep = 1.0 / 60});
+  auto& p = Body(e, "player", {0, 0, 0}, q::BodyType::Dynamic);
+  Body(e, "avatar", {0.1f, 0, 0}, q::BodyType::Kinematic);
+  Body(e, "other", {-0.1f, 0, 0}, q::BodyType::Dynamic);
+  for (int i = 0; i < 10; ++i) e.RunFrame();
+  EXPECT_EQ(p.transform().position(), q::Vec3(0, 0, 0));
+}
+
 }  // namespace

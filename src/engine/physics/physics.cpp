@@ -155,7 +155,7 @@ void PhysicsWorld::ResolveSolids() {
     if (a.collider->isTrigger || a.type != BodyType::Dynamic) continue;
     for (const Entry& b : entries_) {
       if (b.collider == a.collider || b.collider->isTrigger || b.body == a.body) continue;
-      if (b.type == BodyType::Dynamic) continue;  // characters pass through each other
+      if (b.type != BodyType::Static) continue;  // moving bodies pass through each other
       if (!BoundsMeet(a.bounds, b.bounds)) continue;
       Vec2 sep = Separation(*a.collider, *b.collider);
       if (sep.SqrMagnitude() == 0) continue;

@@ -3,8 +3,9 @@
 //
 // Triggers: a trigger collider reports enter and leave to the components of both objects
 // when a collider whose body is dynamic or kinematic overlaps it. Colliders without a body
-// and static bodies never set off a trigger. Solid (non-trigger) colliders push dynamic
-// bodies out of themselves.
+// and static bodies never set off a trigger. Solid (non-trigger) colliders without a body or
+// on a static body push dynamic bodies out of themselves; moving bodies (the figures) pass
+// through each other.
 #include <set>
 #include <utility>
 #include <vector>
