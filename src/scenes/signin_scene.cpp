@@ -104,18 +104,19 @@ void BuildSignInScene(Engine& engine) {
       pp, "NicknameInput", Place::At({0.5f, 1}, {0, -205}, {560, 84}), "输入昵称（最多七个字）");
   nickInput.gameObject().SetActive(false);
   Button& confirmNick = StyledButton(
-      pp, "ConfirmNicknameButton", Place::At({0.5f, 0}, {0, 190}, {360, 96}), "确定昵称",
+      pp, "ConfirmNicknameButton", Place::At({0.5f, 0}, {0, 90}, {360, 96}), "确定昵称",
       [&s] { s.ConfirmNicknameButton(); }, ButtonKind::Jade);
   confirmNick.gameObject().SetActive(false);
   Button& join = StyledButton(
       pp, "JoinGameButton", Place::At({0.5f, 0}, {0, 90}, {360, 96}), "进入游戏",
       [&s] { s.JoinGameButton(); }, ButtonKind::Red);
-  Text& nickPrompt = PromptBar(pp, "NicknamePrompt", Place::At({0.5f, 0}, {0, -60}, {640, 72}), "");
+  Text& nickPrompt =
+      PromptBar(pp, "NicknamePrompt", Place::At({0.5f, 1}, {0, -305}, {640, 64}), "");
   nickPrompt.gameObject().SetActive(false);
   pp.SetActive(false);
 
-  // Prompts: the animated waiting prompt and the login prompt share a place below the panel.
-  Text& anim = PromptBar(canvas, "AnimPrompt", Place::At({0.5f, 0}, {0, 70}, {640, 72}), "");
+  // Prompts: the animated waiting prompt above the panel, the login prompt below it.
+  Text& anim = PromptBar(canvas, "AnimPrompt", Place::At({0.5f, 1}, {0, -305}, {640, 64}), "");
   Text& prompt = PromptBar(canvas, "LoginPrompt", Place::At({0.5f, 0}, {0, 70}, {760, 72}),
                            Value<std::string>(values, "loginPrompt", "欢迎来到江湖"));
   prompt.gameObject().SetActive(false);
@@ -124,7 +125,7 @@ void BuildSignInScene(Engine& engine) {
   Image& cover = Dimmer(canvas, "Cover", Color::Bytes(8, 10, 16, 120));
   cover.gameObject().SetActive(false);
   // The waiting prompt must stay visible above the cover.
-  anim.gameObject().transform().SetParent(&canvas.transform(), false);
+  anim.gameObject().transform().SetAsLastSibling();
 
   // Intro panel with the poem, over everything else while it is typed.
   Image& intro = Dimmer(canvas, "IntroPanel", Color::Bytes(6, 8, 12, 250));

@@ -94,6 +94,11 @@ TEST(Lifecycle, FindSeesActiveObjectsOnly) {
   e.CreateObject("Button", &panel.transform());
   EXPECT_NE(e.Find("Button"), nullptr);
   EXPECT_NE(e.Find("Canvas/Panel/Button"), nullptr);
+  auto& cover = e.CreateObject("Cover", &root.transform());
+  panel.transform().SetAsLastSibling();  // drawn over the cover now
+  EXPECT_EQ(root.children().back().get(), &panel);
+  EXPECT_EQ(root.children().front().get(), &cover);
+  EXPECT_NE(e.Find("Canvas/Panel/Button"), nullptr);
   panel.SetActive(false);
   EXPECT_EQ(e.Find("Button"), nullptr);
   EXPECT_EQ(e.Find("Canvas/Panel/Button"), nullptr);

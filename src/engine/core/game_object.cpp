@@ -76,6 +76,14 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPosition) {
   newParent->gameObject().AddChild(std::move(tree), keepWorldPosition);
 }
 
+void Transform::SetAsLastSibling() {
+  GameObject* p = owner_->parent_;
+  if (!p) return;
+  auto& sib = p->children_;
+  auto it = std::find_if(sib.begin(), sib.end(), [&](auto& c) { return c.get() == owner_; });
+  std::rotate(it, it + 1, sib.end());
+}
+
 void Transform::DetachChildren() {
   while (!owner_->children_.empty()) owner_->children_.back()->transform_.SetParent(nullptr);
 }

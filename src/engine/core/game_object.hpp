@@ -35,6 +35,8 @@ class Transform {
   Transform& GetChild(int i) const;
   Transform* Find(std::string_view path) const;  // by child names, '/' separated
   void DetachChildren();
+  // Moves this object to the end of its parent's children (drawn last, over its siblings).
+  void SetAsLastSibling();
 
  private:
   friend class GameObject;
