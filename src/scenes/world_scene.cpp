@@ -202,7 +202,7 @@ void BuildHud(Engine& engine, UIManager& m, const nlohmann::json& v) {
 
   // The small feed at the bottom, the large one in a panel opened from it.
   Image& smallBack = ui::MakeImage(canvas, "SmallFeed", Place::At({0.5f, 0}, {80, 110}, {980, 190}),
-                                   Color::Bytes(10, 12, 18, 120), {}, true);
+                                   Color::Bytes(10, 12, 18, 80), {}, true);
   Text& small = FeedView(smallBack.gameObject(), "SmallChannel", Place::Fill(16, 10, 16, 10), 28);
   Image& feedPanel = LacquerPanel(canvas, "FeedPanel", Place::Center({0, 0}, {1240, 800}));
   Heading(feedPanel.gameObject(), "Header", Place::At({0.5f, 1}, {0, -60}, {900, 70}), "系统消息");
@@ -357,6 +357,9 @@ void BuildWorldScene(Engine& engine) {
   const auto v = LoadSceneValues("world");
   SortingLayers::Set(Value<std::vector<std::string>>(
       v, "drawLayers", {"Default", "地面", "地面细节", "NPC", "角色", "建筑", "树木", "名字"}));
+  // A building or tree lifted over a figure behind it lets the figure show through.
+  for (const char* lifted : {"建筑", "树木"})
+    SortingLayers::SetOpacity(lifted, Value<float>(v, "liftedOpacity", 0.6f));
 
   WorldMaps maps = BuildWorldMaps(
       engine, Value<std::vector<std::string>>(v, "maps", {"town", "bamboo_forest", "pine_ridge"}));

@@ -172,6 +172,23 @@ TEST_F(WorldRenderTest, SwitchingADrawLayerChangesWhatIsDrawnOverTheFigures) {
   EXPECT_EQ(At(Render(), 80, 45), kRed);
 }
 
+TEST_F(WorldRenderTest, ALayersOpacityLetsWhatLiesBelowShowThrough) {
+  auto& house = Figure("red.png", {0, 0.5f}, "地面细节");
+  Figure("green.png", {0, 0}, "角色");
+  q::SortingLayers::SetOpacity("建筑", 0.5f);
+  house.SetSortingLayerName("建筑");
+  std::uint32_t mixed = At(Render(), 80, 45);
+  // Half red over green: both channels near the middle, neither pure.
+  int r = (mixed >> 16) & 0xFF, g = (mixed >> 8) & 0xFF;
+  EXPECT_NEAR(r, 128, 6);
+  EXPECT_NEAR(g, 128, 6);
+  house.SetSortingLayerName("地面细节");  // other layers keep full opacity
+  EXPECT_EQ(At(Render(), 80, 45), kGreen);
+  q::SortingLayers::Set({"Default", "地面细节", "角色", "建筑"});  // registering anew resets it
+  house.SetSortingLayerName("建筑");
+  EXPECT_EQ(At(Render(), 80, 45), kRed);
+}
+
 TEST_F(WorldRenderTest, OnlyActiveEnabledRenderersInViewAreDrawn) {
   auto& a = Figure("red.png", {0, 0});
   auto& b = Figure("green.png", {1, 0});

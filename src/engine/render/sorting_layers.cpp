@@ -11,6 +11,7 @@ namespace {
 struct Registry {
   std::vector<std::string> names;
   std::set<std::string, std::less<>> warned;
+  std::vector<float> opacity;  // by draw order; 1 where none was set
   std::uint64_t version = 1;
 };
 Registry& Get() {
@@ -25,6 +26,7 @@ void SortingLayers::Set(std::vector<std::string> namesInDrawOrder) {
   for (auto& n : namesInDrawOrder)
     if (std::find(r.names.begin(), r.names.end(), n) == r.names.end()) r.names.push_back(n);
   r.warned.clear();
+  r.opacity.assign(r.names.size(), 1.f);
   ++r.version;
 }
 
@@ -33,6 +35,7 @@ void SortingLayers::Add(std::string name) {
   if (std::find(r.names.begin(), r.names.end(), name) != r.names.end()) return;
   r.warned.erase(name);
   r.names.push_back(std::move(name));
+  r.opacity.push_back(1.f);
   ++r.version;
 }
 
@@ -57,6 +60,18 @@ int SortingLayers::OrderOf(std::string_view name) {
 
 const std::vector<std::string>& SortingLayers::Names() {
   return Get().names;
+}
+
+void SortingLayers::SetOpacity(std::string_view name, float opacity) {
+  Registry& r = Get();
+  if (auto i = Find(name)) r.opacity[static_cast<std::size_t>(*i)] = std::clamp(opacity, 0.f, 1.f);
+}
+
+float SortingLayers::OpacityAt(int order) {
+  const auto& o = Get().opacity;
+  return order >= 0 && static_cast<std::size_t>(order) < o.size()
+             ? o[static_cast<std::size_t>(order)]
+             : 1.f;
 }
 
 std::uint64_t SortingLayers::Version() {

@@ -20,6 +20,10 @@ struct SortingLayers {
   // The draw order of a layer. An unknown name is drawn on order 0, with one log line per name.
   static int OrderOf(std::string_view name);
   static const std::vector<std::string>& Names();
+  // Everything on a layer is drawn with its alpha multiplied by the layer's opacity (1 unless
+  // set), e.g. buildings lifted over the figures drawn see-through.
+  static void SetOpacity(std::string_view name, float opacity);
+  static float OpacityAt(int order);
   // Changes whenever the registered layers change, so that callers may cache OrderOf.
   static std::uint64_t Version();
 };

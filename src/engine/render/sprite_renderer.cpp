@@ -1,5 +1,7 @@
 #include "engine/render/sprite_renderer.hpp"
 
+#include "engine/render/sorting_layers.hpp"
+
 #include <cmath>
 
 namespace q {
@@ -25,7 +27,9 @@ bool SpriteRenderer::WorldBounds(Rect& out) const {
 void SpriteRenderer::DrawWorld(Renderer2D& r, const WorldView& view) const {
   Rect bounds;
   if (!WorldBounds(bounds)) return;
-  r.DrawSprite(sprite, view.ToScreen(bounds), color, Mirrored(*this));
+  Color c = color;
+  c.a *= SortingLayers::OpacityAt(sortingLayerOrder());
+  r.DrawSprite(sprite, view.ToScreen(bounds), c, Mirrored(*this));
 }
 
 }  // namespace q
