@@ -5,7 +5,7 @@
 namespace q::scenes::style {
 
 Image& LacquerPanel(GameObject& parent, std::string name, const ui::Place& place) {
-  return ui::MakePanel(parent, std::move(name), place, Color{1, 1, 1, 0.96f},
+  return ui::MakePanel(parent, std::move(name), place, Color{1, 1, 1, 1},
                        Picture("ui/panel_lacquer.png"));
 }
 

@@ -204,7 +204,14 @@ void BuildHud(Engine& engine, UIManager& m, const nlohmann::json& v) {
   Image& smallBack = ui::MakeImage(canvas, "SmallFeed", Place::At({0.5f, 0}, {80, 110}, {980, 190}),
                                    Color::Bytes(10, 12, 18, 80), {}, true);
   Text& small = FeedView(smallBack.gameObject(), "SmallChannel", Place::Fill(16, 10, 16, 10), 28);
+  // The feed button lies below the panel it opens, so the open panel covers it.
+  auto feedPanelRef = std::make_shared<Ref<GameObject>>();
+  IconButton(canvas, "FeedButton", Place::At({0.5f, 0}, {-480, 110}, {100, 100}), "icons/chat.png",
+             [feedPanelRef] {
+               if (GameObject* p = feedPanelRef->get()) p->SetActive(!p->activeSelf());
+             });
   Image& feedPanel = LacquerPanel(canvas, "FeedPanel", Place::Center({0, 0}, {1240, 800}));
+  *feedPanelRef = &feedPanel.gameObject();
   Heading(feedPanel.gameObject(), "Header", Place::At({0.5f, 1}, {0, -60}, {900, 70}), "系统消息");
   Text& large = FeedView(feedPanel.gameObject(), "SystemChannel", Place::Fill(60, 60, 60, 110), 32);
   GameObject* feedObj = &feedPanel.gameObject();
@@ -212,8 +219,6 @@ void BuildHud(Engine& engine, UIManager& m, const nlohmann::json& v) {
       feedPanel.gameObject(), "Close", Place::At({1, 1}, {-40, -40}, {160, 80}), "关闭",
       [feedObj] { feedObj->SetActive(false); }, ButtonKind::Dark, 34);
   feedPanel.gameObject().SetActive(false);
-  IconButton(canvas, "FeedButton", Place::At({0.5f, 0}, {-480, 110}, {100, 100}), "icons/chat.png",
-             [feedObj] { feedObj->SetActive(!feedObj->activeSelf()); });
 
   // The game menu: the stats on the left, the actions on the right.
   Image& menu = LacquerPanel(canvas, "SystemMenu", Place::Center({0, 0}, {1180, 820}));
