@@ -143,41 +143,10 @@ void BuildSignInScene(Engine& engine) {
   ui::MakeText(intro.gameObject(), "SkipHint", Place::At({0.5f, 0}, {0, 70}, {900, 50}),
                "按F键跳过", hint);
 
-  // Loading panel.
-  Image& loading = Dimmer(canvas, "LoadingPanel", Color::Bytes(6, 8, 12, 230));
-  Heading(loading.gameObject(), "LoadingText", Place::Center({0, 80}, {900, 80}), "正在进入江湖……",
-          48);
-  Slider& bar =
-      ui::MakeSlider(loading.gameObject(), "LoadingSlider", Place::Center({0, -20}, {1000, 36}), 0,
-                     1, 0, false, false, Color{1, 1, 1, 1});
-  if (auto* track = bar.gameObject().GetComponent<Image>()) {
-    track->sprite = Picture("ui/slider_track.png");
-    track->type = Image::Type::Sliced;
-    track->color = Color{1, 1, 1, 1};
-  }
-  if (bar.fillRect)
-    if (auto* fill = bar.fillRect->gameObject().GetComponent<Image>()) {
-      fill->sprite = Picture("ui/slider_fill.png");
-      fill->type = Image::Type::Sliced;
-    }
-  loading.gameObject().SetActive(false);
-
-  // Exit panel.
-  Image& exit = Dimmer(canvas, "ExitPanel");
-  Image& exitBox = PaperPanel(exit.gameObject(), "Box", Place::Center({0, 0}, {760, 420}));
-  ui::TextOptions ask;
-  ask.fontSize = 46;
-  ask.color = kPaperText;
-  ask.bold = true;
-  ui::MakeText(exitBox.gameObject(), "Question", Place::At({0.5f, 1}, {0, -130}, {640, 90}),
-               "确定要退出游戏吗？", ask);
-  StyledButton(
-      exitBox.gameObject(), "ExitConfirm", Place::At({0.5f, 0}, {-150, 100}, {260, 96}), "退出",
-      [&s] { s.ExitGameBtnOnClicked(); }, ButtonKind::Red);
-  StyledButton(
-      exitBox.gameObject(), "ExitCancel", Place::At({0.5f, 0}, {150, 100}, {260, 96}), "取消",
-      [&s] { s.CancelExitGameBtnOnClicked(); }, ButtonKind::Dark);
-  exit.gameObject().SetActive(false);
+  Slider& bar = LoadingPanel(canvas, "正在进入江湖……");
+  GameObject& exit = ExitPanel(
+      canvas, "确定要退出游戏吗？", [&s] { s.ExitGameBtnOnClicked(); },
+      [&s] { s.CancelExitGameBtnOnClicked(); });
 
   s.logInUI = &lp;
   s.accountUI = &account;
@@ -196,7 +165,7 @@ void BuildSignInScene(Engine& engine) {
   s.confirmNicknameButton = &confirmNick;
   s.nicknameText = &nickname;
   s.joinGameButton = &join;
-  s.ExitGameUI = &exit.gameObject();
+  s.ExitGameUI = &exit;
 }
 
 }  // namespace q::scenes

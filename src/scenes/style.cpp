@@ -82,4 +82,43 @@ Text& Heading(GameObject& parent, std::string name, const ui::Place& place, std:
   return ui::MakeText(parent, std::move(name), place, std::move(text), opt);
 }
 
+Slider& LoadingPanel(GameObject& parent, std::string heading) {
+  Image& panel = Dimmer(parent, "LoadingPanel", Color::Bytes(6, 8, 12, 230));
+  Heading(panel.gameObject(), "LoadingText", ui::Place::Center({0, 80}, {900, 80}),
+          std::move(heading), 48);
+  Slider& bar =
+      ui::MakeSlider(panel.gameObject(), "LoadingSlider", ui::Place::Center({0, -20}, {1000, 36}),
+                     0, 1, 0, false, false, Color{1, 1, 1, 1});
+  if (auto* track = bar.gameObject().GetComponent<Image>()) {
+    track->sprite = Picture("ui/slider_track.png");
+    track->type = Image::Type::Sliced;
+    track->color = Color{1, 1, 1, 1};
+  }
+  if (bar.fillRect)
+    if (auto* fill = bar.fillRect->gameObject().GetComponent<Image>()) {
+      fill->sprite = Picture("ui/slider_fill.png");
+      fill->type = Image::Type::Sliced;
+    }
+  panel.gameObject().SetActive(false);
+  return bar;
+}
+
+GameObject& ExitPanel(GameObject& parent, std::string question, std::function<void()> onConfirm,
+                      std::function<void()> onCancel) {
+  Image& exit = Dimmer(parent, "ExitPanel");
+  Image& box = PaperPanel(exit.gameObject(), "Box", ui::Place::Center({0, 0}, {760, 420}));
+  ui::TextOptions ask;
+  ask.fontSize = 46;
+  ask.color = kPaperText;
+  ask.bold = true;
+  ui::MakeText(box.gameObject(), "Question", ui::Place::At({0.5f, 1}, {0, -130}, {640, 90}),
+               std::move(question), ask);
+  StyledButton(box.gameObject(), "ExitConfirm", ui::Place::At({0.5f, 0}, {-150, 100}, {260, 96}),
+               "退出", std::move(onConfirm), ButtonKind::Red);
+  StyledButton(box.gameObject(), "ExitCancel", ui::Place::At({0.5f, 0}, {150, 100}, {260, 96}),
+               "取消", std::move(onCancel), ButtonKind::Dark);
+  exit.gameObject().SetActive(false);
+  return exit.gameObject();
+}
+
 }  // namespace q::scenes::style

@@ -32,6 +32,11 @@ InputField& StyledInput(GameObject& parent, std::string name, const ui::Place& p
 // A prompt text on a dark bar; the bar and the text are one object, so hiding the text hides
 // the bar with it.
 Text& PromptBar(GameObject& parent, std::string name, const ui::Place& place, std::string text);
+// A full-screen loading panel (hidden) with a heading and the bar "LoadingSlider".
+Slider& LoadingPanel(GameObject& parent, std::string heading);
+// A hidden exit confirmation: "ExitPanel/Box" with "Question", "ExitConfirm" and "ExitCancel".
+GameObject& ExitPanel(GameObject& parent, std::string question, std::function<void()> onConfirm,
+                      std::function<void()> onCancel);
 // A heading in gold.
 Text& Heading(GameObject& parent, std::string name, const ui::Place& place, std::string text,
               float size = 52);

@@ -296,41 +296,14 @@ void BuildHud(Engine& engine, UIManager& m, const nlohmann::json& v) {
   Heading(offline.gameObject(), "Text", Place::Center({0, 0}, {1200, 100}), "与江湖失去联系……", 56);
   offline.gameObject().SetActive(false);
 
-  // Loading bar for map changes and recovery.
-  Image& loading = Dimmer(canvas, "LoadingPanel", Color::Bytes(6, 8, 12, 200));
-  Heading(loading.gameObject(), "Text", Place::Center({0, 80}, {900, 80}), "加载中……", 48);
-  Slider& bar =
-      ui::MakeSlider(loading.gameObject(), "LoadingSlider", Place::Center({0, -20}, {1000, 36}), 0,
-                     1, 0, false, false, Color{1, 1, 1, 1});
-  if (auto* track = bar.gameObject().GetComponent<Image>()) {
-    track->sprite = Picture("ui/slider_track.png");
-    track->type = Image::Type::Sliced;
-    track->color = Color{1, 1, 1, 1};
-  }
-  if (bar.fillRect)
-    if (auto* f = bar.fillRect->gameObject().GetComponent<Image>()) {
-      f->sprite = Picture("ui/slider_fill.png");
-      f->type = Image::Type::Sliced;
-    }
-  loading.gameObject().SetActive(false);
-
-  // Exit confirmation.
-  Image& exit = Dimmer(canvas, "ExitPanel");
-  Image& box = PaperPanel(exit.gameObject(), "Box", Place::Center({0, 0}, {760, 420}));
-  ui::TextOptions ask;
-  ask.fontSize = 46;
-  ask.color = kPaperText;
-  ask.bold = true;
-  ui::MakeText(box.gameObject(), "Question", Place::At({0.5f, 1}, {0, -130}, {640, 90}),
-               "确定要离开江湖吗？", ask);
-  StyledButton(
-      box.gameObject(), "ExitConfirm", Place::At({0.5f, 0}, {-150, 100}, {260, 96}), "退出",
-      [&m] { m.ExitGameBtnOnClicked(); }, ButtonKind::Red);
-  GameObject* exitObj = &exit.gameObject();
-  StyledButton(
-      box.gameObject(), "ExitCancel", Place::At({0.5f, 0}, {150, 100}, {260, 96}), "取消",
-      [exitObj] { exitObj->SetActive(false); }, ButtonKind::Dark);
-  exit.gameObject().SetActive(false);
+  Slider& bar = LoadingPanel(canvas, "加载中……");
+  auto exitRef = std::make_shared<Ref<GameObject>>();
+  GameObject& exit = ExitPanel(
+      canvas, "确定要离开江湖吗？", [&m] { m.ExitGameBtnOnClicked(); },
+      [exitRef] {
+        if (GameObject* e = exitRef->get()) e->SetActive(false);
+      });
+  *exitRef = &exit;
 
   m.playerLevelText = &level.gameObject();
   m.expSlider = &exp;
@@ -350,7 +323,7 @@ void BuildHud(Engine& engine, UIManager& m, const nlohmann::json& v) {
   m.movingCircle = &circleObj;
   m.movingButton = &buttons;
   m.movingMode = Value<int>(v, "movingMode", 2);
-  m.ExitGameUI = &exit.gameObject();
+  m.ExitGameUI = &exit;
   circleObj.SetActive(m.movingMode == 1);
   buttons.SetActive(m.movingMode == 2);
   (void)engine;
