@@ -37,7 +37,7 @@ void BuildSignInScene(Engine& engine) {
   s.loadText = Value<std::string>(values, "loadText", "");
   s.textSpeed = Value<float>(values, "textSpeed", 0.06f);
 
-  GameObject& canvas = ui::MakeCanvas("SignIn", 0);
+  GameObject& canvas = style::Canvas("SignIn", 0);
   ui::MakeImage(canvas, "Background", Place::Fill(), Color{1, 1, 1, 1},
                 Picture("signin/background.png"), false);
   ui::MakeImage(canvas, "Vignette", Place::Fill(), Color{1, 1, 1, 0.85f},

@@ -4,6 +4,12 @@
 
 namespace q::scenes::style {
 
+GameObject& Canvas(std::string name, int sortingOrder) {
+  GameObject& canvas = ui::MakeCanvas(std::move(name), sortingOrder);
+  if (auto* c = canvas.GetComponent<q::Canvas>()) c->matchWidthOrHeight = 1;
+  return canvas;
+}
+
 Image& LacquerPanel(GameObject& parent, std::string name, const ui::Place& place) {
   return ui::MakePanel(parent, std::move(name), place, Color{1, 1, 1, 1},
                        Picture("ui/panel_lacquer.png"));

@@ -17,6 +17,9 @@ inline const Color kDim = Color::Bytes(8, 10, 16, 170);
 
 enum class ButtonKind { Red, Jade, Dark };
 
+// A root canvas laid out on a fixed height of 1080 units: a wider screen (a phone held
+// sideways) gets more room at the sides, never less at the top and bottom.
+GameObject& Canvas(std::string name, int sortingOrder);
 // A dark lacquer panel with a gold rim (catches the pointer).
 Image& LacquerPanel(GameObject& parent, std::string name, const ui::Place& place);
 // A paper panel for dialogs.

@@ -141,7 +141,7 @@ Text& FeedView(GameObject& parent, const char* name, const Place& place, float s
 }
 
 void BuildHud(Engine& engine, UIManager& m, const nlohmann::json& v) {
-  GameObject& canvas = ui::MakeCanvas("HUD", 10);
+  GameObject& canvas = style::Canvas("HUD", 10);
 
   // Touch controls first, so every HUD element lies above them.
   GameObject& circleObj = ui::MakeObject(canvas, "MovingCircle", Place::Fill());
