@@ -80,9 +80,9 @@ void BuildSignInScene(Engine& engine) {
   Image& rooms = LacquerPanel(canvas, "RoomList", Place::Center({0, -110}, {820, 560}));
   GameObject& rp = rooms.gameObject();
   Heading(rp, "Header", Place::At({0.5f, 1}, {0, -70}, {700, 70}), "选择区服", 52);
-  Button& first = AreaButton(rp, "TianDiHuiButton", -140, areas.size() > 0 ? areas[0] : "天地会",
+  Button& first = AreaButton(rp, "TianDiHuiButton", -160, areas.size() > 0 ? areas[0] : "天地会",
                              [&s] { s.TianDiHuiButton(); });
-  Button& second = AreaButton(rp, "TaoHuaDaoButton", -255, areas.size() > 1 ? areas[1] : "桃花岛",
+  Button& second = AreaButton(rp, "TaoHuaDaoButton", -272, areas.size() > 1 ? areas[1] : "桃花岛",
                               [&s] { s.TaoHuaDaoButton(); });
   StyledButton(
       rp, "ConfirmAreaButton", Place::At({0.5f, 0}, {0, 60}, {360, 96}), "进入区服",
