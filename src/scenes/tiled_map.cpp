@@ -121,7 +121,8 @@ std::optional<TiledMap> ParseTiledMap(std::string_view key, std::string_view tex
         mo.type = Str(o, "type");
         if (mo.type.empty()) mo.type = Str(o, "class");
         mo.layer = lname;
-        mo.point = o.value("point", false);
+        auto pointIt = o.find("point");
+        mo.point = pointIt != o.end() && pointIt->is_boolean() && pointIt->get<bool>();
         mo.picture = o.contains("gid");
         float x = Num(o, "x"), y = Num(o, "y"), w = Num(o, "width"), h = Num(o, "height");
         mo.size = {w / ppu, h / ppu};
