@@ -8,19 +8,10 @@
 #include <vector>
 
 #include "engine/core/engine.hpp"
-#include "engine/text/line_breaking.hpp"
 #include "engine/ui/ui.hpp"
+#include "support/round_metrics.hpp"
 
 namespace q::testing {
-
-// CJK one em wide, everything else half an em; a line is exactly one em high.
-class RoundMetrics final : public text::TextMetrics {
- public:
-  float Advance(char32_t cp, bool /*bold*/) override {
-    return text::IsBreakableWide(cp) ? 1.0f : 0.5f;
-  }
-  text::LineMetrics Line(bool /*bold*/) override { return {0.8f, 0.2f}; }
-};
 
 class UiTest : public ::testing::Test {
  protected:

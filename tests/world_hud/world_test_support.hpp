@@ -14,21 +14,12 @@
 #include "engine/core/engine.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/services/log.hpp"
-#include "engine/text/line_breaking.hpp"
 #include "engine/ui/ui.hpp"
+#include "support/round_metrics.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
 
 namespace q::testing {
-
-// CJK one em wide, everything else half an em; keeps layouts off the real font.
-class RoundMetrics final : public text::TextMetrics {
- public:
-  float Advance(char32_t cp, bool /*bold*/) override {
-    return text::IsBreakableWide(cp) ? 1.0f : 0.5f;
-  }
-  text::LineMetrics Line(bool /*bold*/) override { return {0.8f, 0.2f}; }
-};
 
 // An engine with a UI event system on a 1920×1080 screen (one screen pixel per canvas unit).
 class EngineTest : public ::testing::Test {
