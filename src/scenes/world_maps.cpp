@@ -111,7 +111,7 @@ void BuildExits(Engine& engine, const TiledMap& m, GameObject& root, const World
 }
 
 // The NPCs stand at their spots, facing the way the map says.
-void BuildNpcFigures(Engine& engine, const TiledMap& m, GameObject& root) {
+void BuildNpcFigures(Engine& engine, const TiledMap& m, GameObject& root, WorldMaps& out) {
   auto npcs = m.OfLayer("NPC");
   if (npcs.empty()) return;
   GameObject& group = engine.CreateObject("NPC", &root.transform());
@@ -128,6 +128,7 @@ void BuildNpcFigures(Engine& engine, const TiledMap& m, GameObject& root) {
     auto& sr = obj.AddComponent<SpriteRenderer>();
     if (index < frames.size()) sr.sprite = frames[index];
     sr.SetSortingLayerName("NPC");
+    out.npcs[o->String("role", o->name)] = &obj;
   }
 }
 
@@ -166,7 +167,7 @@ WorldMaps BuildWorldMaps(Engine& engine, const std::vector<std::string>& keys) {
     BuildPictures(engine, m, root);
     BuildSolids(engine, m, root);
     BuildExits(engine, m, root, out);
-    BuildNpcFigures(engine, m, root);
+    BuildNpcFigures(engine, m, root, out);
   }
   return out;
 }

@@ -14,6 +14,8 @@ struct WorldMaps {
   std::vector<TiledMap> maps;
   // The marker objects of each map, by map key, then by marker name.
   std::map<std::string, std::map<std::string, Ref<GameObject>>> markers;
+  // The NPC figures by their role ("shop", "dungeon", "activity").
+  std::map<std::string, Ref<GameObject>> npcs;
   // The marker of one map, or an empty handle with a log line.
   Ref<GameObject> Marker(const std::string& mapKey, const std::string& name) const;
 };

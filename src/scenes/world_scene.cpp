@@ -318,6 +318,8 @@ void BuildHud(Engine& engine, UIManager& m, const nlohmann::json& v) {
   m.gotChestText = &chestText;
   m.systemChannel = &large;
   m.smallChannel = &small;
+  // Both views open with the scene's own welcome line.
+  small.text = large.text = Value<std::string>(v, "feedWelcome", "");
   m.disengageStuckText = &stuck;
   m.loadingSlider = &bar;
   m.movingCircle = &circleObj;
@@ -342,6 +344,12 @@ void BuildWorldScene(Engine& engine) {
   WorldMaps maps = BuildWorldMaps(
       engine, Value<std::vector<std::string>>(v, "maps", {"town", "bamboo_forest", "pine_ridge"}));
   const std::string town = "town";
+  if (auto names = v.find("npcNames"); names != v.end() && names->is_object())
+    for (auto& [role, npc] : maps.npcs)
+      if (npc && names->contains(role) && (*names)[role].is_string())
+        Label(*npc, "NameLabel", 1.65f, Color::Bytes(255, 225, 150), 0.38f)
+            .GetComponent<Text>()
+            ->text = (*names)[role].get<std::string>();
 
   GameObject& camObj = engine.CreateObject("Main Camera");
   auto& cam = camObj.AddComponent<Camera>();
