@@ -92,6 +92,7 @@ int RunHeadless(const AppOptions& o, Engine& engine, text::FontLibrary& fonts, F
 
 int RunWindow(const AppOptions& o, Engine& engine, text::FontLibrary& fonts, FrameDrawer& draw) {
   WindowOptions wo;
+  wo.title = "江湖行";
   wo.width = o.width;
   wo.height = o.height;
   std::string error;
