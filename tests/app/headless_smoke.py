@@ -61,6 +61,22 @@ screenshot {shot}
             if png[:8] != b"\x89PNG\r\n\x1a\n" or len(png) < 20000:
                 failures.append(f"screenshot is not a picture of the screen ({len(png)} bytes)")
 
+        # Escape opens the exit panel; cancel closes it; confirm quits, ending the run cleanly,
+        # and steps left after the quit are reported.
+        r = run(binary, """key Escape
+active SignIn/ExitPanel yes
+click SignIn/ExitPanel/Box/ExitCancel
+active SignIn/ExitPanel no
+key Escape
+click SignIn/ExitPanel/Box/ExitConfirm
+""", work, "--fixed-step")
+        if r.returncode != 0:
+            failures.append(f"exit: quitting failed ({r.returncode}): {r.stderr[-300:]}")
+        r = run(binary, "key Escape\nclick SignIn/ExitPanel/Box/ExitConfirm\nframes 5\n", work,
+                "--fixed-step")
+        if r.returncode != 2 or "quit before the script ended" not in r.stderr:
+            failures.append(f"exit early: status {r.returncode}, stderr {r.stderr[-300:]!r}")
+
         for script, want in [
             ("frames 2\nexpect SignIn/LoginPanel/Header 不对\n", "script line 2: "),
             ("click SignIn/NoSuchPanel\n", "script line 1: no object at 'SignIn/NoSuchPanel'"),
@@ -73,7 +89,7 @@ screenshot {shot}
 
     for f in failures:
         print("FAIL:", f)
-    cases = 5
+    cases = 7
     failed = len({f.split(":", 1)[0] for f in failures})
     print(f"{cases - failed} passed, {failed} failed")
     return 1 if failures else 0
