@@ -151,14 +151,13 @@ void ScriptDriver::AfterFrame() {
         phase_ = 1;
       }
       GameObject* obj = engine_.FindAny(s->path);
+      bool active = obj && obj->activeInHierarchy();
       bool met = false;
-      if (obj && obj->activeInHierarchy()) {
-        if (s->kind == StepKind::WaitActive) {
-          met = true;
-        } else {
-          auto t = probe_.TextOf(*obj);
-          met = t && *t == s->text;
-        }
+      if (s->kind == StepKind::WaitActive) {
+        met = active == s->flag;
+      } else if (active) {
+        auto t = probe_.TextOf(*obj);
+        met = t && *t == s->text;
       }
       if (met) {
         Next();
@@ -167,7 +166,7 @@ void ScriptDriver::AfterFrame() {
         if (obj && s->kind == StepKind::WaitFor)
           if (auto t = probe_.TextOf(*obj)) seen = " (it shows \"" + *t + "\")";
         Fail(*s, s->kind == StepKind::WaitActive
-                     ? "'" + s->path + "' did not become active"
+                     ? "'" + s->path + "' did not become " + (s->flag ? "active" : "inactive")
                      : "'" + s->path + "' did not show \"" + s->text + "\"" + seen);
       }
       break;

@@ -61,19 +61,21 @@ bool ToNumber(std::string_view s, double& out) {
 }  // namespace
 
 ParseResult ParseScript(std::string_view script) {
-  static const std::map<std::string_view, StepKind> kinds = {{"click", StepKind::Click},
-                                                             {"hold", StepKind::Hold},
-                                                             {"type", StepKind::Type},
-                                                             {"key", StepKind::Key},
-                                                             {"wait", StepKind::Wait},
-                                                             {"frames", StepKind::Frames},
-                                                             {"print", StepKind::Print},
-                                                             {"dump", StepKind::Dump},
-                                                             {"screenshot", StepKind::Screenshot},
-                                                             {"expect", StepKind::Expect},
-                                                             {"waitfor", StepKind::WaitFor},
-                                                             {"active", StepKind::Active},
-                                                             {"waitactive", StepKind::WaitActive}};
+  static const std::map<std::string_view, StepKind> kinds = {
+      {"click", StepKind::Click},
+      {"hold", StepKind::Hold},
+      {"type", StepKind::Type},
+      {"key", StepKind::Key},
+      {"wait", StepKind::Wait},
+      {"frames", StepKind::Frames},
+      {"print", StepKind::Print},
+      {"dump", StepKind::Dump},
+      {"screenshot", StepKind::Screenshot},
+      {"expect", StepKind::Expect},
+      {"waitfor", StepKind::WaitFor},
+      {"active", StepKind::Active},
+      {"waitactive", StepKind::WaitActive},
+      {"waitinactive", StepKind::WaitActive}};
   ParseResult result;
   int lineNo = 0;
   while (!script.empty() || lineNo == 0) {
@@ -148,6 +150,7 @@ ParseResult ParseScript(std::string_view script) {
         break;
       }
       case StepKind::WaitActive: {
+        step.flag = word == "waitactive";  // waitinactive waits for the object to go
         step.path = NextWord(rest);
         if (step.path.empty()) return fail("a path is missing");
         step.number = 10;

@@ -13,7 +13,8 @@
 //   expect PATH TEXT      stop with an error unless the object's text is TEXT
 //   waitfor PATH TEXT [S] wait until the object's text is TEXT (at most S real seconds, default 10)
 //   active PATH yes|no    stop with an error unless the object is (not) active
-//   waitactive PATH [S]   wait until the object is active (at most S seconds, default 10)
+//   waitactive PATH [S]   wait until the object is active (at most S real seconds, default 10)
+//   waitinactive PATH [S] wait until the object is hidden or gone (likewise)
 //
 // PATH names objects from a root, separated by '/'; put it in double quotes when a name holds
 // a blank ("Main Camera"). TEXT is the rest of the line, with \n

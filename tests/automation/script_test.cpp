@@ -27,9 +27,10 @@ TEST(Script, ParsesEveryStep) {
       "active Canvas/Cover no\n"
       "waitactive Canvas/Rooms 3\n"
       "hold HUD/MovingButton/上键 1.5\n"
-      "dump \"Main Camera\"");
+      "dump \"Main Camera\"\n"
+      "waitinactive SignIn/AnimPrompt 4");
   ASSERT_EQ(r.error, "");
-  ASSERT_EQ(r.steps.size(), 16u);
+  ASSERT_EQ(r.steps.size(), 17u);
   EXPECT_EQ(r.steps[0].kind, StepKind::Click);
   EXPECT_EQ(r.steps[0].path, "Canvas/Login/Button");
   EXPECT_EQ(r.steps[0].line, 3);
@@ -50,6 +51,10 @@ TEST(Script, ParsesEveryStep) {
   EXPECT_EQ(r.steps[14].path, "HUD/MovingButton/上键");
   EXPECT_DOUBLE_EQ(r.steps[14].number, 1.5);
   EXPECT_EQ(r.steps[15].path, "Main Camera");
+  EXPECT_TRUE(r.steps[13].flag);  // waitactive
+  EXPECT_EQ(r.steps[16].kind, StepKind::WaitActive);
+  EXPECT_FALSE(r.steps[16].flag);
+  EXPECT_DOUBLE_EQ(r.steps[16].number, 4);
 }
 
 TEST(Script, ErrorsNameTheLine) {

@@ -225,11 +225,15 @@ def expect_success(result, server=None):
 
 
 def intro():
-    """Script lines that skip the poem and wait for the link: the login panel is usable after."""
+    """Script lines that skip the poem and wait for the link: the login panel is usable after.
+
+    The waiting prompt goes away for good once the link is up (the login prompt it brings up
+    may already have closed again on a slow machine, so that one is no sign to wait for).
+    """
     return ("key F\n"
             "wait 2.5\n"
             "active SignIn/IntroPanel no\n"
-            "waitactive SignIn/LoginPrompt 10\n")
+            "waitinactive SignIn/AnimPrompt 10\n")
 
 
 def quiet():
