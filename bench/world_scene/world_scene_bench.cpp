@@ -68,8 +68,8 @@ struct World {
   }
 };
 
-void BM_WorldUpdate(benchmark::State& state) {
-  World w(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+// The measured frames: the avatars keep walking, the feed stays as long as it was made.
+void RunWalkingFrames(benchmark::State& state, World& w) {
   std::uint64_t frame = 0;
   for (auto _ : state) {
     w.Steer(frame++);
@@ -77,6 +77,11 @@ void BM_WorldUpdate(benchmark::State& state) {
   }
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_WorldUpdate(benchmark::State& state) {
+  World w(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  RunWalkingFrames(state, w);
 }
 BENCHMARK(BM_WorldUpdate)->Args({0, 0})->Args({200, 10000})->Unit(benchmark::kMicrosecond);
 
@@ -91,13 +96,7 @@ void BM_WorldRendered(benchmark::State& state) {
     ui.Draw(r);
   });
   presenter.Attach(w.engine);
-  std::uint64_t frame = 0;
-  for (auto _ : state) {
-    w.Steer(frame++);
-    w.engine.RunFrame();
-  }
-  state.counters["fps"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  RunWalkingFrames(state, w);
   w.engine.render = nullptr;
 }
 BENCHMARK(BM_WorldRendered)->Args({0, 0})->Args({200, 10000})->Unit(benchmark::kMicrosecond);

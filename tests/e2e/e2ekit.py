@@ -12,6 +12,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import unittest
 import threading
 import time
 
@@ -216,6 +217,22 @@ class Client:
 
     def run(self, timeout=60):
         return self.start().wait(timeout)
+
+
+class ServerTestCase(unittest.TestCase):
+    """A test class with one server on free loopback ports and a work folder, for all its tests.
+
+    Subclasses set `prefix` (the work folder's name); the test program sets `binaries` (the
+    build's bin folder) before the tests run."""
+    prefix = "e2e-"
+    binaries = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory(prefix=cls.prefix)
+        cls.addClassCleanup(cls.work.cleanup)
+        cls.server = Server(cls.binaries, cls.work.name).__enter__()
+        cls.addClassCleanup(cls.server.__exit__, None, None, None)
 
 
 def expect_success(result, server=None):

@@ -5,7 +5,6 @@ bounds, and each of the two feed views gets exactly one line naming the forest."
 import argparse
 import os
 import sys
-import tempfile
 import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
@@ -26,13 +25,8 @@ def blocked(solids, left, right, bottom, top):
     return [s for s in solids if s[0] < right and left < s[1] and s[2] < top and bottom < s[3]]
 
 
-class MapExit(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.work = tempfile.TemporaryDirectory(prefix="e2e-exit-")
-        cls.addClassCleanup(cls.work.cleanup)
-        cls.server = k.Server(BIN, cls.work.name).__enter__()
-        cls.addClassCleanup(cls.server.__exit__, None, None, None)
+class MapExit(k.ServerTestCase):
+    prefix = "e2e-exit-"
 
     def test_east_exit_leads_into_the_bamboo_forest(self):
         town, forest = k.TiledMap("town"), k.TiledMap("bamboo_forest")
@@ -123,4 +117,5 @@ if __name__ == "__main__":
     ap.add_argument("--bin", required=True, help="folder holding quendrith and quendrith-server")
     args, rest = ap.parse_known_args()
     BIN = args.bin
+    k.ServerTestCase.binaries = BIN
     unittest.main(argv=[sys.argv[0], "-v", *rest])

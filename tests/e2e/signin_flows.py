@@ -16,13 +16,8 @@ BIN = None
 PASSWORD = "pw345678"
 
 
-class SignInFlows(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.work = tempfile.TemporaryDirectory(prefix="e2e-signin-")
-        cls.addClassCleanup(cls.work.cleanup)
-        cls.server = k.Server(BIN, cls.work.name).__enter__()
-        cls.addClassCleanup(cls.server.__exit__, None, None, None)
+class SignInFlows(k.ServerTestCase):
+    prefix = "e2e-signin-"
 
     def run_client(self, name, script, **options):
         result = k.Client(BIN, self.server, self.work.name, name, script, fixed_step=True,
@@ -164,4 +159,5 @@ if __name__ == "__main__":
     ap.add_argument("--bin", required=True, help="folder holding quendrith and quendrith-server")
     args, rest = ap.parse_known_args()
     BIN = args.bin
+    k.ServerTestCase.binaries = BIN
     unittest.main(argv=[sys.argv[0], "-v", *rest])

@@ -12,7 +12,6 @@ import os
 import shutil
 import struct
 import sys
-import tempfile
 import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
@@ -34,13 +33,8 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
-class TwoPlayers(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.work = tempfile.TemporaryDirectory(prefix="e2e-two-")
-        cls.addClassCleanup(cls.work.cleanup)
-        cls.server = k.Server(BIN, cls.work.name).__enter__()
-        cls.addClassCleanup(cls.server.__exit__, None, None, None)
+class TwoPlayers(k.ServerTestCase):
+    prefix = "e2e-two-"
 
     def test_each_sees_the_other_walk(self):
         east, west = "东方客", "西门客"
@@ -159,4 +153,5 @@ if __name__ == "__main__":
     ap.add_argument("--screenshot", help="keep a copy of the town screenshot here")
     args, rest = ap.parse_known_args()
     BIN, SCREENSHOT_COPY = args.bin, args.screenshot
+    k.ServerTestCase.binaries = BIN
     unittest.main(argv=[sys.argv[0], "-v", *rest])
