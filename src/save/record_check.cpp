@@ -1,7 +1,6 @@
 #include "save/record_check.hpp"
 
 #include <algorithm>
-#include <set>
 
 #include "save/save_dates.hpp"
 
@@ -25,8 +24,8 @@ struct ListChecker {
   std::size_t Count(const char* group, std::size_t a, std::size_t b, std::size_t c) {
     const std::size_t n = std::min({a, b, c});
     if (a != n || b != n || c != n)
-      warnings.push_back(std::string(group) + ": lists of " + S(a) + ", " + S(b) + " and " +
-                         S(c) + " entries; the last " + S(std::max({a, b, c}) - n) +
+      warnings.push_back(std::string(group) + ": lists of " + S(a) + ", " + S(b) + " and " + S(c) +
+                         " entries; the last " + S(std::max({a, b, c}) - n) +
                          " entries are dropped");
     return n;
   }
@@ -34,8 +33,7 @@ struct ListChecker {
   bool Item(const char* group, std::size_t i, int saveID, ItemKind want) {
     if (saveID < 0 || static_cast<std::size_t>(saveID) >= layout.catalogue.size()) {
       warnings.push_back(std::string(group) + " entry " + S(i) + ": item id " + S(saveID) +
-                         " is not in the catalogue of " + S(layout.catalogue.size()) +
-                         "; dropped");
+                         " is not in the catalogue of " + S(layout.catalogue.size()) + "; dropped");
       return false;
     }
     if (layout.catalogue[static_cast<std::size_t>(saveID)] != want) {
@@ -46,17 +44,20 @@ struct ListChecker {
     return true;
   }
 
-  bool Slot(const char* group, std::size_t i, int slot, int slots, std::set<int>& taken) {
+  // `taken` has one flag per slot of the list.
+  bool Slot(const char* group, std::size_t i, int slot, std::vector<bool>& taken) {
+    const int slots = static_cast<int>(taken.size());
     if (slot < 0 || slot >= slots) {
       warnings.push_back(std::string(group) + " entry " + S(i) + ": slot " + S(slot) +
                          " is not one of the " + S(slots) + " slots; dropped");
       return false;
     }
-    if (!taken.insert(slot).second) {
+    if (taken[static_cast<std::size_t>(slot)]) {
       warnings.push_back(std::string(group) + " entry " + S(i) + ": slot " + S(slot) +
                          " is already taken; dropped");
       return false;
     }
+    taken[static_cast<std::size_t>(slot)] = true;
     return true;
   }
 
@@ -71,12 +72,30 @@ struct ListChecker {
                                         const std::vector<std::int32_t>& slots,
                                         const std::vector<std::int32_t>& levels, int slotCount) {
     std::vector<SavedEquipment> out;
-    std::set<int> taken;
+    std::vector<bool> taken(static_cast<std::size_t>(std::max(slotCount, 0)));
     const std::size_t n = Count(group, ids.size(), slots.size(), levels.size());
     for (std::size_t i = 0; i < n; ++i)
       if (Item(group, i, ids[i], ItemKind::Equipment) && Enhancement(group, i, levels[i]) &&
-          Slot(group, i, slots[i], slotCount, taken))
+          Slot(group, i, slots[i], taken))
         out.push_back({ids[i], slots[i], levels[i]});
+    return out;
+  }
+
+  std::vector<SavedStoneStack> Stones(const char* group, const std::vector<std::int32_t>& ids,
+                                      const std::vector<std::int32_t>& slots,
+                                      const std::vector<std::int32_t>& held) {
+    std::vector<SavedStoneStack> out;
+    std::vector<bool> taken(static_cast<std::size_t>(std::max(layout.stoneSlots, 0)));
+    const std::size_t n = Count(group, ids.size(), slots.size(), held.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!Item(group, i, ids[i], ItemKind::Stone)) continue;
+      if (held[i] <= 0) {
+        warnings.push_back(std::string(group) + " entry " + S(i) + ": a stack of " + S(held[i]) +
+                           " stones; dropped");
+        continue;
+      }
+      if (Slot(group, i, slots[i], taken)) out.push_back({ids[i], slots[i], held[i]});
+    }
     return out;
   }
 };
@@ -84,8 +103,7 @@ struct ListChecker {
 DateTime Date(const char* key, const std::string& text, std::vector<std::string>& warnings) {
   if (text.empty()) return {};  // never set
   if (auto date = ParseDateText(text)) return *date;
-  warnings.push_back(std::string(key) + ": \"" + text +
-                     "\" is not a date; the earliest date is used");
+  warnings.push_back(std::string(key) + " is not a date; the earliest date is used");
   return {};
 }
 
@@ -97,8 +115,8 @@ CheckedRecord CheckRecord(const GameData& r, const SaveLayout& layout) {
 
   out.playerLevel = std::clamp<std::int32_t>(r.playerLevel, 1, kMaxPlayerLevel);
   if (out.playerLevel != r.playerLevel)
-    warnings.push_back("playerLevel " + S(r.playerLevel) + " is outside 1.." +
-                       S(kMaxPlayerLevel) + "; " + S(out.playerLevel) + " is used");
+    warnings.push_back("playerLevel " + S(r.playerLevel) + " is outside 1.." + S(kMaxPlayerLevel) +
+                       "; " + S(out.playerLevel) + " is used");
   out.currentExp = r.currentExp;
   out.levelUpExp = r.levelUpExp;
   out.currentHP = r.currentHP;
@@ -117,23 +135,8 @@ CheckedRecord CheckRecord(const GameData& r, const SaveLayout& layout) {
   out.remainingDungeonTimes = r.remainingDungeonTimes;
 
   ListChecker check{layout, warnings};
-  {
-    const char* group = "stone slots";
-    std::set<int> taken;
-    const std::size_t n = check.Count(group, r.xuanJingSlotsSaveID.size(),
-                                      r.xuanJingSlotsID.size(), r.xuanJingHeld.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      const int id = r.xuanJingSlotsSaveID[i], slot = r.xuanJingSlotsID[i],
-                held = r.xuanJingHeld[i];
-      if (!check.Item(group, i, id, ItemKind::Stone)) continue;
-      if (held <= 0) {
-        warnings.push_back(std::string(group) + " entry " + S(i) + ": a stack of " + S(held) +
-                           " stones; dropped");
-        continue;
-      }
-      if (check.Slot(group, i, slot, layout.stoneSlots, taken)) out.stones.push_back({id, slot, held});
-    }
-  }
+  out.stones =
+      check.Stones("stone slots", r.xuanJingSlotsSaveID, r.xuanJingSlotsID, r.xuanJingHeld);
   out.bag = check.Equipment("bag", r.slotsSaveID, r.slotsID, r.slotsEnhanceLevel, layout.bagSlots);
   out.equipment =
       check.Equipment("equipment slots", r.equipmentSlotsSaveID, r.equipmentSlotsID,

@@ -18,11 +18,11 @@ namespace q::save {
 inline constexpr std::string_view kFolderName = "Quendrith_Data";
 inline constexpr std::string_view kFileName = "savedData.txt";
 // Larger than any save could be; a bigger file is not read into memory.
-inline constexpr std::uintmax_t kMaxFileSize = 16u << 20;
+inline constexpr std::uintmax_t kMaxFileSize = 1u << 20;
 
 // System-feed lines telling the player that the save file could not be read.
 inline constexpr std::string_view kFeedRestoredFromBackup =
-    "\n[系]存档文件已损坏，已读取上一次的存档。";
+    "\n[系]存档文件无法读取，已改用上一次的存档。";
 inline constexpr std::string_view kFeedUnreadable =
     "\n[系]存档文件无法读取，已另行保留，本次从初始状态开始。";
 
@@ -30,8 +30,8 @@ enum class LoadStatus { NoFile, Loaded, Unreadable };
 
 struct LoadOutcome {
   LoadStatus status = LoadStatus::NoFile;
-  CheckedRecord record;     // when Loaded
-  bool fromBackup = false;  // the main file was missing or unreadable
+  CheckedRecord record;                         // when Loaded
+  bool fromBackup = false;                      // the main file was missing or unreadable
   std::vector<std::filesystem::path> setAside;  // unreadable files, under their new names
 
   // The line for the system feed, or "" when the file was read (or there was none).

@@ -46,12 +46,11 @@ TEST(SaveCheck, BadEntryInTheMiddleIsDroppedAndTheRestLoads) {
     const char* what;
     int id, slot, level;
   };
-  for (const Case& c : {Case{"id below the catalogue", -1, 5, 0},
-                        Case{"id past the catalogue", 5, 5, 0}, Case{"a stone", 1, 5, 0},
-                        Case{"a chest", 2, 5, 0}, Case{"slot below 0", 0, -1, 0},
-                        Case{"slot past the bag", 0, 24, 0}, Case{"slot taken", 3, 0, 0},
-                        Case{"negative enhancement", 0, 5, -1},
-                        Case{"enhancement out of sense", 0, 5, 101}}) {
+  for (const Case& c :
+       {Case{"id below the catalogue", -1, 5, 0}, Case{"id past the catalogue", 5, 5, 0},
+        Case{"a stone", 1, 5, 0}, Case{"a chest", 2, 5, 0}, Case{"slot below 0", 0, -1, 0},
+        Case{"slot past the bag", 0, 24, 0}, Case{"slot taken", 3, 0, 0},
+        Case{"negative enhancement", 0, 5, -1}, Case{"enhancement out of sense", 0, 5, 101}}) {
     GameData r = Good();
     r.slotsSaveID.insert(r.slotsSaveID.begin() + 1, c.id);
     r.slotsID.insert(r.slotsID.begin() + 1, c.slot);
@@ -69,9 +68,9 @@ TEST(SaveCheck, StoneAndEquipmentEntriesAreCheckedForTheirOwnLists) {
     const char* what;
     int id, slot, value;
   };
-  for (const Case& c : {Case{"empty stack", 1, 3, 0}, Case{"negative stack", 1, 3, -4},
-                        Case{"equipment in a stone slot", 0, 3, 1},
-                        Case{"slot past the stone slots", 1, 8, 1}}) {
+  for (const Case& c :
+       {Case{"empty stack", 1, 3, 0}, Case{"negative stack", 1, 3, -4},
+        Case{"equipment in a stone slot", 0, 3, 1}, Case{"slot past the stone slots", 1, 8, 1}}) {
     GameData r = Good();
     r.xuanJingSlotsSaveID.insert(r.xuanJingSlotsSaveID.begin() + 1, c.id);
     r.xuanJingSlotsID.insert(r.xuanJingSlotsID.begin() + 1, c.slot);
@@ -114,8 +113,7 @@ TEST(SaveCheck, MoneyAndLevelStayInRange) {
   };
   for (const Case& c : {Case{30405, 1, 30405, 1, 0}, Case{-1, 70, 0, 70, 1},
                         Case{std::numeric_limits<std::int32_t>::min(), 71, 0, 70, 2},
-                        Case{kMaxMoneyTotal, 0, kMaxMoneyTotal, 1, 1},
-                        Case{0, -5, 0, 1, 1}}) {
+                        Case{kMaxMoneyTotal, 0, kMaxMoneyTotal, 1, 1}, Case{0, -5, 0, 1, 1}}) {
     GameData r;
     r.money = c.money;
     r.playerLevel = c.level;
@@ -137,8 +135,8 @@ TEST(SaveMoney, TotalIsCopperAndSaturatesAtTheBound) {
 }
 
 TEST(SaveDates, WrittenFormReadsBackAndBadTextsGiveTheEarliestDate) {
-  for (DateTime d : {DateTime{}, DateTime{2026, 12, 23, 13, 57, 39}, DateTime{9999, 12, 31, 23, 59, 59},
-                     DateTime{2024, 2, 29, 0, 0, 0}}) {
+  for (DateTime d : {DateTime{}, DateTime{2026, 12, 23, 13, 57, 39},
+                     DateTime{9999, 12, 31, 23, 59, 59}, DateTime{2024, 2, 29, 0, 0, 0}}) {
     auto back = ParseDateText(DateText(d));
     ASSERT_TRUE(back) << DateText(d);
     EXPECT_EQ(*back, d);

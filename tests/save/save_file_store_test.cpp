@@ -159,8 +159,9 @@ TEST_F(SaveFileStoreTest, UnreadableFileWithoutBackupIsReportedAndNeverOverwritt
     std::string file;
   };
   for (const Case& c : {Case{"truncated", EncodeSave(Record(5)).substr(0, 30)},
-                        Case{"wrong JSON type", WrapNrbfString(R"({"money":5,"playerLevel":"3"})")}, Case{"empty", ""},
-                        Case{"plain JSON", "{\"money\":5}"}}) {
+                        Case{"wrong JSON type", WrapNrbfString(R"({"money":5,"playerLevel":"3"})")},
+                        Case{"empty", ""}, Case{"plain JSON", "{\"money\":5}"},
+                        Case{"larger than any save", std::string(kMaxFileSize + 1, '\0')}}) {
     Put(store.FilePath(), c.file);
     const LoadOutcome got = store.Load(kLayout);
     EXPECT_EQ(got.status, LoadStatus::Unreadable) << c.what;
@@ -169,7 +170,7 @@ TEST_F(SaveFileStoreTest, UnreadableFileWithoutBackupIsReportedAndNeverOverwritt
     EXPECT_EQ(Bytes(got.setAside[0]), c.file) << c.what;
     EXPECT_FALSE(fs::exists(store.FilePath())) << c.what;
   }
-  EXPECT_EQ(SetAsideFiles().size(), 4u);  // same second: numbered, none overwritten
+  EXPECT_EQ(SetAsideFiles().size(), 5u);  // same second: numbered, none overwritten
 
   // Damaged file and damaged backup: both are kept, the game starts fresh.
   ASSERT_TRUE(store.Save(Record(1)));
@@ -179,7 +180,7 @@ TEST_F(SaveFileStoreTest, UnreadableFileWithoutBackupIsReportedAndNeverOverwritt
   const LoadOutcome got = store.Load(kLayout);
   EXPECT_EQ(got.status, LoadStatus::Unreadable);
   EXPECT_EQ(got.setAside.size(), 2u);
-  EXPECT_EQ(SetAsideFiles().size(), 6u);
+  EXPECT_EQ(SetAsideFiles().size(), 7u);
   EXPECT_FALSE(fs::exists(store.BackupPath()));
 }
 

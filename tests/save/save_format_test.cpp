@@ -16,8 +16,9 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string kHeader = "\x00\x01\x00\x00\x00\xFF\xFF\xFF\xFF\x01\x00\x00\x00\x00\x00\x00\x00"
-                            "\x06\x01\x00\x00\x00"s;
+const std::string kHeader =
+    "\x00\x01\x00\x00\x00\xFF\xFF\xFF\xFF\x01\x00\x00\x00\x00\x00\x00\x00"
+    "\x06\x01\x00\x00\x00"s;
 
 TEST(SaveFormat, NewRecordIsNineEmptyListsInFieldOrder) {
   const std::string json =
@@ -46,9 +47,9 @@ TEST(SaveFormat, LengthFieldIsSevenBitsPerByteLowFirst) {
     std::size_t size;
     std::string field;
   };
-  for (const Case& c : {Case{0, "\x00"s}, Case{127, "\x7F"}, Case{128, "\x80\x01"},
-                        Case{200, "\xC8\x01"}, Case{16383, "\xFF\x7F"},
-                        Case{16384, "\x80\x80\x01"}}) {
+  for (const Case& c :
+       {Case{0, "\x00"s}, Case{127, "\x7F"}, Case{128, "\x80\x01"}, Case{200, "\xC8\x01"},
+        Case{16383, "\xFF\x7F"}, Case{16384, "\x80\x80\x01"}}) {
     const std::string text(c.size, 'a');
     const std::string file = WrapNrbfString(text);
     EXPECT_EQ(file, kHeader + c.field + text + "\x0B") << c.size;
@@ -89,7 +90,8 @@ TEST(SaveFormat, UnwrapRefusesAnythingButTheLayout) {
     EXPECT_FALSE(UnwrapNrbfString(c.file)) << c.what;
 
   // Five length bytes are allowed, whatever the value's size.
-  auto five = UnwrapNrbfString(kHeader + "\x82\x80\x80\x80\x00{}\x0B"s);
+  const std::string fiveBytes = kHeader + "\x82\x80\x80\x80\x00{}\x0B"s;
+  auto five = UnwrapNrbfString(fiveBytes);
   ASSERT_TRUE(five) << five.error;
   EXPECT_EQ(*five.value, "{}");
 }
@@ -202,16 +204,32 @@ TEST(SaveFormat, ReaderTakesWhatIsThereAndIgnoresTheRest) {
 }
 
 TEST(SaveFormat, WrongTypeFailsTheWholeRecord) {
-  for (const char* json : {
-           "", "[]", "\"text\"", "5", "null", R"({"money":1} x)", R"({"money":)",
-           R"({"playerLevel":"3"})", R"({"playerLevel":1.5})", R"({"playerLevel":1.0})",
-           R"({"playerLevel":2147483648})", R"({"money":-2147483649})",
-           R"({"currentHP":true})", R"({"slotsID":[1,"2"]})", R"({"slotsID":[1,2.5]})",
-           R"({"slotsID":{}})", R"({"xuanJingHeld":[4294967296]})", R"({"playerName":null})",
-           R"({"playerName":5})", R"({"gotChestTime":[]})", R"({"playerPosition":[1,2,3]})",
-           R"({"playerPosition":{"x":"1"}})", R"({"playerPosition":{"x":1e39}})",
-           R"({"playerPosition":{"y":null}})", "{\"playerName\":\"\xFF\"}",
-           R"({"playerName":"\ud800"})"}) {
+  for (const char* json : {"",
+                           "[]",
+                           "\"text\"",
+                           "5",
+                           "null",
+                           R"({"money":1} x)",
+                           R"({"money":)",
+                           R"({"playerLevel":"3"})",
+                           R"({"playerLevel":1.5})",
+                           R"({"playerLevel":1.0})",
+                           R"({"playerLevel":2147483648})",
+                           R"({"money":-2147483649})",
+                           R"({"currentHP":true})",
+                           R"({"slotsID":[1,"2"]})",
+                           R"({"slotsID":[1,2.5]})",
+                           R"({"slotsID":{}})",
+                           R"({"xuanJingHeld":[4294967296]})",
+                           R"({"playerName":null})",
+                           R"({"playerName":5})",
+                           R"({"gotChestTime":[]})",
+                           R"({"playerPosition":[1,2,3]})",
+                           R"({"playerPosition":{"x":"1"}})",
+                           R"({"playerPosition":{"x":1e39}})",
+                           R"({"playerPosition":{"y":null}})",
+                           "{\"playerName\":\"\xFF\"}",
+                           R"({"playerName":"\ud800"})"}) {
     auto got = ReadGameDataJson(json);
     EXPECT_FALSE(got) << json;
     EXPECT_FALSE(got.error.empty()) << json;

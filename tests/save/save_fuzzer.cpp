@@ -21,7 +21,9 @@ using q::save::ItemKind;
 
 const q::save::SaveLayout kLayout{{ItemKind::Equipment, ItemKind::Stone, ItemKind::Other,
                                    ItemKind::Equipment, ItemKind::Stone, ItemKind::Equipment},
-                                  24, 8, 8};
+                                  24,
+                                  8,
+                                  8};
 
 void Require(bool ok) {
   if (!ok) std::abort();
