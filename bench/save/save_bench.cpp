@@ -60,11 +60,11 @@ q::GameData FullRecord() {
   return r;
 }
 
-// A scratch data directory beside the build, on the same disk as a real one.
+// A scratch data directory (TMPDIR, else /tmp: put it on the disk a real one would be on).
 struct ScratchDir {
   fs::path path;
   ScratchDir() {
-    std::string pattern = (fs::current_path() / "bench-save-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "quendrith-bench-save-XXXXXX").string();
     if (::mkdtemp(pattern.data())) path = pattern;
     q::Log::SetQuiet(true);
   }
