@@ -32,22 +32,6 @@ Routine ShowFor(Ref<GameObject> obj, double seconds) {
   SetShown(obj, false);
 }
 
-// Whether an active object of the scene bears exactly this name. Engine::Find would read a
-// '/' in a nickname as a path.
-bool ActiveObjectNamed(const GameObject& o, const std::string& name) {
-  if (!o.activeSelf()) return false;
-  if (o.name == name) return true;
-  for (auto& child : o.children())
-    if (ActiveObjectNamed(*child, name)) return true;
-  return false;
-}
-
-bool ActiveObjectNamed(const std::string& name) {
-  for (auto& root : Engine::Current().roots())
-    if (ActiveObjectNamed(*root, name)) return true;
-  return false;
-}
-
 GameObject* ObjectOf(const Ref<Text>& t) {
   return t ? &t->gameObject() : nullptr;
 }
@@ -113,7 +97,7 @@ void UIManager::Update() {
   // The player itself, when active, is the object searched for; otherwise another active
   // object of that name counts as found.
   bool found = player && ((player->inScene() && player->activeInHierarchy()) ||
-                          ActiveObjectNamed(player->name));
+                          Engine::Current().FindActiveNamed(player->name));
   if (!found && !isOffline) {
     SetShown(offLine, true);
     isOffline = true;
