@@ -14,7 +14,7 @@ struct HudTest : EngineTest {
   HudScene scene{engine};
   UIManager& ui = *scene.ui;
 
-  explicit HudTest(const std::string& nickname = "小明") { SignIn(engine, nickname); }
+  explicit HudTest(const std::string& nickname = "小明") { SignIn(nickname); }
 
   // Frames until `obj`'s shown state changes; the engine time of that frame since `from`.
   double ShownFor(const GameObject& obj, double from, double limit = 5) {
