@@ -324,10 +324,10 @@ void BuildHud(Engine& engine, UIManager& m, const nlohmann::json& v) {
   m.loadingSlider = &bar;
   m.movingCircle = &circleObj;
   m.movingButton = &buttons;
-  m.movingMode = Value<int>(v, "movingMode", 2);
+  m.movingMode = static_cast<UIManager::MovingMode>(Value<int>(v, "movingMode", 2));
   m.ExitGameUI = &exit;
-  circleObj.SetActive(m.movingMode == 1);
-  buttons.SetActive(m.movingMode == 2);
+  circleObj.SetActive(m.movingMode == UIManager::MovingMode::Joystick);
+  buttons.SetActive(m.movingMode == UIManager::MovingMode::DirectionButtons);
   (void)engine;
 }
 

@@ -208,16 +208,16 @@ void UIManager::PlayerGetStuck() {
 
 void UIManager::SwitchMovingMode() {
   switch (movingMode) {
-    case 2:
+    case MovingMode::DirectionButtons:
       SetShown(movingCircle, true);
       SetShown(movingButton, false);
-      movingMode = 1;
+      movingMode = MovingMode::Joystick;
       AppendSystemFeed("\n[系]移动方式切换为摇杆。");
       break;
-    case 1:
+    case MovingMode::Joystick:
       SetShown(movingCircle, false);
       SetShown(movingButton, true);
-      movingMode = 2;
+      movingMode = MovingMode::DirectionButtons;
       AppendSystemFeed("\n[系]移动方式切换为按键。");
       break;
     default:

@@ -55,7 +55,10 @@ class UIManager : public Component {
   Ref<Slider> loadingSlider;  // its parent is the loading panel
   Ref<GameObject> movingCircle;
   Ref<GameObject> movingButton;
-  int movingMode = 2;  // 1 joystick, 2 direction buttons, anything else neither
+  // Which control set drives the player. The values are those of the scene data; any other
+  // value (a scene may give one) means neither.
+  enum class MovingMode : int { Joystick = 1, DirectionButtons = 2 };
+  MovingMode movingMode = MovingMode::DirectionButtons;
   Ref<GameObject> ExitGameUI;
 
   void Awake() override;
