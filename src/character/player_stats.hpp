@@ -39,8 +39,7 @@ class PlayerStats : public Component {
 
  public:
   // Names the player's object and its label after the session's nickname, so that the HUD
-  // and the triggers that react to the local player find it. Loading the save file and the
-  // dungeon check follow these two steps once the save record exists.
+  // and the triggers that react to the local player find it.
   void Start() override;
 };
 

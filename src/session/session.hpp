@@ -1,8 +1,7 @@
 #pragma once
 // The signed-in player: the account and the nickname the game server gave it. It belongs to the
 // run, not to a scene, so it outlives the change from the sign-in to the world. The sign-in
-// writes it; the world and the character read it (and so will the save record's owner and the
-// chat identity).
+// writes it; whatever needs to know who plays reads it here.
 #include <string>
 
 namespace q {

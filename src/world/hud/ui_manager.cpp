@@ -196,8 +196,6 @@ Routine UIManager::LoadingSlider() {
 }
 
 void UIManager::PlayerGetStuck() {
-  // The dungeon flag is cleared first once dungeons exist; a running dungeon timer then puts
-  // the player on the town position at its next step.
   if (player && squarePlayerPosition)
     player->transform().SetPosition(squarePlayerPosition->transform().position());
   if (PlayerCamera* camera = PlayerCamera::instance)

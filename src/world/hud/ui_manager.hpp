@@ -1,6 +1,8 @@
 #pragma once
 // The world scene's head-up display and game menu, the system feed, and the anchor through
-// which the rest of the game finds the local player, the town and the square.
+// which the rest of the game finds the local player, the town and the square. It holds the
+// HUD's and the menu's own handles only: every other window gets a manager of its own and a
+// window file in scenes/world/ (docs/developing.md).
 #include <string>
 #include <string_view>
 
