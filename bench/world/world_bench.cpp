@@ -76,7 +76,7 @@ struct WorldScene {
     q::SignupAndLogin::instance = &signin;
     nickname.text = "本地玩家";
     signin.nicknameText = q::Ref<q::Text>(nickname);
-    ui.movingMode = 2;
+    ui.movingMode = q::UIManager::MovingMode::DirectionButtons;
     ui.direction = {1, 0};
     ui.isMovingBtnUp = false;
     engine.CreateObject("Main Camera").AddComponent<q::PlayerCamera>();

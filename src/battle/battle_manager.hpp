@@ -1,6 +1,5 @@
 #pragma once
-// The world scene's battle bookkeeping: the snapshot of one battle, the windows, respawns and
-// the place a beaten player is sent back to.
+// The world scene's battle bookkeeping: the place a beaten player is sent back to.
 #include "engine/core/component.hpp"
 
 namespace q {
@@ -11,11 +10,8 @@ class BattleManager : public Component {
 
   static BattleManager* instance;
 
-  // The battle snapshot, the monster list, the windows and the respawn state come before
-  // the revive place, in this order, as the battle is built.
-
-  // Where a beaten player is put, with the camera bounds that go with it. Map exits and the
-  // dungeon entry reassign all three together.
+  // Where a beaten player is put, with the camera bounds that go with it. Map exits reassign
+  // all three together.
   Ref<GameObject> revivePlace;
   Ref<GameObject> reviveCameraMaxPostion;
   Ref<GameObject> reviveCameraMinPostion;

@@ -2,18 +2,12 @@
 
 #include "engine/text/rich_text.hpp"
 #include "engine/ui/text.hpp"
-#include "signin/signup_and_login.hpp"
+#include "session/session.hpp"
 
 namespace q {
 
-std::string PlayerStats::Nickname() {
-  SignupAndLogin* signin = SignupAndLogin::instance;
-  if (!signin || !signin->nicknameText) return {};
-  return signin->nicknameText->text;
-}
-
 void PlayerStats::Start() {
-  std::string nickname = Nickname();
+  const std::string nickname = Session::Current().nickname;
   gameObject().name = nickname;
   if (roleName)
     if (Text* label = roleName->GetComponent<Text>())

@@ -38,13 +38,9 @@ class PlayerStats : public Component {
   std::string titleStats;  // copy of UIManager's title kind, taken every frame
 
  public:
-  // Names the player's object and its label after the nickname, so that the HUD and the
-  // triggers that react to the local player find it. Loading the save file and the dungeon
-  // check follow these two steps once the save record exists.
+  // Names the player's object and its label after the session's nickname, so that the HUD
+  // and the triggers that react to the local player find it.
   void Start() override;
-
-  // The nickname the player signed in with ("" when the sign-in is not there).
-  static std::string Nickname();
 };
 
 }  // namespace q

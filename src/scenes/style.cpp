@@ -79,6 +79,18 @@ Text& PromptBar(GameObject& parent, std::string name, const ui::Place& place, st
   return t;
 }
 
+Button& IconButton(GameObject& parent, std::string name, const ui::Place& place, const char* icon,
+                   std::function<void()> onClick) {
+  Button& b = ui::MakeButton(parent, std::move(name), place, "", std::move(onClick));
+  if (auto* img = b.gameObject().GetComponent<Image>()) {
+    img->sprite = Picture("icons/button_bg.png");
+    img->color = Color{1, 1, 1, 1};
+  }
+  ui::MakeImage(b.gameObject(), "Icon", ui::Place::Fill(14, 14, 14, 14), Color{1, 1, 1, 1},
+                Picture(icon), false);
+  return b;
+}
+
 Text& Heading(GameObject& parent, std::string name, const ui::Place& place, std::string text,
               float size) {
   ui::TextOptions opt;

@@ -40,6 +40,9 @@ Slider& LoadingPanel(GameObject& parent, std::string heading);
 // A hidden exit confirmation: "ExitPanel/Box" with "Question", "ExitConfirm" and "ExitCancel".
 GameObject& ExitPanel(GameObject& parent, std::string question, std::function<void()> onConfirm,
                       std::function<void()> onCancel);
+// A round icon button on the game's button background (the HUD's menu, map and feed buttons).
+Button& IconButton(GameObject& parent, std::string name, const ui::Place& place, const char* icon,
+                   std::function<void()> onClick);
 // A heading in gold.
 Text& Heading(GameObject& parent, std::string name, const ui::Place& place, std::string text,
               float size = 52);

@@ -6,6 +6,7 @@
 #include "engine/text/utf.hpp"
 #include "net/client_tcp_socket.hpp"
 #include "net/protocol.hpp"
+#include "session/session.hpp"
 
 namespace q {
 
@@ -233,6 +234,8 @@ void SignupAndLogin::SetLoginPrompt(std::string_view text) {
 }
 
 void SignupAndLogin::SetNickname(const std::string& nickname) {
+  // The session is the player identity for the rest of the run; the widget only shows it.
+  Session::Current().SignIn(accountUI ? accountUI->text() : std::string(), nickname);
   if (!nicknameText) return;
   // The nickname is player text: shown as it is, never read as mark-up.
   nicknameText->richText = false;
@@ -303,10 +306,10 @@ void SignupAndLogin::LoadScene() {
 }
 
 void SignupAndLogin::KeepNicknameAcrossSceneChange() {
-  // The world scene reads nicknameText through `instance` for the rest of the run. This object
-  // survives the change of scene as a root of its own, hidden, carrying a copy of the nickname
-  // text when the scene's widget would go with the sign-in UI. Replies of category "0" have no
-  // addressee from now on.
+  // The session carries the player identity into the world; nicknameText of `instance` still
+  // shows the nickname for the rest of the run. So this object survives the change of scene as a
+  // root of its own, hidden, carrying a copy of the nickname text when the scene's widget would
+  // go with the sign-in UI. Replies of category "0" have no addressee from now on.
   Engine& engine = Engine::Current();
   StopReceiving();
   GameObject& self = gameObject();

@@ -1,7 +1,8 @@
 #pragma once
 // The sign-in scene: types the intro poem, waits for the server link, registers or logs in,
 // lets the player pick an area and set a nickname, and enters the world behind a loading bar.
-// Its nicknameText holds the player identity, read through `instance` for the rest of the run.
+// A reply that brings the nickname signs the session in (the identity the world reads);
+// nicknameText shows the nickname and stays readable through `instance` for the rest of the run.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,7 +47,7 @@ class SignupAndLogin : public Component, public ServerReplyReceiver {
   Ref<GameObject> playerListUI;  // nickname entry, nickname text, join button
   Ref<InputField> nicknameInputField;
   Ref<Button> confirmNicknameButton;
-  Ref<Text> nicknameText;  // the player identity
+  Ref<Text> nicknameText;  // shows the nickname; the identity itself is the session's
   Ref<Button> joinGameButton;
   bool ifDealServersReply = false;
   std::vector<std::string> receivedMessage;

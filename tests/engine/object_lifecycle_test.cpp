@@ -105,6 +105,36 @@ TEST(Lifecycle, FindSeesActiveObjectsOnly) {
   EXPECT_NE(e.FindAny("Canvas/Panel/Button"), nullptr);
 }
 
+TEST(Lifecycle, FindActiveNamedTakesTheWholeNameAndSkipsHiddenBranches) {
+  q::Engine e({.fixedStep = 0.1});
+  auto& hidden = e.CreateObject("hidden");
+  auto& early = e.CreateObject("a/b", &hidden.transform());
+  hidden.SetActive(false);
+  auto& world = e.CreateObject("world");
+  auto& first = e.CreateObject("a/b", &world.transform());
+  auto& second = e.CreateObject("a/b");
+  auto& a = e.CreateObject("a");
+  e.CreateObject("b", &a.transform());
+
+  // A '/' belongs to the name; Find would walk it as the path a → b.
+  EXPECT_EQ(e.FindActiveNamed("a/b"), &first);
+  EXPECT_EQ(e.Find("a/b")->name, "b");
+  EXPECT_EQ(e.FindActiveNamed("world"), e.Find("world"));
+  EXPECT_EQ(e.FindActiveNamed("nobody"), nullptr);
+  EXPECT_EQ(e.FindActiveNamed(""), nullptr);
+
+  first.SetActive(false);
+  EXPECT_EQ(e.FindActiveNamed("a/b"), &second);
+  hidden.SetActive(true);
+  EXPECT_EQ(e.FindActiveNamed("a/b"), &early);
+
+  // Destroyed: found for the rest of the frame, gone after it.
+  e.Destroy(early);
+  EXPECT_EQ(e.FindActiveNamed("a/b"), &early);
+  e.RunFrame();
+  EXPECT_EQ(e.FindActiveNamed("a/b"), &second);
+}
+
 TEST(Lifecycle, ActivationCallsEnableAndDisableOncePerChange) {
   struct Counter : q::Component {
     int enables = 0, disables = 0, awakes = 0;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "engine/services/storage.hpp"
+#include "session/session.hpp"
 
 namespace q::testkit {
 
@@ -37,7 +38,9 @@ SignInScene::SignInScene(SignInSceneOptions options) {
   engine.LoadSceneNow(0);
 }
 
-SignInScene::~SignInScene() = default;
+SignInScene::~SignInScene() {
+  Session::Current().SignOut();  // every scene starts from a run nobody has signed in to
+}
 
 void SignInScene::RunFrames(int n) {
   for (int i = 0; i < n; ++i) engine.RunFrame();

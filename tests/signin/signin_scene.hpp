@@ -1,6 +1,7 @@
 #pragma once
 // A minimal sign-in scene for tests: the link, the UI objects SignupAndLogin needs and the
-// component wired to them, headless on the fixed clock; scene 1 stands in for the world.
+// component wired to them, headless on the fixed clock; scene 1 stands in for the world. The
+// session is signed out when the scene goes.
 #include <cstdlib>
 #include <filesystem>
 #include <memory>

@@ -6,6 +6,7 @@
 
 #include "engine/services/storage.hpp"
 #include "net/reply_mailbox.hpp"
+#include "session/session.hpp"
 #include "signin_scene.hpp"
 
 namespace q {
@@ -302,7 +303,7 @@ TEST(SignInReplies, EveryCodeSetsItsPromptAndEffects) {
     std::vector<std::string> reply;
     const char* prompt;
     bool toAreaList = false;     // login panel closed, area list open
-    const char* nickname = "";   // nicknameText afterwards
+    const char* nickname = "";   // nicknameText and the session's nickname afterwards
     bool nicknameSet = false;    // join shown, confirm hidden, entry locked
     bool unknownLogged = false;  // "没有得到服务器回复的暗号。"
   };
@@ -355,7 +356,11 @@ TEST(SignInReplies, EveryCodeSetsItsPromptAndEffects) {
     EXPECT_EQ(SignInScene::Active(s.logInUI.get()), !c.toAreaList);
     EXPECT_EQ(SignInScene::Active(s.roomListUI.get()), c.toAreaList);
     EXPECT_EQ(s.nicknameText->text, c.nickname);
-    if (c.toAreaList || c.nicknameSet) {
+    // Only a reply that brings a nickname signs the session in, even with an empty one.
+    const bool signedIn = c.toAreaList || c.nicknameSet;
+    EXPECT_EQ(Session::Current().nickname, c.nickname);
+    EXPECT_EQ(Session::Current().account, signedIn ? "account1" : "");
+    if (signedIn) {
       EXPECT_FALSE(s.nicknameText->richText);  // a nickname never acts as mark-up
     }
     EXPECT_EQ(s.joinGameButton->gameObject().activeSelf(), true);  // as the scene has it
@@ -534,6 +539,7 @@ TEST(SignInJoin, LoadingBarStepsEvery0_3SecondsAndTheWorldLoadsAt1_5) {
 
   // The player identity stays readable for the rest of the run, and the link stays up.
   cs.scene.RunSeconds(5);
+  EXPECT_EQ(Session::Current().nickname, "郭靖");
   ASSERT_EQ(SignupAndLogin::instance, &s);
   ASSERT_TRUE(SignupAndLogin::instance->nicknameText);
   EXPECT_EQ(SignupAndLogin::instance->nicknameText->text, "郭靖");

@@ -19,7 +19,7 @@ struct MapExitTest : EngineTest {
   MoveToNextMap& exit = exitSpot.AddComponent<MoveToNextMap>();
 
   MapExitTest() {
-    SignIn(engine, "小明");
+    SignIn("小明");
     auto& box = exitSpot.AddComponent<BoxCollider2D>();
     box.isTrigger = true;
     box.size = {2, 2};

@@ -14,7 +14,7 @@ struct HudTest : EngineTest {
   HudScene scene{engine};
   UIManager& ui = *scene.ui;
 
-  explicit HudTest(const std::string& nickname = "小明") { SignIn(engine, nickname); }
+  explicit HudTest(const std::string& nickname = "小明") { SignIn(nickname); }
 
   // Frames until `obj`'s shown state changes; the engine time of that frame since `from`.
   double ShownFor(const GameObject& obj, double from, double limit = 5) {
@@ -136,9 +136,9 @@ TEST_F(HudTest, MovingModeSwitch) {
     scene.buttons->SetActive(true);
     scene.smallChannel->text.clear();
     scene.systemChannel->text.clear();
-    ui.movingMode = c.before;
+    ui.movingMode = static_cast<UIManager::MovingMode>(c.before);  // as the scene data gives it
     ui.SwitchMovingMode();
-    EXPECT_EQ(ui.movingMode, c.after) << c.before;
+    EXPECT_EQ(static_cast<int>(ui.movingMode), c.after) << c.before;
     EXPECT_EQ(scene.joystick->activeSelf(), c.joystickShown) << c.before;
     EXPECT_EQ(scene.buttons->activeSelf(), c.buttonsShown) << c.before;
     EXPECT_EQ(scene.smallChannel->text, c.line) << c.before;
@@ -150,7 +150,7 @@ TEST_F(HudTest, TwoSwitchesInARowReturnToTheFirstModeWithTwoLines) {
   Frame();
   ui.SwitchMovingMode();
   ui.SwitchMovingMode();
-  EXPECT_EQ(ui.movingMode, 2);
+  EXPECT_EQ(ui.movingMode, UIManager::MovingMode::DirectionButtons);
   EXPECT_FALSE(scene.joystick->activeSelf());
   EXPECT_TRUE(scene.buttons->activeSelf());
   const std::string both = "\n[系]移动方式切换为摇杆。\n[系]移动方式切换为按键。";

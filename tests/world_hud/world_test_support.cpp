@@ -1,21 +1,20 @@
 #include "world_test_support.hpp"
 
-#include "signin/signup_and_login.hpp"
+#include "session/session.hpp"
 
 namespace q::testing {
 
 using ui::Place;
 
-void SignIn(Engine& engine, const std::string& nickname) {
-  // As the sign-in scene leaves it: a hidden root that keeps the nickname text.
-  GameObject& keeper = engine.CreateObject("SignupAndLogin");
-  auto& signin = keeper.AddComponent<SignupAndLogin>();
-  GameObject& carrier = engine.CreateObject("nicknameText", &keeper.transform());
-  Text& text = carrier.AddComponent<Text>();
-  text.richText = false;
-  text.text = nickname;
-  signin.nicknameText = text;
-  keeper.SetActive(false);
+EngineTest::~EngineTest() {
+  Session::Current().SignOut();
+  Log::RemoveSink(sink);
+  Log::SetQuiet(false);
+  Text::SetMetrics(nullptr);
+}
+
+void SignIn(const std::string& nickname) {
+  Session::Current().SignIn("account01", nickname);
 }
 
 HudScene::HudScene(Engine& engine) {

@@ -1,6 +1,6 @@
 #pragma once
 // A headless world scene on the fixed clock: the HUD's widgets, the camera, the battle's revive
-// place, a signed-in nickname and a player template, with input injected at the start of each
+// place, a signed-in session and a player template, with input injected at the start of each
 // frame and the log captured.
 #include <gtest/gtest.h>
 
@@ -38,11 +38,7 @@ class EngineTest : public ::testing::Test {
     Log::SetQuiet(true);
     sink = Log::AddSink([this](LogLevel, std::string_view line) { log.emplace_back(line); });
   }
-  ~EngineTest() override {
-    Log::RemoveSink(sink);
-    Log::SetQuiet(false);
-    Text::SetMetrics(nullptr);
-  }
+  ~EngineTest() override;  // also signs the session out
 
   void Frame(std::function<void(InputState&)> action = {}) {
     if (action) queued.push_back(std::move(action));
@@ -93,8 +89,8 @@ class EngineTest : public ::testing::Test {
   int sink = 0;
 };
 
-// The signed-in nickname, as the sign-in scene leaves it for the world scene.
-void SignIn(Engine& engine, const std::string& nickname);
+// The session as the sign-in leaves it for the world scene.
+void SignIn(const std::string& nickname);
 
 // The world scene's HUD as the scene builder wires it, with the camera, the battle manager and
 // a player template carrying PlayerStats, a body and a name label. Nothing runs before the

@@ -9,19 +9,20 @@
 namespace movement_test {
 namespace {
 
+using MovingMode = q::UIManager::MovingMode;
 struct Mode {
-  int movingMode;
+  MovingMode movingMode;
   const char* name;
 };
-constexpr Mode kButtons{2, "direction buttons"};
-constexpr Mode kJoystick{1, "joystick"};
+constexpr Mode kButtons{MovingMode::DirectionButtons, "direction buttons"};
+constexpr Mode kJoystick{MovingMode::Joystick, "joystick"};
 
 // The input of the mode, and whether it counts as released.
 q::Vec2& Input(World& w, Mode m) {
-  return m.movingMode == 2 ? w.ui.direction : w.circle.direction;
+  return m.movingMode == MovingMode::DirectionButtons ? w.ui.direction : w.circle.direction;
 }
 void SetReleased(World& w, Mode m, bool released) {
-  if (m.movingMode == 2)
+  if (m.movingMode == MovingMode::DirectionButtons)
     w.ui.isMovingBtnUp = released;
   else
     w.circle.isMouseButtonUp = released;
@@ -72,7 +73,7 @@ TEST(Movement, HeldDirectionButtonWalksAtSpeedUnitsPerSecond) {
   for (Case c : {Case{{0, 1}, 5, {0, 5, 0}}, Case{{-1, 0}, 5, {-5, 0, 0}},
                  Case{{1, 0}, 3, {3, 0, 0}}, Case{{0, -1}, 2, {0, -2, 0}}}) {
     World w;
-    w.ui.movingMode = 2;
+    w.ui.movingMode = MovingMode::DirectionButtons;
     w.ui.direction = c.direction;
     w.ui.isMovingBtnUp = false;
     auto& move = w.MakePlayer({10, 20, 0});
@@ -87,7 +88,7 @@ TEST(Movement, HeldDirectionButtonWalksAtSpeedUnitsPerSecond) {
 
 TEST(Movement, DiagonalJoystickIsScaledWithYUsingTheScaledX) {
   World w;
-  w.ui.movingMode = 1;
+  w.ui.movingMode = MovingMode::Joystick;
   w.circle.direction = {0.7071f, 0.7071f};
   w.circle.isMouseButtonUp = false;
   auto& move = w.MakePlayer();
@@ -131,7 +132,7 @@ TEST(Movement, FacingFollowsTheInputAndStaysWhenItStops) {
 
 TEST(Movement, AfterTheGlideTheFigureKeepsFacingTheLastStep) {
   World w;
-  w.ui.movingMode = 2;
+  w.ui.movingMode = MovingMode::DirectionButtons;
   auto& move = w.MakePlayer();
   w.ui.direction = {1, 0};
   w.ui.isMovingBtnUp = true;
@@ -145,7 +146,7 @@ TEST(Movement, AfterTheGlideTheFigureKeepsFacingTheLastStep) {
 TEST(Movement, OtherMovingModesDoNothing) {
   for (int mode : {0, 3, -1}) {
     World w;
-    w.ui.movingMode = 2;
+    w.ui.movingMode = MovingMode::DirectionButtons;
     w.ui.direction = {0, 1};
     w.ui.isMovingBtnUp = false;
     auto& move = w.MakePlayer({1, 1, 0});
@@ -155,7 +156,7 @@ TEST(Movement, OtherMovingModesDoNothing) {
     float h = move.animator->GetFloat("Horizontal"), v = move.animator->GetFloat("Vertical"),
           mag = move.animator->GetFloat("Magnitude");
 
-    w.ui.movingMode = mode;
+    w.ui.movingMode = static_cast<MovingMode>(mode);
     w.ui.direction = {1, 0};
     w.ui.isMovingBtnUp = true;
     w.circle.direction = {1, 0};
@@ -174,7 +175,7 @@ TEST(Movement, OtherMovingModesDoNothing) {
 TEST(Movement, CameraFollowsOnlyThePlayerNamedAfterTheNickname) {
   for (bool named : {true, false}) {
     World w;
-    w.ui.movingMode = 2;
+    w.ui.movingMode = MovingMode::DirectionButtons;
     w.ui.direction = {1, 0};
     w.ui.isMovingBtnUp = false;
     w.camera->transform().SetPosition({0, 0, -10});
@@ -194,7 +195,7 @@ TEST(Movement, CameraIsClampedAfterTheStep) {
   minMarker.transform().SetPosition({-5, -5, 0});
   w.camera->GetComponent<q::PlayerCamera>()->SetBounds(q::Ref<q::GameObject>(maxMarker),
                                                        q::Ref<q::GameObject>(minMarker));
-  w.ui.movingMode = 2;
+  w.ui.movingMode = MovingMode::DirectionButtons;
   w.ui.direction = {1, 0};
   w.ui.isMovingBtnUp = false;
   auto& move = w.MakePlayer({4, 1, 0});

@@ -152,8 +152,12 @@ GameObject* FindPath(const std::vector<std::unique_ptr<GameObject>>& roots, std:
 
 GameObject* Engine::Find(std::string_view nameOrPath) const {
   if (nameOrPath.find('/') != std::string_view::npos) return FindPath(roots_, nameOrPath, true);
+  return FindActiveNamed(nameOrPath);
+}
+
+GameObject* Engine::FindActiveNamed(std::string_view name) const {
   for (auto& r : roots_)
-    if (auto* f = FindByName(*r, nameOrPath)) return f;
+    if (auto* f = FindByName(*r, name)) return f;
   return nullptr;
 }
 

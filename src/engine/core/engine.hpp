@@ -60,6 +60,10 @@ class Engine {
   void DontDestroyOnLoad(GameObject& root);
   // Active objects only: a plain name searches the whole scene, "a/b/c" walks from a root.
   GameObject* Find(std::string_view nameOrPath) const;
+  // The first active object, in hierarchy order, named exactly `name`: a '/' is part of the
+  // name here, as it may be in a player's nickname. An object destroyed this frame still counts
+  // until the frame ends.
+  GameObject* FindActiveNamed(std::string_view name) const;
   // Any object, active or not, by path from a root (for tools and the automation driver).
   GameObject* FindAny(std::string_view path) const;
   const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }

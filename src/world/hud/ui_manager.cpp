@@ -32,22 +32,6 @@ Routine ShowFor(Ref<GameObject> obj, double seconds) {
   SetShown(obj, false);
 }
 
-// Whether an active object of the scene bears exactly this name. Engine::Find would read a
-// '/' in a nickname as a path.
-bool ActiveObjectNamed(const GameObject& o, const std::string& name) {
-  if (!o.activeSelf()) return false;
-  if (o.name == name) return true;
-  for (auto& child : o.children())
-    if (ActiveObjectNamed(*child, name)) return true;
-  return false;
-}
-
-bool ActiveObjectNamed(const std::string& name) {
-  for (auto& root : Engine::Current().roots())
-    if (ActiveObjectNamed(*root, name)) return true;
-  return false;
-}
-
 GameObject* ObjectOf(const Ref<Text>& t) {
   return t ? &t->gameObject() : nullptr;
 }
@@ -113,7 +97,7 @@ void UIManager::Update() {
   // The player itself, when active, is the object searched for; otherwise another active
   // object of that name counts as found.
   bool found = player && ((player->inScene() && player->activeInHierarchy()) ||
-                          ActiveObjectNamed(player->name));
+                          Engine::Current().FindActiveNamed(player->name));
   if (!found && !isOffline) {
     SetShown(offLine, true);
     isOffline = true;
@@ -212,8 +196,6 @@ Routine UIManager::LoadingSlider() {
 }
 
 void UIManager::PlayerGetStuck() {
-  // The dungeon flag is cleared first once dungeons exist; a running dungeon timer then puts
-  // the player on the town position at its next step.
   if (player && squarePlayerPosition)
     player->transform().SetPosition(squarePlayerPosition->transform().position());
   if (PlayerCamera* camera = PlayerCamera::instance)
@@ -224,16 +206,16 @@ void UIManager::PlayerGetStuck() {
 
 void UIManager::SwitchMovingMode() {
   switch (movingMode) {
-    case 2:
+    case MovingMode::DirectionButtons:
       SetShown(movingCircle, true);
       SetShown(movingButton, false);
-      movingMode = 1;
+      movingMode = MovingMode::Joystick;
       AppendSystemFeed("\n[系]移动方式切换为摇杆。");
       break;
-    case 1:
+    case MovingMode::Joystick:
       SetShown(movingCircle, false);
       SetShown(movingButton, true);
-      movingMode = 2;
+      movingMode = MovingMode::DirectionButtons;
       AppendSystemFeed("\n[系]移动方式切换为按键。");
       break;
     default:

@@ -1,6 +1,8 @@
 #pragma once
 // The world scene's head-up display and game menu, the system feed, and the anchor through
-// which the rest of the game finds the local player, the town and the square.
+// which the rest of the game finds the local player, the town and the square. It holds the
+// HUD's and the menu's own handles only: every other window gets a manager of its own and a
+// window file in scenes/world/ (docs/developing.md).
 #include <string>
 #include <string_view>
 
@@ -55,7 +57,10 @@ class UIManager : public Component {
   Ref<Slider> loadingSlider;  // its parent is the loading panel
   Ref<GameObject> movingCircle;
   Ref<GameObject> movingButton;
-  int movingMode = 2;  // 1 joystick, 2 direction buttons, anything else neither
+  // Which control set drives the player. The values are those of the scene data; any other
+  // value (a scene may give one) means neither.
+  enum class MovingMode : int { Joystick = 1, DirectionButtons = 2 };
+  MovingMode movingMode = MovingMode::DirectionButtons;
   Ref<GameObject> ExitGameUI;
 
   void Awake() override;

@@ -3,15 +3,15 @@
 #include <string>
 
 #include "battle/battle_manager.hpp"
-#include "character/player_stats.hpp"
 #include "engine/physics/physics.hpp"
+#include "session/session.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
 
 namespace q {
 
 void MoveToNextMap::OnTriggerEnter2D(Collider2D& other) {
-  if (other.gameObject().name != PlayerStats::Nickname()) return;
+  if (!IsLocalPlayer(other.gameObject())) return;
   UIManager* ui = UIManager::instance;
 
   if (ui && ui->player && playerPosition)

@@ -127,13 +127,13 @@ void MoveAndPositionSync::Update() {
   UIManager* ui = UIManager::instance;
   if (!ui) return;
   float dt = Time::deltaTime();
-  if (ui->movingMode == 2) {
+  if (ui->movingMode == UIManager::MovingMode::DirectionButtons) {
     Step({ui->direction.x, ui->direction.y, 0});
     if (!(walking::NearlyZero(movement.x) && walking::NearlyZero(movement.y)))
       lookDirection = {movement.x, movement.y};
     SetAnimator();
     if (ui->isMovingBtnUp) ui->direction = walking::DecayedDirection(ui->direction, dt, speed);
-  } else if (ui->movingMode == 1) {
+  } else if (ui->movingMode == UIManager::MovingMode::Joystick) {
     MovingCircle* circle = MovingCircle::instance;
     if (!circle) return;
     Step(walking::JoystickMovement(circle->direction));

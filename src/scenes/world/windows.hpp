@@ -1,0 +1,40 @@
+#pragma once
+// The world scene's windows, one file each. A window builder makes its window from the style
+// helpers and the scene values and hands the manager the handles it reads. The order of the
+// calls in hud.cpp is the drawing order: a later window lies above an earlier one.
+#include <nlohmann/json.hpp>
+
+namespace q {
+class GameObject;
+class UIManager;
+}  // namespace q
+
+namespace q::scenes::world {
+
+// What a window builder gets.
+struct WindowContext {
+  GameObject& canvas;            // the canvas the window goes on
+  UIManager& ui;                 // the manager whose handles it fills and whose handlers it binds
+  const nlohmann::json& values;  // the world scene's values (assets/scenes/world.json)
+};
+
+// Joystick and direction buttons, below every other window; the moving mode picks the shown set.
+void BuildControls(const WindowContext& w);
+// Face, level, name and experience at the top left.
+void BuildStatus(const WindowContext& w);
+// The small feed at the bottom, its button, and the large feed panel it opens.
+void BuildFeed(const WindowContext& w);
+// The round buttons at the top right (menu, map) and the game menu with the stats panel.
+void BuildMenu(const WindowContext& w);
+// The announcement shown when the world opens.
+void BuildAnnouncement(const WindowContext& w);
+// The full-screen layers: off-line panel, loading panel, exit confirmation.
+void BuildOverlays(const WindowContext& w);
+// Timed notices (title switch, stuck recovery, please-wait, chest text), on a canvas of their
+// own above every window, the loading panel included.
+void BuildNotices(const WindowContext& w);
+
+// The whole HUD: the canvases and every window above, in drawing order.
+void BuildHud(UIManager& ui, const nlohmann::json& values);
+
+}  // namespace q::scenes::world

@@ -1,0 +1,90 @@
+// The real world scene's HUD: the timed notices read above every window, the loading panel and
+// the open game menu included.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/engine.hpp"
+#include "engine/ui/ui.hpp"
+#include "scenes/scenes.hpp"
+#include "support/round_metrics.hpp"
+#include "world/hud/ui_manager.hpp"
+
+namespace {
+
+bool Overlap(const q::Rect& a, const q::Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+struct WorldLayout : ::testing::TestWithParam<int> {
+  q::testing::RoundMetrics metrics;
+  q::Engine engine{{.fixedStep = 1.0 / 60}};
+  q::EventSystem events{engine};
+  q::UIManager* ui = nullptr;
+
+  WorldLayout() {
+    q::Text::SetMetrics(&metrics);
+    engine.input().screenWidth = GetParam();
+    engine.input().screenHeight = 1080;
+    q::scenes::RegisterScenes(engine);
+    engine.LoadSceneNow(1);
+    engine.RunFrame();
+    ui = q::UIManager::instance;
+  }
+  ~WorldLayout() override { q::Text::SetMetrics(nullptr); }
+
+  q::GameObject& Object(const std::string& path) {
+    q::GameObject* o = engine.FindAny(path);
+    if (!o) throw std::runtime_error("no object at " + path);
+    return *o;
+  }
+  q::Rect CanvasRect(const std::string& path) { return q::ui::FrameOf(Object(path)).CanvasRect(); }
+};
+
+// The menu open; its title button, stuck recovery (with the loading bar) and the chest button
+// pressed together.
+TEST_P(WorldLayout, NoticesLieAboveTheLoadingPanelAndTheOpenMenu) {
+  ASSERT_NE(ui, nullptr);
+  ui->announcement->SetActive(false);
+  ui->SystemMenuClicked();
+  ui->TitleMoneyBtn();
+  ui->PlayerGetStuck();
+  ui->GotChestTextBtn();
+  engine.RunFrame();
+  ASSERT_TRUE(Object("HUD/LoadingPanel").activeInHierarchy());
+  ASSERT_TRUE(Object("HUD/SystemMenu").activeInHierarchy());
+
+  for (const char* path : {"Notices/TitleNotice", "Notices/StuckNotice", "Notices/ChestPanel"}) {
+    SCOPED_TRACE(path);
+    q::GameObject& notice = Object(path);
+    ASSERT_TRUE(notice.activeInHierarchy());
+    // The ray cast sees graphics topmost first, as they are drawn.
+    auto* back = notice.GetComponent<q::Image>();
+    ASSERT_NE(back, nullptr);
+    back->raycastTarget = true;
+    auto hits = events.Raycast(q::EventSystem::ScreenCenter(notice));
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().gameObject, &notice)
+        << "drawn over it: " << hits.front().gameObject->name;
+  }
+}
+
+TEST_P(WorldLayout, ShortNoticesKeepClearOfTheOpenMenuAndOfEachOther) {
+  const q::Rect menu = CanvasRect("HUD/SystemMenu");
+  const q::Rect title = CanvasRect("Notices/TitleNotice");
+  const q::Rect stuck = CanvasRect("Notices/StuckNotice");
+  const q::Rect canvas = CanvasRect("Notices");
+  EXPECT_FALSE(Overlap(title, menu));
+  EXPECT_FALSE(Overlap(stuck, menu));
+  EXPECT_FALSE(Overlap(title, stuck));
+  for (const q::Rect& r : {title, stuck}) {
+    EXPECT_GE(r.x, canvas.x);
+    EXPECT_LE(r.x + r.w, canvas.x + canvas.w);
+    EXPECT_LE(r.y + r.h, canvas.y + canvas.h);
+  }
+}
+
+// 16:9 and a phone's 19.5:9.
+INSTANTIATE_TEST_SUITE_P(Screens, WorldLayout, ::testing::Values(1920, 2340));
+
+}  // namespace
