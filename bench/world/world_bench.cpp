@@ -14,9 +14,9 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/render/animator.hpp"
-#include "engine/services/format.hpp"
 #include "engine/services/log.hpp"
 #include "engine/ui/text.hpp"
+#include "protocol/position.hpp"
 #include "signin/signup_and_login.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
@@ -51,10 +51,11 @@ std::vector<std::string> RelayTick(int players, double t) {
   std::vector<std::string> datagrams(1);
   for (int i = 0; i < players; ++i) {
     double angle = t * 0.5 + i;
-    float x = static_cast<float>((i % 20) * 8 + 3 * std::cos(angle));
-    float y = static_cast<float>((i / 20) * 8 + 3 * std::sin(angle));
-    std::string record = "玩家" + std::to_string(i) + "\n" + q::FormatFixed2(x) + "," +
-                         q::FormatFixed2(y) + ",0.00\n" + std::to_string(i % 1000) + "\n";
+    double x = (i % 20) * 8 + 3 * std::cos(angle);
+    double y = (i / 20) * 8 + 3 * std::sin(angle);
+    std::string record;
+    q::protocol::AppendPositionRecord(record, "玩家" + std::to_string(i),
+                                      q::protocol::BarePosition(x, y, 0), i % 1000);
     if (datagrams.back().size() + record.size() > kDatagramLimit) datagrams.emplace_back();
     datagrams.back() += record;
   }
