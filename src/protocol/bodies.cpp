@@ -23,7 +23,8 @@ std::string SignInReply(std::string_view code, std::string_view nickname) {
 }
 
 bool IsTradeKind(std::string_view kind) {
-  return kind.size() == 1 && kind[0] >= '0' && kind[0] <= '8';
+  // The kinds are single digits, so their order is the order of their texts.
+  return kind.size() == 1 && kind >= kTradeRequest && kind <= kTradeCancel;
 }
 
 std::string TradeRequest(std::string_view own, std::string_view target) {
