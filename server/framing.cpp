@@ -2,35 +2,22 @@
 
 #include <cstdint>
 
+#include "protocol/packet.hpp"
+
 namespace quendrith::server {
 
 void append_packet(std::string& out, std::string_view body) {
-  const auto length = static_cast<std::uint32_t>(body.size());
-  for (int shift = 0; shift < 32; shift += 8) {
-    out += static_cast<char>((length >> shift) & 0xffu);
-  }
+  unsigned char prefix[q::protocol::kPacketPrefixSize];
+  q::protocol::WritePacketLength(static_cast<std::uint32_t>(body.size()), prefix);
+  out.append(reinterpret_cast<const char*>(prefix), sizeof prefix);
   out.append(body);
 }
 
 std::string encode_packet(std::string_view body) {
   std::string out;
-  out.reserve(body.size() + 4);
+  out.reserve(body.size() + q::protocol::kPacketPrefixSize);
   append_packet(out, body);
   return out;
-}
-
-std::vector<std::string_view> split_fields(std::string_view body) {
-  std::vector<std::string_view> fields;
-  std::size_t begin = 0;
-  for (;;) {
-    const std::size_t end = body.find('\n', begin);
-    if (end == std::string_view::npos) {
-      fields.push_back(body.substr(begin));
-      return fields;
-    }
-    fields.push_back(body.substr(begin, end - begin));
-    begin = end + 1;
-  }
 }
 
 void PacketDecoder::feed(std::string_view bytes) {
@@ -45,17 +32,15 @@ void PacketDecoder::feed(std::string_view bytes) {
 
 PacketDecoder::Status PacketDecoder::next(std::string_view& body) {
   const std::size_t available = data_.size() - start_;
-  if (available < 4) return Status::incomplete;
-  std::uint32_t raw = 0;
-  for (int i = 0; i < 4; ++i) {
-    raw |= static_cast<std::uint32_t>(static_cast<unsigned char>(data_[start_ + i])) << (8 * i);
-  }
-  const auto length = static_cast<std::int32_t>(raw);
+  constexpr std::size_t kPrefix = q::protocol::kPacketPrefixSize;
+  if (available < kPrefix) return Status::incomplete;
+  const std::int32_t length =
+      q::protocol::ReadPacketLength(reinterpret_cast<const unsigned char*>(data_.data() + start_));
   if (length < 0 || static_cast<std::size_t>(length) > max_body_) return Status::bad_length;
   const auto size = static_cast<std::size_t>(length);
-  if (available - 4 < size) return Status::incomplete;
-  body = std::string_view(data_).substr(start_ + 4, size);
-  start_ += 4 + size;
+  if (available - kPrefix < size) return Status::incomplete;
+  body = std::string_view(data_).substr(start_ + kPrefix, size);
+  start_ += kPrefix + size;
   return Status::packet;
 }
 

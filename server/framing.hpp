@@ -1,25 +1,19 @@
 // Packets on the game link: a 4-byte little-endian signed body length, then the UTF-8 body,
-// whose fields are separated by line feeds.
+// whose fields are separated by line feeds (protocol/packet.hpp, protocol/fields.hpp).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quendrith::server {
 
-// The largest body a client can take in: its receive buffer holds 1024 bytes, prefix included.
-inline constexpr std::size_t kClientBodyLimit = 1020;
 // A body longer than this from a client ends its connection: no honest client comes near it.
 inline constexpr std::size_t kMaxInboundBody = 4096;
 
 // Appends the packet for `body` to `out`.
 void append_packet(std::string& out, std::string_view body);
 std::string encode_packet(std::string_view body);
-
-// Splits a body at every line feed; empty fields count and '\r' stays inside its field.
-std::vector<std::string_view> split_fields(std::string_view body);
 
 // Cuts packets out of a byte stream that arrives in arbitrary pieces.
 class PacketDecoder {

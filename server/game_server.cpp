@@ -4,9 +4,13 @@
 
 #include "framing.hpp"
 #include "log.hpp"
+#include "protocol/catalogue.hpp"
+#include "protocol/fields.hpp"
 #include "trade_router.hpp"
 
 namespace quendrith::server {
+
+namespace protocol = q::protocol;
 
 GameServer::GameServer(asio::io_context& io, const asio::ip::tcp::endpoint& listen,
                        AccountStore& store, asio::thread_pool& workers, Presence& presence)
@@ -79,10 +83,10 @@ void GameServer::on_closed(Session& session) {
 }
 
 void GameServer::on_message(Session& session, std::string_view body) {
-  const auto fields = split_fields(body);
-  if (fields[0] == "0") {
+  const auto fields = protocol::SplitFields(body);
+  if (fields[0] == protocol::kSignInCategory) {
     handle_sign_in(session, fields);
-  } else if (fields[0] == "1") {
+  } else if (fields[0] == protocol::kTradeCategory) {
     handle_trade(session, fields);
   } else if (log_enabled(LogLevel::debug)) {
     log_debug("connection " + std::to_string(session.id()) + " sent unknown category \"" +

@@ -32,7 +32,7 @@
 #endif
 
 #include "log.hpp"
-#include "position.hpp"
+#include "protocol/position.hpp"
 
 namespace quendrith::server {
 
@@ -78,7 +78,7 @@ void Relay::receive() {
 
 void Relay::handle(std::size_t size, const asio::ip::udp::endpoint& from) {
   if (size >= buffer_.size()) return;  // longer than any report; cut by the buffer
-  const auto report = parse_position_report(std::string_view(buffer_.data(), size));
+  const auto report = q::protocol::ReadPositionReport(std::string_view(buffer_.data(), size));
   if (!report) return;
   const auto online = presence_.address_of(report->nickname);
   if (!online || *online != plain_address(from.address())) {
@@ -89,7 +89,7 @@ void Relay::handle(std::size_t size, const asio::ip::udp::endpoint& from) {
     }
     return;
   }
-  table_.report(report->nickname, from, bare_position(report->x, report->y, report->z),
+  table_.report(report->nickname, from, q::protocol::BarePosition(report->x, report->y, report->z),
                 RelayTable::Clock::now());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "position.hpp"
+#include "protocol/position.hpp"
 
 namespace quendrith::server {
 namespace {
@@ -50,7 +51,8 @@ std::vector<RelayTable::Outgoing> RelayTable::tick(Clock::time_point now) {
     std::string record;
     const auto age =
         std::chrono::duration_cast<std::chrono::milliseconds>(now - player.last_heard).count();
-    append_record(record, nickname, player.position, static_cast<long long>(age));
+    q::protocol::AppendPositionRecord(record, nickname, player.position,
+                                      static_cast<long long>(age));
     const bool is_due = player.moved || now - player.last_sent >= settings_.refresh;
     if (is_due) {
       player.moved = false;

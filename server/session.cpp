@@ -6,6 +6,7 @@
 #include "game_server.hpp"
 #include "log.hpp"
 #include "presence.hpp"
+#include "protocol/packet.hpp"
 
 namespace quendrith::server {
 namespace {
@@ -89,7 +90,7 @@ void Session::resume() {
 
 void Session::send(std::string_view body) {
   if (!open_) return;
-  if (body.size() > kClientBodyLimit) {
+  if (body.size() > q::protocol::kMaxBodyToClient) {
     log_debug("dropped a " + std::to_string(body.size()) + "-byte message for connection " +
               std::to_string(id_) + ": longer than a client can take");
     return;

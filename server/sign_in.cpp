@@ -5,40 +5,23 @@
 
 #include "game_server.hpp"
 #include "log.hpp"
+#include "protocol/bodies.hpp"
+#include "protocol/catalogue.hpp"
 #include "text.hpp"
 
 namespace quendrith::server {
+
+namespace protocol = q::protocol;
+
 namespace {
 
-// Result codes of the replies.
-constexpr std::string_view kBadCredentialLength = "0";
-constexpr std::string_view kAccountExists = "1";
-constexpr std::string_view kRegistered = "2";
-constexpr std::string_view kRegisterFailed = "3";
-constexpr std::string_view kRegisterError = "4";
-constexpr std::string_view kLoggedIn = "5";
-constexpr std::string_view kWrongLogin = "6";
-constexpr std::string_view kLoginError = "7";
-constexpr std::string_view kBadNicknameLength = "8";
-constexpr std::string_view kNicknameTaken = "9";
-constexpr std::string_view kNicknameSet = "10";
-constexpr std::string_view kNicknameFailed = "11";
-constexpr std::string_view kNotLoggedIn = "12";
-constexpr std::string_view kNicknameError = "13";
-
 void reply(Session& session, std::string_view code) {
-  std::string body = "0\n";
-  body += code;
-  session.send(body);
+  session.send(protocol::SignInReply(code));
 }
 
 // Replies "5" and "10" always carry field 2, even when it is empty.
-void reply(Session& session, std::string_view code, std::string_view text) {
-  std::string body = "0\n";
-  body += code;
-  body += '\n';
-  body += text;
-  session.send(body);
+void reply(Session& session, std::string_view code, std::string_view nickname) {
+  session.send(protocol::SignInReply(code, nickname));
 }
 
 std::string who(const Session& session) {
@@ -65,11 +48,11 @@ void GameServer::run_account_job(Session& session, Job job, Done done) {
 
 void GameServer::handle_sign_in(Session& session, const std::vector<std::string_view>& fields) {
   const std::string_view kind = fields.size() > 1 ? fields[1] : std::string_view();
-  if (kind == "0" && fields.size() >= 4) {
+  if (kind == protocol::kRegisterKind && fields.size() >= 4) {
     register_account(session, fields[2], fields[3]);
-  } else if (kind == "1" && fields.size() >= 4) {
+  } else if (kind == protocol::kLoginKind && fields.size() >= 4) {
     log_in(session, fields[2], fields[3]);
-  } else if (kind == "2" && fields.size() >= 5) {
+  } else if (kind == protocol::kNicknameKind && fields.size() >= 5) {
     set_nickname(session, fields[2], fields[3], fields[4]);
   } else {
     log_debug(who(session) + " sent a malformed sign-in request; dropped");
@@ -79,7 +62,7 @@ void GameServer::handle_sign_in(Session& session, const std::vector<std::string_
 void GameServer::register_account(Session& session, std::string_view account,
                                   std::string_view password) {
   if (!credential_length_ok(account) || !credential_length_ok(password)) {
-    reply(session, kBadCredentialLength);
+    reply(session, protocol::kRegisterBadLength);
     return;
   }
   struct Outcome {
@@ -98,20 +81,20 @@ void GameServer::register_account(Session& session, std::string_view account,
       },
       [account = std::string(account)](Session& s, Outcome outcome) {
         if (!outcome.ok) {
-          reply(s, kRegisterError);
+          reply(s, protocol::kRegisterUnknownError);
           return;
         }
         switch (outcome.result) {
           case AccountStore::CreateResult::created:
             log_info(who(s) + " registered account " + printable(account));
-            reply(s, kRegistered);
+            reply(s, protocol::kRegistered);
             break;
           case AccountStore::CreateResult::exists:
-            reply(s, kAccountExists);
+            reply(s, protocol::kAccountExists);
             break;
           case AccountStore::CreateResult::failed:
             log_error(who(s) + ": storing account " + printable(account) + " failed");
-            reply(s, kRegisterFailed);
+            reply(s, protocol::kRegisterFailed);
             break;
         }
       });
@@ -119,13 +102,13 @@ void GameServer::register_account(Session& session, std::string_view account,
 
 void GameServer::log_in(Session& session, std::string_view account, std::string_view password) {
   if (!credential_length_ok(account) || !credential_length_ok(password)) {
-    reply(session, kWrongLogin);
+    reply(session, protocol::kLoginWrong);
     return;
   }
   const auto now = LoginThrottle::Clock::now();
   if (throttle_.locked(account, session.address_text(), now)) {
     log_info(who(session) + ": login for " + printable(account) + " refused while locked out");
-    reply(session, kWrongLogin);
+    reply(session, protocol::kLoginWrong);
     return;
   }
   struct Outcome {
@@ -145,7 +128,7 @@ void GameServer::log_in(Session& session, std::string_view account, std::string_
       [this, account = std::string(account), digest = digest_.of(password)](Session& s,
                                                                             Outcome outcome) {
         if (!outcome.ok) {
-          reply(s, kLoginError);
+          reply(s, protocol::kLoginUnknownError);
           return;
         }
         switch (outcome.login.status) {
@@ -154,17 +137,17 @@ void GameServer::log_in(Session& session, std::string_view account, std::string_
             log_info(who(s) + " logged in as " + printable(account));
             const std::string nickname = outcome.login.nickname;
             bind_login(s, Session::Login{outcome.login.id, account, digest, nickname});
-            reply(s, kLoggedIn, nickname);
+            reply(s, protocol::kLoggedIn, nickname);
             break;
           }
           case AccountStore::Login::Status::wrong:
             throttle_.failed(account, s.address_text(), LoginThrottle::Clock::now());
             log_info(who(s) + ": wrong account or password for " + printable(account));
-            reply(s, kWrongLogin);
+            reply(s, protocol::kLoginWrong);
             break;
           case AccountStore::Login::Status::failed:
             log_error(who(s) + ": reading account " + printable(account) + " failed");
-            reply(s, kLoginError);
+            reply(s, protocol::kLoginUnknownError);
             break;
         }
       });
@@ -175,16 +158,16 @@ void GameServer::set_nickname(Session& session, std::string_view account, std::s
   const auto& login = session.login;
   if (!login || login->account != account ||
       !PasswordDigest::same(login->password_digest, digest_.of(password))) {
-    reply(session, kNotLoggedIn);
+    reply(session, protocol::kLoginExpired);
     return;
   }
   const auto units = utf16_length(nickname);
   if (!units || !nickname_characters_allowed(nickname)) {
-    reply(session, kNicknameFailed);
+    reply(session, protocol::kNicknameFailed);
     return;
   }
   if (*units < 1 || *units > kMaxNicknameUnits) {
-    reply(session, kBadNicknameLength);
+    reply(session, protocol::kNicknameBadLength);
     return;
   }
   struct Outcome {
@@ -204,21 +187,21 @@ void GameServer::set_nickname(Session& session, std::string_view account, std::s
       },
       [this, account_id, nickname = std::string(nickname)](Session& s, Outcome outcome) {
         if (!outcome.ok) {
-          reply(s, kNicknameError);
+          reply(s, protocol::kNicknameUnknownError);
           return;
         }
         switch (outcome.result) {
           case AccountStore::NicknameResult::set:
             if (s.login && s.login->account_id == account_id) rename(s, nickname);
             log_info(who(s) + " set nickname " + printable(nickname));
-            reply(s, kNicknameSet, nickname);
+            reply(s, protocol::kNicknameSet, nickname);
             break;
           case AccountStore::NicknameResult::taken:
-            reply(s, kNicknameTaken);
+            reply(s, protocol::kNicknameTaken);
             break;
           case AccountStore::NicknameResult::failed:
             log_error(who(s) + ": storing nickname " + printable(nickname) + " failed");
-            reply(s, kNicknameFailed);
+            reply(s, protocol::kNicknameFailed);
             break;
         }
       });

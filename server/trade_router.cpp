@@ -1,25 +1,25 @@
 #include "trade_router.hpp"
 
+#include "protocol/bodies.hpp"
+#include "protocol/fields.hpp"
+
 namespace quendrith::server {
+
+namespace protocol = q::protocol;
 
 std::optional<TradeDelivery> route_trade(std::string_view sender,
                                          const std::vector<std::string_view>& fields) {
   if (fields.size() < 4) return std::nullopt;
   const std::string_view kind = fields[1];
-  if (kind.size() != 1 || kind[0] < '0' || kind[0] > '8') return std::nullopt;
-  const char k = kind[0];
-  if (k == '3' && fields.size() < 5) return std::nullopt;
+  if (!protocol::IsTradeKind(kind)) return std::nullopt;
+  const bool addItem = kind == protocol::kTradeAddItem;
+  if (addItem && fields.size() < 5) return std::nullopt;
 
   TradeDelivery out;
-  out.addressee = (k == '1' || k == '2') ? fields[2] : fields[3];
-  const std::string_view last = k == '3' ? fields[4] : out.addressee;
-  out.body.reserve(6 + sender.size() + last.size());
-  out.body += "1\n";
-  out.body += k;
-  out.body += '\n';
-  out.body += sender;
-  out.body += '\n';
-  out.body += last;
+  const bool answer = kind == protocol::kTradeAccept || kind == protocol::kTradeRefuse;
+  out.addressee = answer ? fields[2] : fields[3];
+  const std::string_view last = addItem ? fields[4] : out.addressee;
+  out.body = protocol::JoinFields({protocol::kTradeCategory, kind, sender, last});
   return out;
 }
 

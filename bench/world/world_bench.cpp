@@ -14,10 +14,10 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/render/animator.hpp"
-#include "engine/services/format.hpp"
 #include "engine/services/log.hpp"
 #include "engine/ui/text.hpp"
-#include "signin/signup_and_login.hpp"
+#include "protocol/position.hpp"
+#include "session/session.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
 #include "world/movement/move_and_position_sync.hpp"
@@ -51,10 +51,11 @@ std::vector<std::string> RelayTick(int players, double t) {
   std::vector<std::string> datagrams(1);
   for (int i = 0; i < players; ++i) {
     double angle = t * 0.5 + i;
-    float x = static_cast<float>((i % 20) * 8 + 3 * std::cos(angle));
-    float y = static_cast<float>((i / 20) * 8 + 3 * std::sin(angle));
-    std::string record = "玩家" + std::to_string(i) + "\n" + q::FormatFixed2(x) + "," +
-                         q::FormatFixed2(y) + ",0.00\n" + std::to_string(i % 1000) + "\n";
+    double x = (i % 20) * 8 + 3 * std::cos(angle);
+    double y = (i / 20) * 8 + 3 * std::sin(angle);
+    std::string record;
+    q::protocol::AppendPositionRecord(record, "玩家" + std::to_string(i),
+                                      q::protocol::BarePosition(x, y, 0), i % 1000);
     if (datagrams.back().size() + record.size() > kDatagramLimit) datagrams.emplace_back();
     datagrams.back() += record;
   }
@@ -64,8 +65,7 @@ std::vector<std::string> RelayTick(int players, double t) {
 struct WorldScene {
   q::Engine engine{{.fixedStep = 1.0 / kFrameRate}};
   q::UIManager ui;
-  q::SignupAndLogin signin;
-  q::Text nickname;
+  std::string nickname = "本地玩家";
   Sink sink;
   q::GameObject avatarTemplate{"OtherPlayer"};
   q::MoveAndPositionSync* move = nullptr;
@@ -73,9 +73,7 @@ struct WorldScene {
   WorldScene() {
     q::Log::SetQuiet(true);
     q::UIManager::instance = &ui;
-    q::SignupAndLogin::instance = &signin;
-    nickname.text = "本地玩家";
-    signin.nicknameText = q::Ref<q::Text>(nickname);
+    q::Session::Current().SignIn("account", nickname);
     ui.movingMode = q::UIManager::MovingMode::DirectionButtons;
     ui.direction = {1, 0};
     ui.isMovingBtnUp = false;
@@ -88,7 +86,7 @@ struct WorldScene {
     label->AddComponent<q::Text>();
     avatarTemplate.AddChild(std::move(label));
 
-    auto& player = engine.CreateObject(nickname.text);
+    auto& player = engine.CreateObject(nickname);
     move = &player.AddComponent<q::MoveAndPositionSync>();
     move->speed = 5;
     move->frequency = static_cast<float>(kRelayTick);
@@ -99,7 +97,7 @@ struct WorldScene {
   }
   ~WorldScene() {
     q::UIManager::instance = nullptr;
-    q::SignupAndLogin::instance = nullptr;
+    q::Session::Current().SignOut();
   }
   void Feed(const std::vector<std::string>& datagrams) {
     for (auto& d : datagrams) move->receivedDatagrams().Push(d);

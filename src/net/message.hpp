@@ -10,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/packet.hpp"
+
 namespace q {
 
 class Message {
  public:
-  static constexpr std::int32_t kBufferSize = 1024;
-  static constexpr std::int32_t kPrefixSize = 4;
+  static constexpr std::int32_t kBufferSize = protocol::kClientReceiveBufferSize;
+  static constexpr std::int32_t kPrefixSize = protocol::kPacketPrefixSize;
   // The largest body that fits the buffer together with its length prefix.
   static constexpr std::int32_t kMaxBodySize = kBufferSize - kPrefixSize;
 
@@ -43,9 +45,6 @@ class Message {
  private:
   bool corrupt_ = false;
 };
-
-// Splits a body at every line feed; empty fields count, so "0\n5\n" gives "0", "5" and "".
-std::vector<std::string> SplitFields(std::string_view body);
 
 // A packet ready to send: the 4-byte little-endian byte count of `message`, then its bytes.
 std::vector<std::uint8_t> ConcatMessageToReply(std::string_view message);

@@ -1,26 +1,9 @@
 #include "net/reply_mailbox.hpp"
 
 #include <map>
+#include <mutex>
 
 namespace q {
-
-void ReplyMailbox::Post(Fields fields) {
-  std::lock_guard lock(mutex_);
-  waiting_.push_back(std::move(fields));
-}
-
-std::optional<ReplyMailbox::Fields> ReplyMailbox::Take() {
-  std::lock_guard lock(mutex_);
-  if (waiting_.empty()) return std::nullopt;
-  Fields f = std::move(waiting_.front());
-  waiting_.pop_front();
-  return f;
-}
-
-std::size_t ReplyMailbox::size() const {
-  std::lock_guard lock(mutex_);
-  return waiting_.size();
-}
 
 namespace {
 struct Routes {
@@ -46,14 +29,14 @@ void ReplyRouter::Unregister(std::string_view category, const ReplyMailbox* mail
   if (it != r.byCategory.end() && it->second.get() == mailbox) r.byCategory.erase(it);
 }
 
-bool ReplyRouter::Deliver(ReplyMailbox::Fields&& fields) {
+bool ReplyRouter::Deliver(ReplyFields&& fields) {
   if (fields.empty()) return false;
   Routes& r = TheRoutes();
   // Posting under the routes' lock: once Unregister has returned, nothing reaches the mailbox.
   std::lock_guard lock(r.mutex);
   auto it = r.byCategory.find(fields[0]);
   if (it == r.byCategory.end()) return false;
-  it->second->Post(std::move(fields));
+  it->second->Push(std::move(fields));
   return true;
 }
 

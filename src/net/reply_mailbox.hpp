@@ -4,27 +4,18 @@
 // of arrival, and registers it with the router under the category it takes ("0" sign-in, "1"
 // trading). The socket thread posts into the mailbox; the addressee drains it every frame.
 #include <cstddef>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "net/hand_over_queue.hpp"
+
 namespace q {
 
-class ReplyMailbox {
- public:
-  using Fields = std::vector<std::string>;
-  void Post(Fields fields);
-  std::optional<Fields> Take();  // the oldest waiting message, if any
-  std::size_t size() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::deque<Fields> waiting_;
-};
+using ReplyFields = std::vector<std::string>;
+// Unbounded: no reply of the game server may be lost.
+using ReplyMailbox = HandOverQueue<ReplyFields>;
 
 // Which mailbox takes which category. Safe from any thread.
 class ReplyRouter {
@@ -36,7 +27,7 @@ class ReplyRouter {
   static void Unregister(std::string_view category, const ReplyMailbox* mailbox);
   // Posts the message into the mailbox of its category (field 0); false, with `fields` left
   // untouched, when it has none.
-  static bool Deliver(ReplyMailbox::Fields&& fields);
+  static bool Deliver(ReplyFields&& fields);
   static bool HasAddressee(std::string_view category);
 };
 

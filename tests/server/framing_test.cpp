@@ -93,21 +93,6 @@ TEST(ServerFraming, EncodesTheWorkedExamples) {
   EXPECT_EQ(encode_packet(""), bytes({0, 0, 0, 0}));
 }
 
-TEST(ServerFraming, SplitsFieldsAtLineFeedsOnly) {
-  struct Case {
-    std::string body;
-    std::vector<std::string_view> fields;
-  };
-  const Case cases[] = {
-      {"1\n5\nA1\nB2", {"1", "5", "A1", "B2"}},
-      {"0\n5\n", {"0", "5", ""}},  // a trailing line feed gives an empty last field
-      {"0\r\n5", {"0\r", "5"}},    // a carriage return stays inside its field
-      {"", {""}},
-      {"\n\n", {"", "", ""}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(split_fields(c.body), c.fields) << c.body;
-}
-
 // Whatever the cut points, the bodies that come out are the bodies that went in.
 TEST(ServerFraming, RandomCutsGiveBackTheSameBodies) {
   std::mt19937 random(7);

@@ -1,5 +1,5 @@
 // libFuzzer target for the parsers that read what clients send: the packet stream, the fields of
-// sign-in and trade messages, and the position reports of the relay.
+// sign-in and trade messages, and the position reports and records of the relay.
 //
 //   cmake -DCMAKE_CXX_COMPILER=clang++ ... && server_packet_fuzzer -max_total_time=60
 #include <cstddef>
@@ -7,17 +7,21 @@
 #include <string_view>
 
 #include "framing.hpp"
-#include "position.hpp"
+#include "protocol/fields.hpp"
+#include "protocol/position.hpp"
 #include "text.hpp"
 #include "trade_router.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace qs = quendrith::server;
+  namespace protocol = q::protocol;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  if (const auto report = qs::parse_position_report(input)) {
-    (void)qs::bare_position(report->x, report->y, report->z);
+  if (const auto report = protocol::ReadPositionReport(input)) {
+    (void)protocol::BarePosition(report->x, report->y, report->z);
   }
+  for (const auto& record : protocol::ReadPositionRecords(input))
+    (void)protocol::ReadRecordPosition(record.position);
 
   // The first byte chooses how the rest is cut into reads.
   if (input.empty()) return 0;
@@ -31,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view body;
     qs::PacketDecoder::Status status;
     while ((status = decoder.next(body)) == qs::PacketDecoder::Status::packet) {
-      const auto fields = qs::split_fields(body);
+      const auto fields = protocol::SplitFields(body);
       if (const auto delivery = qs::route_trade("sender", fields)) {
-        if (qs::split_fields(delivery->body).size() < 3) __builtin_trap();
+        if (protocol::SplitFields(delivery->body).size() < 3) __builtin_trap();
       }
       for (const auto field : fields) {
         (void)qs::utf16_length(field);

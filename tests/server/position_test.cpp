@@ -6,49 +6,10 @@
 #include <vector>
 
 #include "position.hpp"
+#include "protocol/position.hpp"
 
 namespace quendrith::server {
 namespace {
-
-TEST(ServerPosition, ParsesReports) {
-  struct Case {
-    std::string datagram;
-    bool ok;
-    std::string nickname;
-    double x, y, z;
-  };
-  const Case cases[] = {
-      {"甲\n(12.50, -3.25, 0.00)\n2024/5/1 10:00:00", true, "甲", 12.5, -3.25, 0},
-      {"A1\n(0.00, 0.00, 0.00)", true, "A1", 0, 0, 0},  // no time line
-      {"A1\n1,2,3\nx", true, "A1", 1, 2, 3},            // bare form
-      {"A1\n( 1.5 ,2, -3 )\r\nx", true, "A1", 1.5, 2, -3},
-      {"A1\n(1.00, 2.00)\nx", false, "", 0, 0, 0},
-      {"A1\n(1, 2, 3, 4)\nx", false, "", 0, 0, 0},
-      {"A1\n(a, 2, 3)\nx", false, "", 0, 0, 0},
-      {"A1\n(1e3, 2, 3)\nx", false, "", 0, 0, 0},
-      {"A1\n(nan, 2, 3)\nx", false, "", 0, 0, 0},
-      {"A1\n(inf, 2, 3)\nx", false, "", 0, 0, 0},
-      {"A1\n(1,,3)\nx", false, "", 0, 0, 0},
-      {"A1\n(1.00; 2.00; 3.00)\nx", false, "", 0, 0, 0},
-      {"\n(1, 2, 3)\nx", false, "", 0, 0, 0},  // no nickname
-      {"A1", false, "", 0, 0, 0},
-      {"", false, "", 0, 0, 0},
-  };
-  for (const auto& c : cases) {
-    const auto report = parse_position_report(c.datagram);
-    ASSERT_EQ(report.has_value(), c.ok) << testing::PrintToString(c.datagram);
-    if (!report) continue;
-    EXPECT_EQ(report->nickname, c.nickname);
-    EXPECT_DOUBLE_EQ(report->x, c.x);
-    EXPECT_DOUBLE_EQ(report->y, c.y);
-    EXPECT_DOUBLE_EQ(report->z, c.z);
-  }
-}
-
-TEST(ServerPosition, WritesTheBareFormWithTwoDecimals) {
-  EXPECT_EQ(bare_position(12.5, -3.25, 0), "12.50,-3.25,0.00");
-  EXPECT_EQ(bare_position(-0.004, 1234567.891, 7), "-0.00,1234567.89,7.00");
-}
 
 // Reads a relay datagram the way the client does: lines at line feeds, empty lines skipped,
 // records of three lines, the position three comma-separated numbers.
@@ -84,7 +45,8 @@ TEST(ServerPosition, GroupsWholeRecordsIntoBoundedDatagrams) {
   std::string all;
   for (int i = 0; i < 150; ++i) {
     std::string record;
-    append_record(record, "玩家" + std::to_string(i), bare_position(i * 1.5, -i, 0), 40);
+    q::protocol::AppendPositionRecord(record, "玩家" + std::to_string(i),
+                                      q::protocol::BarePosition(i * 1.5, -i, 0), 40);
     all += record;
     records.push_back(std::move(record));
   }

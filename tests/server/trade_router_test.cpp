@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framing.hpp"
+#include "protocol/fields.hpp"
 #include "trade_router.hpp"
 
 namespace quendrith::server {
@@ -30,7 +30,7 @@ TEST(ServerTradeRouter, RoutesEveryKindWithTheSenderInFieldTwo) {
       {"1\n5\n甲\n乙\nextra", "乙", "1\n5\n甲\n乙"},                   // extra fields are dropped
   };
   for (const auto& c : cases) {
-    const auto fields = split_fields(c.sent);
+    const auto fields = q::protocol::SplitFields(c.sent);
     const auto delivery = route_trade("甲", fields);
     ASSERT_TRUE(delivery) << c.sent;
     EXPECT_EQ(delivery->addressee, c.addressee) << c.sent;
@@ -47,7 +47,7 @@ TEST(ServerTradeRouter, SenderComesFromTheConnectionNotTheMessage) {
       {"1\n8\n丙\n乙", "乙", "1\n8\n甲\n乙"},
   };
   for (const auto& c : cases) {
-    const auto delivery = route_trade("甲", split_fields(c.sent));
+    const auto delivery = route_trade("甲", q::protocol::SplitFields(c.sent));
     ASSERT_TRUE(delivery) << c.sent;
     EXPECT_EQ(delivery->addressee, c.addressee);
     EXPECT_EQ(delivery->body, c.delivered);
@@ -57,7 +57,7 @@ TEST(ServerTradeRouter, SenderComesFromTheConnectionNotTheMessage) {
 TEST(ServerTradeRouter, MalformedMessagesAreNotRouted) {
   for (const char* sent : {"1", "1\n0", "1\n0\n甲", "1\n3\n甲\n乙", "1\n9\n甲\n乙", "1\n01\n甲\n乙",
                            "1\n\n甲\n乙", "1\n-1\n甲\n乙"}) {
-    EXPECT_FALSE(route_trade("甲", split_fields(sent))) << testing::PrintToString(sent);
+    EXPECT_FALSE(route_trade("甲", q::protocol::SplitFields(sent))) << testing::PrintToString(sent);
   }
 }
 

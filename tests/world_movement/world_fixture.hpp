@@ -11,7 +11,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/render/animator.hpp"
 #include "engine/ui/text.hpp"
-#include "signin/signup_and_login.hpp"
+#include "session/session.hpp"
 #include "udp_peer.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/controls/moving_circle.hpp"
@@ -29,8 +29,7 @@ struct World {
   // their fields matter.
   q::UIManager ui;
   q::MovingCircle circle;
-  q::SignupAndLogin signin;
-  q::Text nicknameText;
+  std::string nickname;
   UdpPeer relay;
   q::GameObject* camera = nullptr;
   q::GameObject avatarTemplate{"OtherPlayer"};
@@ -39,9 +38,8 @@ struct World {
     ::unsetenv("QUENDRITH_RELAY");
     q::UIManager::instance = &ui;
     q::MovingCircle::instance = &circle;
-    q::SignupAndLogin::instance = &signin;
-    nicknameText.text = nickname;
-    signin.nicknameText = q::Ref<q::Text>(nicknameText);
+    this->nickname = nickname;
+    q::Session::Current().SignIn("account", nickname);
     camera = &engine.CreateObject("Main Camera");
     camera->AddComponent<q::PlayerCamera>();
 
@@ -55,12 +53,12 @@ struct World {
   ~World() {
     q::UIManager::instance = nullptr;
     q::MovingCircle::instance = nullptr;
-    q::SignupAndLogin::instance = nullptr;
+    q::Session::Current().SignOut();
   }
 
   // The local player (named after the nickname unless told otherwise), sending to `relay`.
   q::MoveAndPositionSync& MakePlayer(q::Vec3 at = {}, const std::string& name = "") {
-    auto& obj = engine.CreateObject(name.empty() ? nicknameText.text : name);
+    auto& obj = engine.CreateObject(name.empty() ? nickname : name);
     obj.transform().SetPosition(at);
     auto& move = obj.AddComponent<q::MoveAndPositionSync>();
     move.speed = 5;

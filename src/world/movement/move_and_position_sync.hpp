@@ -4,67 +4,40 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <queue>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/render/animator.hpp"
-#include "world/movement/udp_client.hpp"
+#include "net/server_address.hpp"
+#include "world/movement/local_movement.hpp"
+#include "world/movement/position_link.hpp"
+#include "world/movement/remote_avatars.hpp"
 
 namespace q {
 
-// What every receive carries: the socket and the relay's end point.
-struct UdpState {
-  std::shared_ptr<UdpClient> u;
-  UdpClient::Endpoint e;
-};
-
 // Sits on the local player's object. Every frame it turns the touch input into a step, keeps
-// the camera on the player and feeds the animator; every `frequency` seconds it sends
-// "nickname\n(x, y, z)\ndate time" to the relay and handles the records the relay sent back
-// since the last pass (three lines each: nickname, position, ignored).
+// the camera on the player and feeds the animator (LocalMovement); every `frequency` seconds it
+// sends "nickname\n(x, y, z)\ndate time" to the relay (PositionLink) and handles the records
+// the relay sent back since the last pass (RemoteAvatars).
 //
 // The relay's address is `serverIP`:`serverPort`, or QUENDRITH_RELAY=ip:port when set.
 class MoveAndPositionSync : public Component {
  public:
-  // Remote avatars the relay has not reported for this long are removed.
-  static constexpr double kAvatarTimeout = 10;
+  static constexpr double kAvatarTimeout = RemoteAvatars::kAvatarTimeout;
 
   int speed = 5;
   Ref<Animator> animator;
-
- private:
-  Vec2 lookDirection{0, -1};
-  Vec3 movement{};
-
- public:
-  std::string serverIP = "127.0.0.1";
-  int serverPort = 7701;
-
- private:
-  std::shared_ptr<UdpClient> udpClient;
-  UdpClient::Endpoint endPoint;
-  UdpState udpState;
-  // Datagrams from the relay since the last pass; filled on the I/O thread.
-  std::shared_ptr<ReceivedDatagrams> receivedMessage = std::make_shared<ReceivedDatagrams>();
-
- public:
+  std::string serverIP{kDefaultServerIP};
+  int serverPort = kDefaultRelayPort;
   float frequency = 0.1f;
-
- private:
-  std::queue<std::string> positionInfoQueue;
-
- public:
   Ref<GameObject> otherPlayerPrefab;
 
   MoveAndPositionSync() = default;
-  // A copy (a template instance) keeps the scene values and starts with nothing open.
+  // A copy (a template instance) keeps the scene values and the facing, and starts with
+  // nothing open.
   MoveAndPositionSync(const MoveAndPositionSync& o);
-  ~MoveAndPositionSync() override;
   Q_CLONEABLE(MoveAndPositionSync)
 
   void Start() override;
@@ -72,16 +45,6 @@ class MoveAndPositionSync : public Component {
   void OnDestroy() override;
 
   Routine SendPositionInfo();
-  static void SendCallback(const std::shared_ptr<UdpClient>& client, const std::error_code& error,
-                           std::size_t bytes);
-
-  // Posts one receive on `state.u`; what arrives goes into `into`.
-  static void ReceivePositionInfo(UdpState state, std::shared_ptr<ReceivedDatagrams> into);
-  // Keeps a datagram that came from the relay's end point (others are dropped) and posts the
-  // next receive. Runs on the I/O thread and touches nothing but `into`.
-  static void ReceiveCallback(UdpState state, std::shared_ptr<ReceivedDatagrams> into,
-                              const std::error_code& error, std::string_view data,
-                              const UdpClient::Endpoint& from);
   Routine DealPositionInfo();
   // One pass: every datagram kept since the last pass, in arrival order, then the removal of
   // avatars the relay no longer reports.
@@ -98,24 +61,14 @@ class MoveAndPositionSync : public Component {
   // The hand-over the receive completion fills (for tools and tests that feed datagrams).
   ReceivedDatagrams& receivedDatagrams() { return *receivedMessage; }
   // The relay's end point in use; unset before start or when the address did not parse.
-  std::optional<UdpClient::Endpoint> relayEndpoint() const;
+  std::optional<UdpClient::Endpoint> relayEndpoint() const { return link_.relayEndpoint(); }
 
  private:
-  struct Avatar {
-    Ref<GameObject> object;
-    double lastReported = 0;
-  };
-
-  void Step(Vec3 input);
-  void SetAnimator();
-  void HandleDatagram(std::string_view datagram, const std::string& ownNickname);
-  GameObject* FindActiveObject(const std::string& name) const;
-  GameObject* MakeAvatar(const std::string& nickname, Vec3 position);
-  void RemoveUnreportedAvatars();
-
-  // The avatars this component made or moved, by nickname, with the time of their last record.
-  std::unordered_map<std::string, Avatar> avatars_;
-  bool missingTemplateLogged_ = false;
+  LocalMovement walk_;
+  PositionLink link_;
+  // Datagrams from the relay since the last pass; filled on the I/O thread.
+  std::shared_ptr<ReceivedDatagrams> receivedMessage = std::make_shared<ReceivedDatagrams>();
+  RemoteAvatars avatars_;
   std::size_t droppedDatagrams_ = 0;  // not yet in the log, which hears of them once in 10 s
   double nextDropReport_ = 0;
 };

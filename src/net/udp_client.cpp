@@ -1,5 +1,6 @@
-#include "world/movement/udp_client.hpp"
+#include "net/udp_client.hpp"
 
+#include <asio/ip/address.hpp>
 #include <asio/post.hpp>
 
 #include <utility>
@@ -66,30 +67,12 @@ void UdpClient::Close() {
   if (thread_.joinable()) thread_.join();
 }
 
-void ReceivedDatagrams::Push(std::string datagram) {
-  std::lock_guard lock(mutex_);
-  bytes_ += datagram.size();
-  kept_.push_back(std::move(datagram));
-  while (kept_.size() > 1 && (kept_.size() > kMaxDatagrams || bytes_ > kMaxBytes)) {
-    bytes_ -= kept_.front().size();
-    kept_.pop_front();
-    ++dropped_;
-  }
-}
-
-std::vector<std::string> ReceivedDatagrams::TakeAll() {
-  std::deque<std::string> taken;
-  {
-    std::lock_guard lock(mutex_);
-    taken.swap(kept_);
-    bytes_ = 0;
-  }
-  return {std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end())};
-}
-
-std::size_t ReceivedDatagrams::TakeDropped() {
-  std::lock_guard lock(mutex_);
-  return std::exchange(dropped_, 0);
+std::optional<UdpClient::Endpoint> UdpClient::EndpointOf(const std::string& ip, int port) {
+  if (port < 1 || port > 65535) return std::nullopt;
+  std::error_code error;
+  const auto address = asio::ip::make_address(ip, error);
+  if (error) return std::nullopt;
+  return Endpoint(address, static_cast<unsigned short>(port));
 }
 
 }  // namespace q

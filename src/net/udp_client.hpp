@@ -1,19 +1,15 @@
 #pragma once
-// The UDP socket of the position exchange, with its own I/O thread, and the hand-over of
-// received datagrams to the main thread.
-#ifndef ASIO_STANDALONE
-#define ASIO_STANDALONE
-#endif
+// A UDP socket with its own I/O thread (the position exchange with the relay uses it).
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
 
 #include <atomic>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -53,6 +49,10 @@ class UdpClient : public std::enable_shared_from_this<UdpClient> {
   void Close();
   bool closed() const { return closed_.load(); }
 
+  // The end point of an IP address literal (IPv4 or IPv6, no name lookup) and a port from 1 to
+  // 65535; none for anything else.
+  static std::optional<Endpoint> EndpointOf(const std::string& ip, int port);
+
  private:
   UdpClient();
 
@@ -64,26 +64,6 @@ class UdpClient : public std::enable_shared_from_this<UdpClient> {
   std::atomic<bool> closed_{false};
   std::mutex closeMutex_;
   std::thread thread_;
-};
-
-// Received datagrams waiting for the main thread, oldest first. When more than the bounds
-// arrive before the main thread takes them, the oldest are dropped.
-class ReceivedDatagrams {
- public:
-  static constexpr std::size_t kMaxDatagrams = 256;
-  static constexpr std::size_t kMaxBytes = 256 * 1024;
-
-  void Push(std::string datagram);
-  // Everything kept since the last call, oldest first.
-  std::vector<std::string> TakeAll();
-  // Datagrams dropped to keep within the bounds since the last call.
-  std::size_t TakeDropped();
-
- private:
-  std::mutex mutex_;
-  std::deque<std::string> kept_;
-  std::size_t bytes_ = 0;
-  std::size_t dropped_ = 0;
 };
 
 }  // namespace q

@@ -1,0 +1,40 @@
+#pragma once
+// The bodies of the game-server messages as each side builds them (names in catalogue.hpp).
+#include <string>
+#include <string_view>
+
+#include "protocol/catalogue.hpp"
+
+namespace q::protocol {
+
+// ---------- category "0" ----------
+
+// Client to server. Typed texts are sent as typed.
+std::string RegisterRequest(std::string_view account, std::string_view password);
+std::string LoginRequest(std::string_view account, std::string_view password);
+std::string NicknameRequest(std::string_view account, std::string_view password,
+                            std::string_view nickname);
+
+// Server to client: a result code alone, or with the nickname field that "5" and "10" always
+// carry, even when it is empty.
+std::string SignInReply(std::string_view code);
+std::string SignInReply(std::string_view code, std::string_view nickname);
+
+// ---------- category "1" ----------
+
+// The kinds a client sends, "0" to "8".
+bool IsTradeKind(std::string_view kind);
+
+// Client to server. `own` is the sender's nickname; `partner` is field 2 of the last trade
+// message received.
+std::string TradeRequest(std::string_view own, std::string_view target);
+std::string TradeAccept(std::string_view partner, std::string_view own);
+std::string TradeRefuse(std::string_view partner, std::string_view own);
+std::string TradeAddItem(std::string_view own, std::string_view partner, int itemId);
+std::string TradeTakeBack(std::string_view own, std::string_view partner);
+std::string TradeLock(std::string_view own, std::string_view partner);
+std::string TradeUnlock(std::string_view own, std::string_view partner);
+std::string TradeConfirm(std::string_view own, std::string_view partner);
+std::string TradeCancel(std::string_view own, std::string_view partner);
+
+}  // namespace q::protocol
