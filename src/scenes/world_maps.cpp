@@ -1,5 +1,7 @@
 #include "scenes/world_maps.hpp"
 
+#include <limits>
+
 #include "engine/physics/physics.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/render/tilemap_renderer.hpp"
@@ -33,11 +35,7 @@ void BuildTileLayers(Engine& engine, const TiledMap& m, GameObject& root) {
     t.tileset = tiles;
     std::vector<int> cells;
     cells.reserve(layer.gids.size());
-    for (int gid : layer.gids) {
-      int index = gid - m.firstTileGid;
-      cells.push_back(gid == 0 || index < 0 || index >= static_cast<int>(tiles.size()) ? -1
-                                                                                       : index);
-    }
+    for (int gid : layer.gids) cells.push_back(TileIndex(gid, m.firstTileGid, tiles.size()));
     t.SetTiles(layer.width, layer.height, std::move(cells));
     t.SetSortingLayerName(layer.name == "地面" ? "地面" : "地面细节");
     t.sortingOrder = layer.name == "地面" ? 0 : -100000;
@@ -134,6 +132,14 @@ void BuildNpcFigures(Engine& engine, const TiledMap& m, GameObject& root, WorldM
 
 }  // namespace
 
+int TileIndex(int gid, int firstGid, std::size_t tileCount) {
+  if (gid == 0) return -1;
+  // In 64 bits: a gid and a first gid from a file may lie anywhere in int's range.
+  const long long index = static_cast<long long>(gid) - firstGid;
+  if (index < 0 || index > std::numeric_limits<int>::max()) return -1;
+  return static_cast<std::size_t>(index) < tileCount ? static_cast<int>(index) : -1;
+}
+
 Vec2 FeetPivot(int frameW, int frameH, int anchorX, int anchorY) {
   return {static_cast<float>(anchorX) / static_cast<float>(frameW),
           static_cast<float>(frameH - anchorY) / static_cast<float>(frameH)};
@@ -155,8 +161,9 @@ WorldMaps BuildWorldMaps(Engine& engine, const std::vector<std::string>& keys) {
     std::string error;
     auto m = LoadTiledMap(key, error);
     if (!m) {
-      Log::Error("map " + key + " not loaded: " + error);
-      continue;
+      const std::string why = "map " + key + " not loaded: " + error;
+      Log::Error(why);
+      throw MapLoadError("the world cannot be built: " + why);
     }
     out.maps.push_back(std::move(*m));
   }
