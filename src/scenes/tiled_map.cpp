@@ -96,6 +96,14 @@ std::vector<const MapObject*> TiledMap::OfLayer(std::string_view layer) const {
   return out;
 }
 
+int TileIndex(int gid, int firstGid, std::size_t tileCount) {
+  if (gid == 0) return -1;
+  // In 64 bits: a gid and a first gid from a file may lie anywhere in int's range.
+  const long long index = static_cast<long long>(gid) - firstGid;
+  if (index < 0 || index > std::numeric_limits<int>::max()) return -1;
+  return static_cast<std::size_t>(index) < tileCount ? static_cast<int>(index) : -1;
+}
+
 std::optional<TiledMap> ParseTiledMap(std::string_view key, std::string_view text,
                                       std::string& error) {
   json j = json::parse(text, nullptr, false);

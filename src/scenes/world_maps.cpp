@@ -1,7 +1,5 @@
 #include "scenes/world_maps.hpp"
 
-#include <limits>
-
 #include "engine/physics/physics.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/render/tilemap_renderer.hpp"
@@ -131,14 +129,6 @@ void BuildNpcFigures(Engine& engine, const TiledMap& m, GameObject& root, WorldM
 }
 
 }  // namespace
-
-int TileIndex(int gid, int firstGid, std::size_t tileCount) {
-  if (gid == 0) return -1;
-  // In 64 bits: a gid and a first gid from a file may lie anywhere in int's range.
-  const long long index = static_cast<long long>(gid) - firstGid;
-  if (index < 0 || index > std::numeric_limits<int>::max()) return -1;
-  return static_cast<std::size_t>(index) < tileCount ? static_cast<int>(index) : -1;
-}
 
 Vec2 FeetPivot(int frameW, int frameH, int anchorX, int anchorY) {
   return {static_cast<float>(anchorX) / static_cast<float>(frameW),

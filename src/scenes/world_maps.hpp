@@ -1,7 +1,6 @@
 #pragma once
 // Turns the world's maps into scene objects: tile layers, pictures with their see-through
 // triggers, solid colliders, markers grouped under their map's name, exits and NPC figures.
-#include <cstddef>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -30,9 +29,6 @@ struct MapLoadError : std::runtime_error {
 // Loads the maps by key and builds them into the running scene; throws MapLoadError (after
 // logging it) when one of them cannot be read.
 WorldMaps BuildWorldMaps(Engine& engine, const std::vector<std::string>& keys);
-
-// The tileset index a tile layer's gid shows, or -1 for an empty cell or a gid outside the set.
-int TileIndex(int gid, int firstGid, std::size_t tileCount);
 
 // Pivot of a figure frame whose feet are at `anchor` (pixels from the frame's top-left).
 Vec2 FeetPivot(int frameW, int frameH, int anchorX, int anchorY);

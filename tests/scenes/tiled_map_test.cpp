@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "scenes/tiled_map.hpp"
-#include "scenes/world_maps.hpp"
 
 namespace {
 
