@@ -48,6 +48,25 @@ void BM_Frame(benchmark::State& state) {
 // objects, routines, with 100 bodies and triggers or not
 BENCHMARK(BM_Frame)->Args({1000, 100, 0})->Args({1000, 100, 1})->Args({1000, 0, 0});
 
+// A burst: N routines start in one frame and all end together in a later one (a flood of
+// replies each opening a prompt). The time per routine should not grow with N.
+struct Burst : q::Component {
+  q::Routine Once() { co_await q::NextFrame{}; }
+};
+
+void BM_RoutineBurst(benchmark::State& state) {
+  q::Engine e({.fixedStep = 1.0 / 60});
+  auto& b = e.CreateObject("burst").AddComponent<Burst>();
+  e.RunFrame();
+  const auto n = state.range(0);
+  for (auto _ : state) {
+    for (std::int64_t i = 0; i < n; ++i) b.StartRoutine(b.Once());
+    e.RunFrame();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_RoutineBurst)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

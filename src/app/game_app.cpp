@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 #include "app/scene_probe.hpp"
 #include "automation/driver.hpp"
@@ -121,12 +122,16 @@ int RunGame(const AppOptions& o) {
   }
   Text::SetMetrics(fonts.get());
   int status = 0;
-  {
+  try {
     Engine engine({.fixedStep = o.fixedStep});
     EventSystem events(engine);
     scenes::RegisterScenes(engine);
     FrameDrawer draw;
     status = o.headless ? RunHeadless(o, engine, *fonts, draw) : RunWindow(o, engine, *fonts, draw);
+  } catch (const std::exception& e) {
+    // A scene that cannot be built (a shipped map that does not load) ends the run.
+    std::fprintf(stderr, "quendrith: %s\n", e.what());
+    status = 1;
   }
   Text::SetMetrics(nullptr);
   return status;

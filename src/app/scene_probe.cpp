@@ -35,7 +35,14 @@ nlohmann::json DumpObject(const GameObject& obj) {
     Rect r = rt->screenRect();
     j["screenRect"] = {r.x, r.y, r.w, r.h};
   }
-  if (auto t = OwnText(obj)) j["text"] = *t;
+  if (auto* f = obj.GetComponent<InputField>();
+      f && f->contentType == InputField::ContentType::Password) {
+    // A dump goes to logs and test output: a masked field shows its mask, as on screen.
+    j["text"] = f->displayText();
+    j["masked"] = true;
+  } else if (auto t = OwnText(obj)) {
+    j["text"] = *t;
+  }
   if (auto* s = obj.GetComponent<Slider>()) {
     j["value"] = s->value();
     j["minValue"] = s->minValue();

@@ -1,5 +1,7 @@
 #include "scenes/tiled_map.hpp"
 
+#include <limits>
+
 #include "engine/services/storage.hpp"
 
 namespace q::scenes {
@@ -17,9 +19,36 @@ std::map<std::string, json> Properties(const json& owner) {
   return out;
 }
 
-float Num(const json& j, const char* key) {
+// Numbers are range-checked before any cast: a value out of range reads as missing, like a
+// value of the wrong type. Object coordinates stay well inside what the drawing code turns
+// into whole pixels.
+constexpr double kMaxPixels = 1 << 22;      // object coordinates and sizes
+constexpr double kMaxWorldUnits = 1 << 19;  // a map's world corner
+constexpr int kMaxTiles = 4096;             // a side of a map or a tile layer; a tile's pixels
+
+std::optional<double> NumberIn(const json& v, double lo, double hi) {
+  if (!v.is_number()) return std::nullopt;
+  const double d = v.get<double>();
+  if (!(d >= lo && d <= hi)) return std::nullopt;  // NaN fails as well
+  return d;
+}
+
+// A whole number (fractions cut toward zero) in [lo, hi], else the fallback.
+int IntIn(const json& v, int fallback, double lo = std::numeric_limits<int>::min(),
+          double hi = std::numeric_limits<int>::max()) {
+  auto d = NumberIn(v, lo, hi);
+  return d ? static_cast<int>(*d) : fallback;
+}
+
+int Int(const json& j, const char* key) {
   auto it = j.find(key);
-  return it != j.end() && it->is_number() ? it->get<float>() : 0.f;
+  return it != j.end() ? IntIn(*it, 0) : 0;
+}
+
+float Pixels(const json& j, const char* key) {
+  auto it = j.find(key);
+  auto d = it != j.end() ? NumberIn(*it, -kMaxPixels, kMaxPixels) : std::nullopt;
+  return d ? static_cast<float>(*d) : 0.f;
 }
 
 std::string Str(const json& j, const char* key) {
@@ -41,11 +70,13 @@ std::string MapObject::String(const std::string& key, const std::string& fallbac
 }
 int MapObject::Int(const std::string& key, int fallback) const {
   auto it = properties.find(key);
-  return it != properties.end() && it->second.is_number() ? it->second.get<int>() : fallback;
+  return it != properties.end() ? IntIn(it->second, fallback) : fallback;
 }
 float MapObject::Float(const std::string& key, float fallback) const {
   auto it = properties.find(key);
-  return it != properties.end() && it->second.is_number() ? it->second.get<float>() : fallback;
+  constexpr double kMax = std::numeric_limits<float>::max();
+  auto d = it != properties.end() ? NumberIn(it->second, -kMax, kMax) : std::nullopt;
+  return d ? static_cast<float>(*d) : fallback;
 }
 
 const MapObject* TiledMap::Find(std::string_view n) const {
@@ -65,6 +96,14 @@ std::vector<const MapObject*> TiledMap::OfLayer(std::string_view layer) const {
   return out;
 }
 
+int TileIndex(int gid, int firstGid, std::size_t tileCount) {
+  if (gid == 0) return -1;
+  // In 64 bits: a gid and a first gid from a file may lie anywhere in int's range.
+  const long long index = static_cast<long long>(gid) - firstGid;
+  if (index < 0 || index > std::numeric_limits<int>::max()) return -1;
+  return static_cast<std::size_t>(index) < tileCount ? static_cast<int>(index) : -1;
+}
+
 std::optional<TiledMap> ParseTiledMap(std::string_view key, std::string_view text,
                                       std::string& error) {
   json j = json::parse(text, nullptr, false);
@@ -72,18 +111,20 @@ std::optional<TiledMap> ParseTiledMap(std::string_view key, std::string_view tex
   if (Str(j, "orientation") != "orthogonal") return error = "not an orthogonal map", std::nullopt;
   TiledMap m;
   m.key = key;
-  m.width = static_cast<int>(Num(j, "width"));
-  m.height = static_cast<int>(Num(j, "height"));
-  m.tileWidth = static_cast<int>(Num(j, "tilewidth"));
-  if (m.width <= 0 || m.height <= 0 || m.width > 4096 || m.height > 4096 || m.tileWidth <= 0)
+  m.width = Int(j, "width");
+  m.height = Int(j, "height");
+  m.tileWidth = Int(j, "tilewidth");
+  if (m.width <= 0 || m.height <= 0 || m.width > kMaxTiles || m.height > kMaxTiles ||
+      m.tileWidth <= 0 || m.tileWidth > kMaxTiles)
     return error = "bad map size", std::nullopt;
   auto props = Properties(j);
-  auto intProp = [&](const char* k, int fallback) {
+  auto worldProp = [&](const char* k, int fallback) {
     auto it = props.find(k);
-    return it != props.end() && it->second.is_number() ? it->second.get<int>() : fallback;
+    return it != props.end() ? IntIn(it->second, fallback, -kMaxWorldUnits, kMaxWorldUnits)
+                             : fallback;
   };
-  m.worldX = intProp("worldX", 0);
-  m.worldY = intProp("worldY", m.height);
+  m.worldX = worldProp("worldX", 0);
+  m.worldY = worldProp("worldY", m.height);
   auto nameIt = props.find("name");
   m.name = nameIt != props.end() && nameIt->second.is_string() ? nameIt->second.get<std::string>()
                                                                : std::string(key);
@@ -92,8 +133,8 @@ std::optional<TiledMap> ParseTiledMap(std::string_view key, std::string_view tex
   for (const auto& ts : j.value("tilesets", json::array())) {
     if (ts.contains("image") && ts["image"].is_string() && m.tilesetImage.empty()) {
       m.tilesetImage = ContentPath(ts["image"].get<std::string>());
-      m.tilesetColumns = static_cast<int>(Num(ts, "columns"));
-      m.firstTileGid = static_cast<int>(Num(ts, "firstgid"));
+      m.tilesetColumns = Int(ts, "columns");
+      m.firstTileGid = Int(ts, "firstgid");
     }
   }
 
@@ -104,19 +145,20 @@ std::optional<TiledMap> ParseTiledMap(std::string_view key, std::string_view tex
     std::string type = Str(layer, "type");
     std::string lname = Str(layer, "name");
     if (type == "tilelayer") {
-      TileLayer t{
-          lname, static_cast<int>(Num(layer, "width")), static_cast<int>(Num(layer, "height")), {}};
+      TileLayer t{lname, Int(layer, "width"), Int(layer, "height"), {}};
+      if (t.width < 0 || t.height < 0 || t.width > kMaxTiles || t.height > kMaxTiles)
+        return error = "tile layer " + lname + " has a bad size", std::nullopt;
       auto data = layer.find("data");
       if (data == layer.end() || !data->is_array() ||
           data->size() != static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height))
         return error = "tile layer " + lname + " has the wrong number of tiles", std::nullopt;
       t.gids.reserve(data->size());
-      for (const auto& g : *data) t.gids.push_back(g.is_number_integer() ? g.get<int>() : 0);
+      for (const auto& g : *data) t.gids.push_back(g.is_number_integer() ? IntIn(g, 0) : 0);
       m.tileLayers.push_back(std::move(t));
     } else if (type == "objectgroup") {
       for (const auto& o : layer.value("objects", json::array())) {
         MapObject mo;
-        mo.id = static_cast<int>(Num(o, "id"));
+        mo.id = Int(o, "id");
         mo.name = Str(o, "name");
         mo.type = Str(o, "type");
         if (mo.type.empty()) mo.type = Str(o, "class");
@@ -124,7 +166,8 @@ std::optional<TiledMap> ParseTiledMap(std::string_view key, std::string_view tex
         auto pointIt = o.find("point");
         mo.point = pointIt != o.end() && pointIt->is_boolean() && pointIt->get<bool>();
         mo.picture = o.contains("gid");
-        float x = Num(o, "x"), y = Num(o, "y"), w = Num(o, "width"), h = Num(o, "height");
+        float x = Pixels(o, "x"), y = Pixels(o, "y"), w = Pixels(o, "width"),
+              h = Pixels(o, "height");
         mo.size = {w / ppu, h / ppu};
         if (mo.point || mo.picture) {
           mo.position = toWorld(x, y);

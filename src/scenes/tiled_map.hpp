@@ -1,6 +1,7 @@
 #pragma once
 // Maps in the JSON form of the Tiled editor, read into plain data in world units
 // (1 unit = 1 tile, y up; a map's top-left corner lies at its worldX, worldY).
+#include <cstddef>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -47,6 +48,9 @@ struct TiledMap {
   const MapObject* ById(int id) const;
   std::vector<const MapObject*> OfLayer(std::string_view layer) const;
 };
+
+// The tileset index a tile layer's gid shows, or -1 for an empty cell or a gid outside the set.
+int TileIndex(int gid, int firstGid, std::size_t tileCount);
 
 // Parses a map; nullopt with `error` set when the text is not a map this game can use.
 std::optional<TiledMap> ParseTiledMap(std::string_view key, std::string_view json,

@@ -33,11 +33,7 @@ void BuildTileLayers(Engine& engine, const TiledMap& m, GameObject& root) {
     t.tileset = tiles;
     std::vector<int> cells;
     cells.reserve(layer.gids.size());
-    for (int gid : layer.gids) {
-      int index = gid - m.firstTileGid;
-      cells.push_back(gid == 0 || index < 0 || index >= static_cast<int>(tiles.size()) ? -1
-                                                                                       : index);
-    }
+    for (int gid : layer.gids) cells.push_back(TileIndex(gid, m.firstTileGid, tiles.size()));
     t.SetTiles(layer.width, layer.height, std::move(cells));
     t.SetSortingLayerName(layer.name == "地面" ? "地面" : "地面细节");
     t.sortingOrder = layer.name == "地面" ? 0 : -100000;
@@ -155,8 +151,9 @@ WorldMaps BuildWorldMaps(Engine& engine, const std::vector<std::string>& keys) {
     std::string error;
     auto m = LoadTiledMap(key, error);
     if (!m) {
-      Log::Error("map " + key + " not loaded: " + error);
-      continue;
+      const std::string why = "map " + key + " not loaded: " + error;
+      Log::Error(why);
+      throw MapLoadError("the world cannot be built: " + why);
     }
     out.maps.push_back(std::move(*m));
   }

@@ -2,6 +2,7 @@
 // Turns the world's maps into scene objects: tile layers, pictures with their see-through
 // triggers, solid colliders, markers grouped under their map's name, exits and NPC figures.
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,13 @@ struct WorldMaps {
   Ref<GameObject> Marker(const std::string& mapKey, const std::string& name) const;
 };
 
-// Loads the maps by key and builds them into the running scene.
+// A map the world is made of could not be read: there is no world to play in.
+struct MapLoadError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Loads the maps by key and builds them into the running scene; throws MapLoadError (after
+// logging it) when one of them cannot be read.
 WorldMaps BuildWorldMaps(Engine& engine, const std::vector<std::string>& keys);
 
 // Pivot of a figure frame whose feet are at `anchor` (pixels from the frame's top-left).

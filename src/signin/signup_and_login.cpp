@@ -94,6 +94,12 @@ void SignupAndLogin::Update() {
   if (in.GetKeyDown(Key::Escape)) Show(ExitGameUI.get(), true);
 }
 
+void SignupAndLogin::OnDisable() {
+  // The prompt routines end with the component; the closes they were to make go with them.
+  loginPromptCloses_.Clear();
+  nicknamePromptCloses_.Clear();
+}
+
 void SignupAndLogin::OnDestroy() {
   StopReceiving();
   if (instance == this) instance = nullptr;
@@ -140,19 +146,38 @@ Routine SignupAndLogin::OpenThenCloseConnectionPromptText() {
   while (!(ClientTcpSocket::instance && ClientTcpSocket::instance->IsConnected()))
     co_await Wait(kConnectionPollSeconds);
   Show(animLoginPromptText, false);
-  StartRoutine(OpenThenCloseLoginPromptText());
+  StartLoginPrompt();
 }
 
 Routine SignupAndLogin::OpenThenCloseLoginPromptText() {
-  Show(loginPromptText, true);
-  co_await Wait(kPromptSeconds);
-  Show(loginPromptText, false);
+  return OpenThenClosePrompt(loginPromptText, loginPromptCloses_);
 }
 
 Routine SignupAndLogin::OpenThenCloseNicknamePromptText() {
-  Show(nicknamePromptText, true);
-  co_await Wait(kPromptSeconds);
-  Show(nicknamePromptText, false);
+  return OpenThenClosePrompt(nicknamePromptText, nicknamePromptCloses_);
+}
+
+// Shows the prompt and hides it 2.5 s after each start, counting the starts the runs it
+// replaced served: as if every start ran on its own, but a flood of replies keeps one routine.
+Routine SignupAndLogin::OpenThenClosePrompt(Ref<Text> prompt, PromptCloseTimes& closes) {
+  closes.Add(Time::time() + kPromptSeconds);
+  Show(prompt, true);
+  for (;;) {
+    if (closes.TakeDue(Time::time())) Show(prompt, false);
+    const auto next = closes.next();
+    if (!next) co_return;
+    co_await Wait(*next - Time::time());
+  }
+}
+
+void SignupAndLogin::StartLoginPrompt() {
+  StopRoutine(loginPromptRoutine_);
+  loginPromptRoutine_ = StartRoutine(OpenThenCloseLoginPromptText());
+}
+
+void SignupAndLogin::StartNicknamePrompt() {
+  StopRoutine(nicknamePromptRoutine_);
+  nicknamePromptRoutine_ = StartRoutine(OpenThenCloseNicknamePromptText());
 }
 
 Routine SignupAndLogin::LoadingSlider() {
@@ -182,12 +207,12 @@ void SignupAndLogin::SubmitAccount(Request request) {
   const std::size_t passwordUnits = Units(password);
   if (accountUnits < 8 || accountUnits > 10) {
     SetLoginPrompt("账号需8到10位");
-    StartRoutine(OpenThenCloseLoginPromptText());
+    StartLoginPrompt();
     return;
   }
   if (passwordUnits < 8 || passwordUnits > 10) {
     SetLoginPrompt("密码需8到10位");
-    StartRoutine(OpenThenCloseLoginPromptText());
+    StartLoginPrompt();
     return;
   }
   if (request == Request::Login) PlayerPrefs::SetString(prefsPlayerAccount, account);
@@ -226,7 +251,7 @@ void SignupAndLogin::DealServersReply() {
   }
   Show(coverImg.get(), false);
   Show(animLoginPromptText, false);
-  StartRoutine(OpenThenCloseLoginPromptText());
+  StartLoginPrompt();
 }
 
 void SignupAndLogin::SetLoginPrompt(std::string_view text) {
@@ -284,7 +309,7 @@ void SignupAndLogin::ConfirmNicknameButton() {
   if (units == 0 || units >= 8) {
     if (nicknamePromptText)
       nicknamePromptText->text = units == 0 ? "昵称不能为空" : "昵称最多七个字";
-    StartRoutine(OpenThenCloseNicknamePromptText());
+    StartNicknamePrompt();
     return;
   }
   Send(protocol::NicknameRequest(accountUI ? accountUI->text() : std::string(),

@@ -15,6 +15,7 @@
 #include "engine/ui/slider.hpp"
 #include "engine/ui/text.hpp"
 #include "net/reply_mailbox.hpp"
+#include "signin/prompt_close_times.hpp"
 
 namespace q {
 
@@ -56,6 +57,7 @@ class SignupAndLogin : public Component, public ServerReplyReceiver {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void OnDisable() override;
   void OnDestroy() override;
 
   // Bound to the controls of the scene.
@@ -88,6 +90,12 @@ class SignupAndLogin : public Component, public ServerReplyReceiver {
   void SetLoginPrompt(std::string_view text);
   void SetNickname(const std::string& nickname);
   void KeepNicknameAcrossSceneChange();
+  // One routine per prompt serves all its starts; each start replaces it.
+  void StartLoginPrompt();
+  void StartNicknamePrompt();
+  Routine OpenThenClosePrompt(Ref<Text> prompt, PromptCloseTimes& closes);
+  PromptCloseTimes loginPromptCloses_, nicknamePromptCloses_;
+  RoutineId loginPromptRoutine_ = 0, nicknamePromptRoutine_ = 0;
 };
 
 }  // namespace q

@@ -2,6 +2,9 @@
 // reason, and the shipped maps hanging together (every exit leads to markers that exist).
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include "scenes/tiled_map.hpp"
 
 namespace {
@@ -80,6 +83,95 @@ TEST(TiledMap, BrokenFilesAreRefusedWithAReason) {
   EXPECT_EQ(m->objects[0].name, "");
   EXPECT_EQ(m->objects[0].Int("n", 3), 3);
   EXPECT_FALSE(m->objects[0].point);
+}
+
+// Numbers no int or float holds, or that would place objects past what can be drawn, read as
+// missing; sizes that cannot be are refused. Nothing is cast out of range on the way.
+TEST(TiledMap, ExtremeNumbersAreRangeCheckedBeforeUse) {
+  struct Refused {
+    const char* header;  // the map's size fields
+    const char* layer;   // a tile layer, or none
+    const char* error;
+  };
+  for (Refused c : {
+           Refused{R"("width": 1e30, "height": 2, "tilewidth": 32)", "", "bad map size"},
+           Refused{R"("width": -2147483649, "height": 2, "tilewidth": 32)", "", "bad map size"},
+           Refused{R"("width": 2, "height": 4097, "tilewidth": 32)", "", "bad map size"},
+           Refused{R"("width": 2, "height": 2, "tilewidth": 1e30)", "", "bad map size"},
+           Refused{R"("width": 2, "height": 2, "tilewidth": 32, "x": NaN)", "", "not JSON"},
+           Refused{R"("width": 2, "height": 2, "tilewidth": 1e400)", "", "not JSON"},
+           // -1 by -1 tiles once passed as one tile.
+           Refused{R"("width": 2, "height": 2, "tilewidth": 32)",
+                   R"({"type": "tilelayer", "name": "地面", "width": -1, "height": -1,
+                       "data": [1]})",
+                   "tile layer 地面 has a bad size"},
+           Refused{R"("width": 2, "height": 2, "tilewidth": 32)",
+                   R"({"type": "tilelayer", "name": "地面", "width": 1e30, "height": 1,
+                       "data": [1]})",
+                   "tile layer 地面 has the wrong number of tiles"},
+       }) {
+    const std::string json = std::string(R"({"orientation": "orthogonal", )") + c.header +
+                             R"(, "layers": [)" + c.layer + "]}";
+    std::string error;
+    EXPECT_FALSE(ParseTiledMap("x", json, error)) << json;
+    EXPECT_EQ(error, c.error) << json;
+  }
+
+  std::string error;
+  auto m = ParseTiledMap("x", R"({"orientation": "orthogonal", "width": 4, "height": 2,
+      "tilewidth": 32,
+      "properties": [{"name": "worldX", "value": 1e30}, {"name": "worldY", "value": 2147483647}],
+      "tilesets": [{"firstgid": 1e30, "image": "t.png", "columns": -1e30}],
+      "layers": [
+        {"type": "tilelayer", "name": "地面", "width": 4, "height": 2,
+         "data": [-2147483648, 2147483647, 2147483648, 18446744073709551615, -1, 1e30, 0, 7]},
+        {"type": "objectgroup", "name": "地点", "objects": [
+          {"id": 1e30, "name": "far", "x": 1e30, "y": -1e30, "width": 3.4e38, "height": 3.4e38,
+           "properties": [{"name": "i", "value": 1e30}, {"name": "f", "value": 1e300},
+                          {"name": "big", "value": 4294967296}, {"name": "cut", "value": 2.9},
+                          {"name": "low", "value": -2147483648}]},
+          {"id": 2, "name": "edge", "x": 4194304, "y": -4194304, "width": 64, "height": 32}]}]})",
+                         error);
+  ASSERT_TRUE(m) << error;
+  EXPECT_EQ(m->worldX, 0);  // out of range: the defaults
+  EXPECT_EQ(m->worldY, 2);
+  EXPECT_EQ(m->firstTileGid, 0);
+  EXPECT_EQ(m->tilesetColumns, 0);
+  EXPECT_EQ(m->tileLayers[0].gids,
+            (std::vector<int>{INT_MIN, INT_MAX, 0, 0, -1, 0, 0, 7}));  // beyond int: empty
+  const auto* far = m->Find("far");
+  ASSERT_NE(far, nullptr);
+  EXPECT_EQ(far->id, 0);
+  EXPECT_EQ(far->position, q::Vec2(0, 2));  // at the map's corner, not at infinity
+  EXPECT_EQ(far->size, q::Vec2(0, 0));
+  EXPECT_EQ(far->Int("i", 5), 5);
+  EXPECT_EQ(far->Float("f", 0.5f), 0.5f);
+  EXPECT_EQ(far->Int("big", 5), 5);
+  EXPECT_EQ(far->Int("cut", 5), 2);
+  EXPECT_EQ(far->Int("low", 5), INT_MIN);
+  EXPECT_EQ(far->Float("i", 0.5f), 1e30f);
+  const auto* edge = m->Find("edge");
+  ASSERT_NE(edge, nullptr);  // the farthest a coordinate may lie
+  EXPECT_EQ(edge->position, q::Vec2(131072 + 1, 2 + 131072 - 0.5f));
+  for (const auto& o : m->objects)
+    EXPECT_TRUE(std::isfinite(o.position.x) && std::isfinite(o.position.y)) << o.name;
+}
+
+TEST(TiledMap, TileIndexHoldsAnyGidAndFirstGid) {
+  struct Case {
+    int gid, firstGid;
+    std::size_t tiles;
+    int index;
+  };
+  for (Case c :
+       {Case{0, 1, 192, -1}, Case{1, 1, 192, 0}, Case{192, 1, 192, 191}, Case{193, 1, 192, -1},
+        Case{-1, 1, 192, -1}, Case{INT_MIN, 1, 192, -1}, Case{INT_MAX, 1, 192, -1},
+        Case{INT_MAX, INT_MIN, 192, -1}, Case{INT_MIN, INT_MAX, 192, -1}, Case{5, INT_MIN, 192, -1},
+        Case{INT_MIN + 3, INT_MIN, 192, 3}, Case{INT_MAX, INT_MAX, 1, 0}, Case{0, 0, 192, -1},
+        Case{3, 1, 0, -1}}) {
+    EXPECT_EQ(q::scenes::TileIndex(c.gid, c.firstGid, c.tiles), c.index)
+        << c.gid << " from " << c.firstGid << " of " << c.tiles;
+  }
 }
 
 TEST(TiledMap, EveryShippedExitLeadsToMarkersThatExist) {

@@ -178,6 +178,77 @@ TEST(SignInPrompts, SeveralQuickFailedClicksCloseThePrompt2_5SecondsAfterTheFirs
   EXPECT_FALSE(SignInScene::Active(s.loginPromptText));
 }
 
+// A start while the prompt shows is hidden at the earlier start's time; a start after that
+// one keeps its own 2.5 s, less whatever earlier start still runs.
+TEST(SignInPrompts, EachStartHidesThePrompt2_5SecondsLater) {
+  SignInScene scene(NoLink());
+  auto& s = *scene.signIn;
+  scene.RunFrames(1);
+  SignInScene::Type(s.accountUI, "short");
+  s.LoginButtonOnClick();  // at 0: hides at 2.5
+  scene.RunSeconds(2);
+  s.LoginButtonOnClick();  // at 2: hides at 4.5
+  scene.RunSeconds(1);
+  EXPECT_FALSE(SignInScene::Active(s.loginPromptText));
+  s.LoginButtonOnClick();  // at 3: shown, hidden at 4.5 by the start at 2
+  EXPECT_TRUE(SignInScene::Active(s.loginPromptText));
+  scene.RunFrames(Frames(1.5) - 1);
+  EXPECT_TRUE(SignInScene::Active(s.loginPromptText));
+  scene.RunFrames(1);
+  EXPECT_FALSE(SignInScene::Active(s.loginPromptText));
+  scene.RunSeconds(1.5);  // the start at 3 runs out at 5.5 with nothing left to hide
+  EXPECT_FALSE(SignInScene::Active(s.loginPromptText));
+}
+
+// A flood of replies or clicks opens its prompt as often without piling up routines: the
+// count of running routines stays what it was plus the one prompt routine.
+TEST(SignInPrompts, AFloodOfStartsKeepsOneRoutinePerPrompt) {
+  struct Case {
+    const char* name;
+    bool nickname;  // the nickname prompt, by clicks; else the login prompt, by replies
+  };
+  for (Case c : {Case{"100 000 replies", false}, Case{"100 000 nickname clicks", true}}) {
+    SCOPED_TRACE(c.name);
+    SignInScene scene(NoLink());
+    auto& s = *scene.signIn;
+    scene.RunSeconds(3);                    // the poem has closed
+    if (c.nickname) s.ConfirmAreaButton();  // the character panel, with the empty entry
+    const std::size_t before = scene.engine.runningRoutines();
+    const Ref<Text>& prompt = c.nickname ? s.nicknamePromptText : s.loginPromptText;
+    const char* text = c.nickname ? "昵称不能为空" : "账号或密码不正确";
+    auto flood = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        if (c.nickname) {
+          s.ConfirmNicknameButton();
+        } else {
+          ASSERT_TRUE(ReplyRouter::Deliver({"0", "6"}));
+        }
+      }
+    };
+    flood(100000);
+    scene.RunFrames(1);
+    EXPECT_EQ(s.waitingReplies(), 0u);
+    EXPECT_EQ(prompt->text, text);
+    EXPECT_TRUE(SignInScene::Active(prompt));
+    EXPECT_EQ(scene.engine.runningRoutines(), before + 1);
+    // A steady stream over a second: still one.
+    for (int f = 0; f < Frames(1); ++f) {
+      flood(500);
+      scene.RunFrames(1);
+    }
+    EXPECT_EQ(scene.engine.runningRoutines(), before + 1);
+    // Hidden 2.5 s after the flood; the stream's closes run out a second later.
+    const int lag = c.nickname ? 0 : 1;  // replies are handled in the frame after they come
+    scene.RunFrames(Frames(2.5) - Frames(1) - 2 + lag);
+    EXPECT_TRUE(SignInScene::Active(prompt));
+    scene.RunFrames(1);
+    EXPECT_FALSE(SignInScene::Active(prompt));
+    scene.RunSeconds(1);
+    EXPECT_FALSE(SignInScene::Active(prompt));
+    EXPECT_EQ(scene.engine.runningRoutines(), before);
+  }
+}
+
 // ---------- register and login ----------
 
 // A scene whose link is connected to a peer the test reads, past the first login prompt.

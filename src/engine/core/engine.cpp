@@ -283,16 +283,15 @@ RoutineId Engine::StartRoutine(Component& owner, Routine r) {
   state->running = true;
   handle.resume();  // runs until its first wait
   state->running = false;
-  if (state->done) {
-    for (auto& e : routines_)
-      if (e.id == id) e.state->cancelled = true;
-  }
+  if (state->done) state->cancelled = true;
   return id;
 }
 
 void Engine::StopRoutine(RoutineId id) {
-  for (auto& e : routines_)
-    if (e.id == id) e.state->cancelled = true;
+  // Ids rise in start order and the sweep keeps that order, so the list stays sorted by id.
+  auto it = std::lower_bound(routines_.begin(), routines_.end(), id,
+                             [](const RoutineEntry& e, RoutineId v) { return e.id < v; });
+  if (it != routines_.end() && it->id == id) it->state->cancelled = true;
 }
 
 void Engine::StopRoutinesOf(const Component& owner) {
@@ -338,16 +337,22 @@ void Engine::ResumeDue(WaitKind phase) {
 }
 
 void Engine::SweepRoutines() {
-  for (std::size_t i = 0; i < routines_.size();) {
-    auto& e = routines_[i];
+  // One compacting pass: erasing ended routines one at a time costs a frame in which many end
+  // time quadratic in their number.
+  std::vector<Routine::Handle> ended;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < routines_.size(); ++i) {
+    RoutineEntry& e = routines_[i];
     if ((e.state->cancelled || e.state->done) && !e.state->running) {
-      auto h = e.handle;
-      routines_.erase(routines_.begin() + static_cast<std::ptrdiff_t>(i));
-      h.destroy();
+      ended.push_back(e.handle);
     } else {
-      ++i;
+      if (kept != i) routines_[kept] = std::move(e);
+      ++kept;
     }
   }
+  routines_.erase(routines_.begin() + static_cast<std::ptrdiff_t>(kept), routines_.end());
+  // Frames are freed once the list is whole again: their locals may start or stop routines.
+  for (auto h : ended) h.destroy();
 }
 
 // ---------- systems ----------
