@@ -12,22 +12,19 @@ namespace {
 
 using namespace std::chrono_literals;
 using testkit::DataDir;
-using testkit::GameServerProcess;
 using testkit::SignInScene;
 using testkit::SignInSceneOptions;
 
 class SignInFlow : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string binary = GameServerProcess::Binary();
-    if (binary.empty()) GTEST_SKIP() << "quendrith-server has not been built";
-    server_ = std::make_unique<GameServerProcess>(binary, (data_.path() / "accounts.db").string(),
-                                                  (data_.path() / "server.log").string());
+    server_ = std::make_unique<quendrith::testkit::ServerProcess>(
+        (data_.path() / "accounts.db").string(), (data_.path() / "server.log").string());
   }
 
   std::unique_ptr<SignInScene> StartClient() {
     SignInSceneOptions o;
-    o.port = server_->gamePort();
+    o.port = server_->game_port();
     auto scene = std::make_unique<SignInScene>(o);
     scene->RunFrames(1);
     EXPECT_TRUE(testkit::RunFramesUntil(scene->engine, [&] { return scene->link->IsConnected(); }));
@@ -47,7 +44,7 @@ class SignInFlow : public ::testing::Test {
   }
 
   DataDir data_;
-  std::unique_ptr<GameServerProcess> server_;
+  std::unique_ptr<quendrith::testkit::ServerProcess> server_;
 };
 
 TEST_F(SignInFlow, RegisterLoginSetNicknameJoinAndComeBack) {
