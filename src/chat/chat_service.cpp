@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -76,6 +77,38 @@ std::pair<std::string, std::string> ErrorOf(xmpp_ctx_t* ctx, xmpp_stanza_t* stan
     }
   }
   return {condition, text};
+}
+
+// The stream error conditions in the order of xmpp_error_type_t.
+std::string StreamErrorName(xmpp_error_type_t type) {
+  static const char* const names[] = {
+      "bad-format",
+      "bad-namespace-prefix",
+      "conflict",
+      "connection-timeout",
+      "host-gone",
+      "host-unknown",
+      "improper-addressing",
+      "internal-server-error",
+      "invalid-from",
+      "invalid-id",
+      "invalid-namespace",
+      "invalid-xml",
+      "not-authorized",
+      "policy-violation",
+      "remote-connection-failed",
+      "resource-constraint",
+      "restricted-xml",
+      "see-other-host",
+      "system-shutdown",
+      "undefined-condition",
+      "unsupported-encoding",
+      "unsupported-stanza-type",
+      "unsupported-version",
+      "not-well-formed",
+  };
+  const auto index = static_cast<std::size_t>(type);
+  return index < std::size(names) ? names[index] : "stream error " + std::to_string(index);
 }
 
 xmpp_stanza_t* NewTag(xmpp_ctx_t* ctx, const char* name, const char* ns) {
@@ -250,7 +283,7 @@ struct ChatService::Impl {
     if (self->closing) {
       reason = "closed by the client";
     } else if (streamError) {
-      reason = "stream error " + std::to_string(streamError->type);
+      reason = StreamErrorName(streamError->type);
       if (streamError->text) reason += std::string(": ") + streamError->text;
     } else if (error) {
       reason = std::strerror(error);

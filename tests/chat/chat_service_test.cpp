@@ -277,6 +277,15 @@ TEST_F(ChatTest, NoTokenReachesALogWhileInfoLinesAreForwarded) {
   EXPECT_NE(serverLog.find("Chat login refused for u2: bad token"), std::string::npos) << serverLog;
 }
 
+TEST_F(ChatTest, AServerShuttingDownEndsTheConnectionWithItsReason) {
+  StartServer();
+  ChatClient& a = InRooms("u1", "甲");
+  server_->stop();
+  ASSERT_TRUE(PumpUntil([&] { return !a.recorder.disconnects.empty(); }));
+  EXPECT_EQ(a.recorder.disconnects[0].rfind("system-shutdown", 0), 0u) << a.recorder.disconnects[0];
+  EXPECT_EQ(a.service.state(), q::chat::ChatService::State::Disconnected);
+}
+
 TEST_F(ChatTest, ALostServerEndsTheConnectionWithoutHarm) {
   StartServer();
   ChatClient& a = InRooms("u1", "甲");

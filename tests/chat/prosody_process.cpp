@@ -33,8 +33,14 @@ ProsodyProcess::ProsodyProcess(const std::string& secret, const std::string& dir
                                std::vector<std::string> extra_args)
     : dir_(dir) {
   become_subreaper();
-  std::vector<std::string> args = {QUENDRITH_SOURCE_DIR "/scripts/prosody-start", "--secret",
-                                   secret, "--dir", dir};
+  // --stop-with: a test that crashes or is killed for a timeout leaves no server behind.
+  std::vector<std::string> args = {QUENDRITH_SOURCE_DIR "/scripts/prosody-start",
+                                   "--secret",
+                                   secret,
+                                   "--dir",
+                                   dir,
+                                   "--stop-with",
+                                   std::to_string(getpid())};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
