@@ -47,7 +47,8 @@ TEST_F(ChatTest, PublishReachesEveryOccupantUnderTheSendersNickname) {
   EXPECT_FALSE(b.service.Publish("队", "收到").empty());
   ASSERT_TRUE(PumpUntil([&] { return a.recorder.messagesIn("队").size() == 1; }));
   EXPECT_EQ(a.recorder.messagesIn("队")[0].message, (Message{"令狐冲", "收到", false}));
-  EXPECT_TRUE(a.recorder.messagesIn("世").size() == 1 && a.recorder.errors.empty());
+  EXPECT_EQ(a.recorder.messagesIn("世").size(), 1u);
+  EXPECT_TRUE(a.recorder.errors.empty());
 }
 
 TEST_F(ChatTest, ALateJoinerGetsTheLastMessagesOfEachRoomBeforeSubscribed) {
