@@ -154,7 +154,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Open(const WindowOptions& options, std
     p->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || p->rendererName_ == "software";
   }
   Log::Info("window open with the " + p->rendererName_ + " renderer");
-  p->renderer_ = std::make_unique<Renderer2D>(p->sdl_);
+  // A software renderer draws into the window's surface, in the window's format.
+  p->renderer_ = std::make_unique<Renderer2D>(p->sdl_, SDL_GetWindowPixelFormat(p->window_));
   // Text input is off until an input field asks for it.
   SDL_StopTextInput();
   p->UpdateScale();
@@ -201,6 +202,7 @@ void SdlPlatform::Attach(Engine& engine) {
 }
 
 void SdlPlatform::Present() {
+  renderer_->Flush();
   SDL_RenderPresent(sdl_);
 }
 

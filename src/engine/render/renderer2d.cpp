@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 
+#include "engine/render/screen_copies.hpp"
 #include "engine/services/log.hpp"
 #include "engine/text/text_renderer.hpp"
 
@@ -33,11 +36,50 @@ void ApplyTint(SDL_Texture* t, Color tint, bool opaqueSource) {
   SDL_SetTextureBlendMode(t, opaqueSource && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 }
 
+// The sprite's rectangle in whole texture pixels, cut to the texture as SDL cuts it.
+bool SourceRect(const Sprite& s, SDL_Rect& out) {
+  SDL_Rect want = Snap({s.rect.x, s.rect.y, s.rect.w, s.rect.h});
+  SDL_Rect whole{0, 0, s.texture->width(), s.texture->height()};
+  return want.w > 0 && want.h > 0 && SDL_IntersectRect(&want, &whole, &out) == SDL_TRUE;
+}
+
+bool CopiesWanted() {
+  const char* env = std::getenv("QUENDRITH_SCREEN_COPIES");
+  if (!env) return true;
+  std::string_view v(env);
+  return !(v == "0" || v == "off" || v == "false" || v == "no");
+}
+
+bool IsSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  return (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::string_view(info.name) == "software";
+}
+
 }  // namespace
 
-Renderer2D::Renderer2D(SDL_Renderer* renderer) : renderer_(renderer) {}
+Renderer2D::Renderer2D(SDL_Renderer* renderer, std::uint32_t targetFormat)
+    : renderer_(renderer),
+      targetFormat_(targetFormat ? targetFormat : std::uint32_t{SDL_PIXELFORMAT_ARGB8888}),
+      software_(IsSoftware(renderer)) {
+  SetScreenCopies(CopiesWanted());
+}
 
+// The copies' textures go before the renderer they were made for.
 Renderer2D::~Renderer2D() = default;
+
+void Renderer2D::SetScreenCopies(bool on) {
+  copiesOn_ = on;
+  if (on && software_ && !copies_)
+    copies_ = std::make_unique<ScreenCopies>(renderer_, targetFormat_);
+  else if (!on)
+    copies_.reset();
+}
+
+SDL_Texture* Renderer2D::CopyOf(const Texture& t, const SDL_Rect& src, int w, int h, bool flipX) {
+  if (!copies_) return nullptr;
+  return copies_->Get({t.id(), src.x, src.y, src.w, src.h, w, h, flipX}, t.surface());
+}
 
 int Renderer2D::width() const {
   int w = 0, h = 0;
@@ -56,8 +98,20 @@ bool Renderer2D::ClippedAway() const {
 }
 
 void Renderer2D::Clear(Color c) {
+  pendingClear_.reset();
   SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
   SDL_RenderClear(renderer_);
+}
+
+void Renderer2D::BeginFrame(Color c) {
+  if (copiesOn_)
+    pendingClear_ = c;
+  else
+    Clear(c);
+}
+
+void Renderer2D::Flush() {
+  if (pendingClear_) Clear(*pendingClear_);
 }
 
 void Renderer2D::FillRect(const ScreenRect& r, Color c) {
@@ -66,6 +120,12 @@ void Renderer2D::FillRect(const ScreenRect& r, Color c) {
   if (d.w <= 0 || d.h <= 0) return;
   Uint8 a = Byte(c.a);
   if (a == 0) return;
+  if (pendingClear_ && a == 255 && clips_.empty() && d.x <= 0 && d.y <= 0 && d.x + d.w >= width() &&
+      d.y + d.h >= height()) {
+    Clear(c);  // the whole frame in one colour: the clear it replaces would be painted over
+    return;
+  }
+  Flush();
   SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), a);
   SDL_RenderFillRect(renderer_, &d);
@@ -75,8 +135,14 @@ void Renderer2D::DrawSprite(const Sprite& s, const ScreenRect& dst, Color tint, 
   if (!s.valid() || ClippedAway() || Byte(tint.a) == 0) return;
   SDL_Rect d = Snap(dst);
   if (d.w <= 0 || d.h <= 0) return;
-  SDL_Rect src = Snap({s.rect.x, s.rect.y, s.rect.w, s.rect.h});
-  if (src.w <= 0 || src.h <= 0) return;
+  SDL_Rect src;
+  if (!SourceRect(s, src)) return;
+  Flush();
+  if (SDL_Texture* copy = CopyOf(*s.texture, src, d.w, d.h, flipX)) {
+    ApplyTint(copy, tint, s.opaque);
+    SDL_RenderCopy(renderer_, copy, nullptr, &d);
+    return;
+  }
   SDL_Texture* t = s.texture->For(renderer_);
   if (!t) return;
   ApplyTint(t, tint, s.opaque);
@@ -93,8 +159,9 @@ void Renderer2D::DrawSliced(const Sprite& s, const ScreenRect& dst, Color tint, 
   }
   if (!s.valid() || ClippedAway() || Byte(tint.a) == 0) return;
   SDL_Rect d = Snap(dst);
-  SDL_Rect src = Snap({s.rect.x, s.rect.y, s.rect.w, s.rect.h});
-  if (d.w <= 0 || d.h <= 0 || src.w <= 0 || src.h <= 0) return;
+  SDL_Rect src;
+  if (d.w <= 0 || d.h <= 0 || !SourceRect(s, src)) return;
+  Flush();
   SDL_Texture* t = s.texture->For(renderer_);
   if (!t) return;
   ApplyTint(t, tint, s.opaque);
@@ -130,7 +197,12 @@ void Renderer2D::DrawSliced(const Sprite& s, const ScreenRect& dst, Color tint, 
       SDL_Rect a{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
       SDL_Rect z{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
       if (a.w <= 0 || a.h <= 0 || z.w <= 0 || z.h <= 0) continue;
-      SDL_RenderCopy(renderer_, t, &a, &z);
+      if (SDL_Texture* copy = CopyOf(*s.texture, a, z.w, z.h, false)) {
+        ApplyTint(copy, tint, s.opaque);
+        SDL_RenderCopy(renderer_, copy, nullptr, &z);
+      } else {
+        SDL_RenderCopy(renderer_, t, &a, &z);
+      }
     }
 }
 
@@ -143,6 +215,7 @@ void Renderer2D::SetFonts(text::FontLibrary* fonts) {
 void Renderer2D::DrawText(const text::TextLayout& layout, float x, float y, float scale,
                           float alpha) {
   if (ClippedAway() || !renderer_) return;
+  Flush();
   if (!fonts_) {
     if (!warnedNoFonts_) Log::Warning("text drawn before any font was given to the renderer");
     warnedNoFonts_ = true;

@@ -2,13 +2,17 @@
 // Drawing primitives on an SDL renderer, in screen pixels with the origin at the top-left.
 // World sprites and UI widgets both draw through this; a window and an offscreen surface
 // (headless screenshots) are both just an SDL_Renderer.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/math.hpp"
 #include "engine/render/sprite.hpp"
 
 struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Rect;
 
 namespace q {
 namespace text {
@@ -16,6 +20,7 @@ struct TextLayout;
 class FontLibrary;
 class TextRenderer;
 }  // namespace text
+class ScreenCopies;
 
 struct ScreenRect {
   float x = 0, y = 0, w = 0, h = 0;  // top-left origin, y downward
@@ -23,7 +28,9 @@ struct ScreenRect {
 
 class Renderer2D {
  public:
-  explicit Renderer2D(SDL_Renderer* renderer);
+  // `targetFormat` is the SDL pixel format of the surface a software renderer draws into
+  // (0: ARGB8888); image copies are made to match it.
+  explicit Renderer2D(SDL_Renderer* renderer, std::uint32_t targetFormat = 0);
   ~Renderer2D();
   Renderer2D(const Renderer2D&) = delete;
   Renderer2D& operator=(const Renderer2D&) = delete;
@@ -32,6 +39,20 @@ class Renderer2D {
   int height() const;
 
   void Clear(Color c);
+  // Starts a frame on `c`. The clear waits for the first drawing, and a fill of the whole
+  // target in an opaque colour takes its place, so a frame is filled only once.
+  void BeginFrame(Color c);
+  // Does a clear still waiting; before reading the pixels or presenting.
+  void Flush();
+
+  // On (the default): a software renderer draws images from copies already at their size on
+  // the screen and in the target's format (ScreenCopies), and BeginFrame fills only once. Off,
+  // or with QUENDRITH_SCREEN_COPIES=0 in the environment: each image is scaled and converted
+  // as it is drawn, and BeginFrame clears at once, as older versions did (for comparison).
+  void SetScreenCopies(bool on);
+  bool screenCopiesOn() const { return copiesOn_; }
+  // The copies in use: null when off or on a GPU renderer.
+  const ScreenCopies* screenCopies() const { return copies_.get(); }
   void FillRect(const ScreenRect& r, Color c);
   // The sprite stretched over `dst`, tinted; flipX mirrors it.
   void DrawSprite(const Sprite& s, const ScreenRect& dst, Color tint, bool flipX = false);
@@ -52,8 +73,15 @@ class Renderer2D {
 
  private:
   bool ClippedAway() const;
+  // The image copy for a piece of `t` shown at w × h, or null to draw from the texture.
+  SDL_Texture* CopyOf(const Texture& t, const SDL_Rect& src, int w, int h, bool flipX);
 
   SDL_Renderer* renderer_;
+  std::uint32_t targetFormat_;
+  bool software_ = false;
+  bool copiesOn_ = true;
+  std::unique_ptr<ScreenCopies> copies_;
+  std::optional<Color> pendingClear_;
   std::vector<ScreenRect> clips_;  // each already cut to the one outside it, in whole pixels
   text::FontLibrary* fonts_ = nullptr;
   std::unique_ptr<text::TextRenderer> text_;
