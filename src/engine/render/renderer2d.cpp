@@ -76,9 +76,17 @@ void Renderer2D::SetScreenCopies(bool on) {
     copies_.reset();
 }
 
-SDL_Texture* Renderer2D::CopyOf(const Texture& t, const SDL_Rect& src, int w, int h, bool flipX) {
-  if (!copies_) return nullptr;
-  return copies_->Get({t.id(), src.x, src.y, src.w, src.h, w, h, flipX}, t.surface());
+bool Renderer2D::DrawCopy(const Texture& t, const SDL_Rect& src, const SDL_Rect& dst, Color tint,
+                          bool opaque, bool flipX) {
+  if (!copies_) return false;
+  const ScreenCopies::Copy* copy =
+      copies_->Get({t.id(), src.x, src.y, src.w, src.h, dst.w, dst.h, flipX}, t.surface());
+  if (!copy) return false;
+  if (!copy->texture) return true;  // nothing of it is visible
+  ApplyTint(copy->texture, tint, opaque);
+  SDL_Rect part{dst.x + copy->x, dst.y + copy->y, copy->w, copy->h};
+  SDL_RenderCopy(renderer_, copy->texture, nullptr, &part);
+  return true;
 }
 
 int Renderer2D::width() const {
@@ -138,11 +146,7 @@ void Renderer2D::DrawSprite(const Sprite& s, const ScreenRect& dst, Color tint, 
   SDL_Rect src;
   if (!SourceRect(s, src)) return;
   Flush();
-  if (SDL_Texture* copy = CopyOf(*s.texture, src, d.w, d.h, flipX)) {
-    ApplyTint(copy, tint, s.opaque);
-    SDL_RenderCopy(renderer_, copy, nullptr, &d);
-    return;
-  }
+  if (DrawCopy(*s.texture, src, d, tint, s.opaque, flipX)) return;
   SDL_Texture* t = s.texture->For(renderer_);
   if (!t) return;
   ApplyTint(t, tint, s.opaque);
@@ -197,12 +201,7 @@ void Renderer2D::DrawSliced(const Sprite& s, const ScreenRect& dst, Color tint, 
       SDL_Rect a{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
       SDL_Rect z{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
       if (a.w <= 0 || a.h <= 0 || z.w <= 0 || z.h <= 0) continue;
-      if (SDL_Texture* copy = CopyOf(*s.texture, a, z.w, z.h, false)) {
-        ApplyTint(copy, tint, s.opaque);
-        SDL_RenderCopy(renderer_, copy, nullptr, &z);
-      } else {
-        SDL_RenderCopy(renderer_, t, &a, &z);
-      }
+      if (!DrawCopy(*s.texture, a, z, tint, s.opaque, false)) SDL_RenderCopy(renderer_, t, &a, &z);
     }
 }
 

@@ -73,8 +73,10 @@ class Renderer2D {
 
  private:
   bool ClippedAway() const;
-  // The image copy for a piece of `t` shown at w × h, or null to draw from the texture.
-  SDL_Texture* CopyOf(const Texture& t, const SDL_Rect& src, int w, int h, bool flipX);
+  // Draws the piece `src` of `t` over `dst` from its screen copy; false when there is none and
+  // the caller draws from the texture.
+  bool DrawCopy(const Texture& t, const SDL_Rect& src, const SDL_Rect& dst, Color tint, bool opaque,
+                bool flipX);
 
   SDL_Renderer* renderer_;
   std::uint32_t targetFormat_;

@@ -3,8 +3,10 @@
 // pixel format of the surface drawn into. The software renderer only has fast paths for a copy
 // of the same size and layout; scaling and swapping channels pixel by pixel per sprite costs
 // most of a frame. A piece gets its copy the second time it is asked for at one size, so that
-// something whose size changes every frame (a panel growing in) never fills the cache.
-// Least recently used copies go first once the cache holds more than its limits.
+// something whose size changes every frame (a panel growing in) never fills the cache. A copy
+// keeps only the part inside its visible pixels: blending a fully transparent pixel changes
+// nothing but still costs. Least recently used copies go first once the cache holds more than
+// its limits.
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -29,6 +31,12 @@ class ScreenCopies {
     std::size_t bytes = 64u << 20;  // pixels of all copies together
     std::size_t entries = 16384;    // copies and pieces seen once
   };
+  // What a copy shows: `part` of the piece (x, y from the piece's top-left on the screen);
+  // no texture when nothing of it is visible.
+  struct Copy {
+    SDL_Texture* texture = nullptr;
+    int x = 0, y = 0, w = 0, h = 0;
+  };
   struct Stats {
     std::size_t copies = 0;     // held now
     std::size_t bytes = 0;      // held now
@@ -46,8 +54,8 @@ class ScreenCopies {
   ScreenCopies& operator=(const ScreenCopies&) = delete;
 
   // The copy of `key`'s piece of `source`, or null: the first time it is asked for, and when no
-  // copy can be made (then the caller draws from the source itself).
-  SDL_Texture* Get(const Key& key, SDL_Surface* source);
+  // copy can be made (then the caller draws from the source itself). Valid until the next Get.
+  const Copy* Get(const Key& key, SDL_Surface* source);
   void Clear();
 
   const Stats& stats() const { return stats_; }
@@ -59,12 +67,13 @@ class ScreenCopies {
   };
   struct Entry {
     Key key;
-    SDL_Texture* texture = nullptr;  // null while only seen once
+    bool made = false;  // false while only seen once
+    Copy copy;
     std::size_t bytes = 0;
   };
   using List = std::list<Entry>;
 
-  SDL_Texture* Make(const Key& key, SDL_Surface* source);
+  bool Make(const Key& key, SDL_Surface* source, Copy& out);
   void Drop(List::iterator it);
   void Trim();
 
