@@ -103,6 +103,8 @@ void BM_WorldRendered(benchmark::State& state) {
   presenter.Attach(w.engine);
   RunWalkingFrames(state, w);
   w.engine.render = nullptr;
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   if (const q::ScreenCopies* copies = target.renderer().screenCopies()) {
     state.counters["copies"] = static_cast<double>(copies->stats().copies);
     state.counters["copies_MiB"] = static_cast<double>(copies->stats().bytes) / (1 << 20);

@@ -13,7 +13,7 @@ OffscreenTarget::OffscreenTarget(int width, int height) {
   if (!sdl_)
     Log::Error("offscreen target of " + std::to_string(width) + "x" + std::to_string(height) +
                " could not be made: " + SDL_GetError());
-  renderer_ = std::make_unique<Renderer2D>(sdl_, surface_ ? surface_->format->format : 0);
+  renderer_ = std::make_unique<Renderer2D>(sdl_, [this] { return surface_; });
 }
 
 OffscreenTarget::~OffscreenTarget() {

@@ -154,8 +154,10 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Open(const WindowOptions& options, std
     p->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || p->rendererName_ == "software";
   }
   Log::Info("window open with the " + p->rendererName_ + " renderer");
-  // A software renderer draws into the window's surface, in the window's format.
-  p->renderer_ = std::make_unique<Renderer2D>(p->sdl_, SDL_GetWindowPixelFormat(p->window_));
+  // A software renderer draws into the window's surface (made anew when the size changes).
+  Renderer2D::SurfaceSource surface;
+  if (p->software_) surface = [w = p->window_] { return SDL_GetWindowSurface(w); };
+  p->renderer_ = std::make_unique<Renderer2D>(p->sdl_, std::move(surface));
   // Text input is off until an input field asks for it.
   SDL_StopTextInput();
   p->UpdateScale();

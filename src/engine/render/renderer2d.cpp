@@ -58,34 +58,45 @@ bool IsSoftware(SDL_Renderer* renderer) {
 
 }  // namespace
 
-Renderer2D::Renderer2D(SDL_Renderer* renderer, std::uint32_t targetFormat)
-    : renderer_(renderer),
-      targetFormat_(targetFormat ? targetFormat : std::uint32_t{SDL_PIXELFORMAT_ARGB8888}),
-      software_(IsSoftware(renderer)) {
-  SetScreenCopies(CopiesWanted());
+Renderer2D::Renderer2D(SDL_Renderer* renderer, SurfaceSource softwareTarget) : renderer_(renderer) {
+  if (softwareTarget && IsSoftware(renderer)) softwareTarget_ = std::move(softwareTarget);
+  copiesOn_ = CopiesWanted();
 }
 
-// The copies' textures go before the renderer they were made for.
 Renderer2D::~Renderer2D() = default;
 
 void Renderer2D::SetScreenCopies(bool on) {
   copiesOn_ = on;
-  if (on && software_ && !copies_)
-    copies_ = std::make_unique<ScreenCopies>(renderer_, targetFormat_);
-  else if (!on)
-    copies_.reset();
+  if (!on) copies_.reset();
 }
 
 bool Renderer2D::DrawCopy(const Texture& t, const SDL_Rect& src, const SDL_Rect& dst, Color tint,
                           bool opaque, bool flipX) {
-  if (!copies_) return false;
-  const ScreenCopies::Copy* copy =
-      copies_->Get({t.id(), src.x, src.y, src.w, src.h, dst.w, dst.h, flipX}, t.surface());
+  if (!copiesOn_ || !softwareTarget_) return false;
+  SDL_Surface* target = softwareTarget_();
+  if (!target) return false;
+  if (!copies_ || copies_->targetFormat() != target->format->format)
+    copies_ = std::make_unique<ScreenCopies>(target->format->format);
+  Uint8 a = Byte(tint.a);
+  std::uint32_t rgba = static_cast<std::uint32_t>(Byte(tint.r)) << 24 |
+                       static_cast<std::uint32_t>(Byte(tint.g)) << 16 |
+                       static_cast<std::uint32_t>(Byte(tint.b)) << 8 | a;
+  bool blend = !(opaque && a == 255);
+  const ScreenCopies::Copy* copy = copies_->Get(
+      {t.id(), src.x, src.y, src.w, src.h, dst.w, dst.h, flipX, rgba, blend}, t.surface());
   if (!copy) return false;
-  if (!copy->texture) return true;  // nothing of it is visible
-  ApplyTint(copy->texture, tint, opaque);
-  SDL_Rect part{dst.x + copy->x, dst.y + copy->y, copy->w, copy->h};
-  SDL_RenderCopy(renderer_, copy->texture, nullptr, &part);
+  if (!copy->surface) return true;  // nothing of it is visible
+  // What the renderer still has queued lies below.
+  SDL_RenderFlush(renderer_);
+  if (const ScreenRect* c = clip()) {
+    SDL_Rect cut{static_cast<int>(c->x), static_cast<int>(c->y), static_cast<int>(c->w),
+                 static_cast<int>(c->h)};
+    SDL_SetClipRect(target, &cut);
+  } else {
+    SDL_SetClipRect(target, nullptr);
+  }
+  SDL_Rect at{dst.x + copy->x, dst.y + copy->y, copy->surface->w, copy->surface->h};
+  SDL_BlitSurface(copy->surface, nullptr, target, &at);
   return true;
 }
 

@@ -3,6 +3,7 @@
 // World sprites and UI widgets both draw through this; a window and an offscreen surface
 // (headless screenshots) are both just an SDL_Renderer.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,7 +12,7 @@
 #include "engine/render/sprite.hpp"
 
 struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 struct SDL_Rect;
 
 namespace q {
@@ -28,9 +29,13 @@ struct ScreenRect {
 
 class Renderer2D {
  public:
-  // `targetFormat` is the SDL pixel format of the surface a software renderer draws into
-  // (0: ARGB8888); image copies are made to match it.
-  explicit Renderer2D(SDL_Renderer* renderer, std::uint32_t targetFormat = 0);
+  // The surface a software renderer draws into, asked for when drawing (a window's surface
+  // changes with its size).
+  using SurfaceSource = std::function<SDL_Surface*()>;
+
+  // With `softwareTarget` given and a software `renderer`, images are blitted straight onto
+  // that surface from screen copies (see SetScreenCopies).
+  explicit Renderer2D(SDL_Renderer* renderer, SurfaceSource softwareTarget = {});
   ~Renderer2D();
   Renderer2D(const Renderer2D&) = delete;
   Renderer2D& operator=(const Renderer2D&) = delete;
@@ -45,13 +50,13 @@ class Renderer2D {
   // Does a clear still waiting; before reading the pixels or presenting.
   void Flush();
 
-  // On (the default): a software renderer draws images from copies already at their size on
-  // the screen and in the target's format (ScreenCopies), and BeginFrame fills only once. Off,
-  // or with QUENDRITH_SCREEN_COPIES=0 in the environment: each image is scaled and converted
-  // as it is drawn, and BeginFrame clears at once, as older versions did (for comparison).
+  // On (the default): in software, images are drawn from copies already at their size on the
+  // screen and in the target's format (ScreenCopies), and BeginFrame fills only once. Off, or
+  // with QUENDRITH_SCREEN_COPIES=0 in the environment: each image is scaled and converted as it
+  // is drawn, and BeginFrame clears at once, as older versions did (for comparison).
   void SetScreenCopies(bool on);
   bool screenCopiesOn() const { return copiesOn_; }
-  // The copies in use: null when off or on a GPU renderer.
+  // The copies in use: null when off, on a GPU renderer, or before the first copy is drawn.
   const ScreenCopies* screenCopies() const { return copies_.get(); }
   void FillRect(const ScreenRect& r, Color c);
   // The sprite stretched over `dst`, tinted; flipX mirrors it.
@@ -79,8 +84,7 @@ class Renderer2D {
                 bool flipX);
 
   SDL_Renderer* renderer_;
-  std::uint32_t targetFormat_;
-  bool software_ = false;
+  SurfaceSource softwareTarget_;  // empty unless the renderer draws in software
   bool copiesOn_ = true;
   std::unique_ptr<ScreenCopies> copies_;
   std::optional<Color> pendingClear_;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace q {
 
@@ -46,29 +47,45 @@ SDL_Rect VisiblePart(SDL_Surface* s) {
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
+std::size_t BytesOf(const SDL_Surface* s) {
+  return s ? static_cast<std::size_t>(s->w) * s->h * 4 : 0;
+}
+
+// Multiplies every pixel as SDL's modulating blits do, so a baked tint matches a drawn one.
+void Bake(SDL_Surface* s, std::uint32_t tint) {
+  if (tint == 0xFFFFFFFF) return;
+  const SDL_PixelFormat* f = s->format;
+  const Uint32 mod[4] = {tint >> 24, (tint >> 16) & 0xFF, (tint >> 8) & 0xFF, tint & 0xFF};
+  const Uint8 shift[4] = {f->Rshift, f->Gshift, f->Bshift, f->Ashift};
+  for (int y = 0; y < s->h; ++y) {
+    Uint32* row = Row(s, y);
+    for (int x = 0; x < s->w; ++x) {
+      Uint32 p = 0;
+      for (int c = 0; c < 4; ++c) p |= (((row[x] >> shift[c]) & 0xFF) * mod[c] / 255) << shift[c];
+      row[x] = p;
+    }
+  }
+}
+
 }  // namespace
 
 std::size_t ScreenCopies::KeyHash::operator()(const Key& k) const {
   std::uint64_t h = k.texture * 0x9E3779B97F4A7C15ull;
-  for (int v : {k.srcX, k.srcY, k.srcW, k.srcH, k.width, k.height, k.flipX ? 1 : 0})
+  for (int v : {k.srcX, k.srcY, k.srcW, k.srcH, k.width, k.height,
+                (k.flipX ? 1 : 0) | (k.blend ? 2 : 0), static_cast<int>(k.tint)})
     h = (h ^ static_cast<std::uint32_t>(v)) * 0x100000001B3ull;
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-ScreenCopies::ScreenCopies(SDL_Renderer* renderer, std::uint32_t format, Limits limits)
-    : renderer_(renderer), copyFormat_(CopyFormatFor(format)), limits_(limits) {}
+ScreenCopies::ScreenCopies(std::uint32_t targetFormat, Limits limits)
+    : targetFormat_(targetFormat), copyFormat_(CopyFormatFor(targetFormat)), limits_(limits) {}
 
 ScreenCopies::~ScreenCopies() {
   Clear();
 }
 
 void ScreenCopies::Clear() {
-  for (Entry& e : recent_)
-    if (e.copy.texture) SDL_DestroyTexture(e.copy.texture);
-  recent_.clear();
-  index_.clear();
-  stats_.copies = 0;
-  stats_.bytes = 0;
+  while (!recent_.empty()) Drop(recent_.begin(), false);
 }
 
 const ScreenCopies::Copy* ScreenCopies::Get(const Key& key, SDL_Surface* source) {
@@ -76,7 +93,7 @@ const ScreenCopies::Copy* ScreenCopies::Get(const Key& key, SDL_Surface* source)
     return nullptr;
   auto found = index_.find(key);
   if (found == index_.end()) {
-    recent_.push_front(Entry{key, false, {}, 0});
+    recent_.push_front(Entry{key, false, {}});
     index_.emplace(key, recent_.begin());
     Trim();
     return nullptr;
@@ -88,52 +105,65 @@ const ScreenCopies::Copy* ScreenCopies::Get(const Key& key, SDL_Surface* source)
     if (static_cast<std::size_t>(key.width) * key.height * 4 > limits_.bytes / 4) return nullptr;
     if (!Make(key, source, it->copy)) return nullptr;
     it->made = true;
-    it->bytes = static_cast<std::size_t>(it->copy.w) * it->copy.h * 4;
-    ++stats_.copies;
     ++stats_.made;
-    stats_.bytes += it->bytes;
+    if (it->copy.surface) {
+      ++stats_.copies;
+      stats_.bytes += BytesOf(it->copy.surface);
+    }
     Trim();
   }
   return &it->copy;
 }
 
 bool ScreenCopies::Make(const Key& key, SDL_Surface* source, Copy& copy) {
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, key.width, key.height, 32, copyFormat_);
-  if (!out) return false;
+  SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, key.width, key.height, 32, copyFormat_);
+  if (!whole) return false;
   // The plain pixels, alpha included: blending happens when the copy is drawn.
   SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
   SDL_GetSurfaceBlendMode(source, &mode);
   SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
   SDL_Rect from{key.srcX, key.srcY, key.srcW, key.srcH};
   SDL_Rect to{0, 0, key.width, key.height};
-  bool ok = SDL_BlitScaled(source, &from, out, &to) == 0;
+  bool ok = SDL_BlitScaled(source, &from, whole, &to) == 0;
   SDL_SetSurfaceBlendMode(source, mode);
-  if (ok) {
-    if (key.flipX) MirrorRows(out);
-    SDL_Rect part = VisiblePart(out);
-    copy = {nullptr, part.x, part.y, part.w, part.h};
-    if (part.w > 0) {
-      copy.texture =
-          SDL_CreateTexture(renderer_, copyFormat_, SDL_TEXTUREACCESS_STATIC, part.w, part.h);
-      const Uint8* first =
-          static_cast<const Uint8*>(out->pixels) + part.y * out->pitch + part.x * 4;
-      if (!copy.texture || SDL_UpdateTexture(copy.texture, nullptr, first, out->pitch) != 0) {
-        if (copy.texture) SDL_DestroyTexture(copy.texture);
-        copy.texture = nullptr;
-        ok = false;
-      }
-    }
+  if (!ok) {
+    SDL_FreeSurface(whole);
+    return false;
   }
-  SDL_FreeSurface(out);
-  return ok;
+  if (key.flipX) MirrorRows(whole);
+  Bake(whole, key.tint);
+  // Pixels copied as they are all count; blended, only the visible ones do.
+  SDL_Rect part = key.blend ? VisiblePart(whole) : SDL_Rect{0, 0, whole->w, whole->h};
+  copy = {nullptr, part.x, part.y};
+  if (part.w == 0) {
+    SDL_FreeSurface(whole);
+    return true;
+  }
+  SDL_Surface* out = whole;
+  if (part.w != whole->w || part.h != whole->h) {
+    out = SDL_CreateRGBSurfaceWithFormat(0, part.w, part.h, 32, copyFormat_);
+    for (int y = 0; out && y < part.h; ++y)
+      std::memcpy(Row(out, y), Row(whole, part.y + y) + part.x,
+                  static_cast<std::size_t>(part.w) * 4);
+    SDL_FreeSurface(whole);
+    if (!out) return false;
+  }
+  if (key.blend) {
+    SDL_SetSurfaceBlendMode(out, SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceRLE(out, 1);  // coded on its first blit, for the target it is blitted onto
+  } else {
+    SDL_SetSurfaceBlendMode(out, SDL_BLENDMODE_NONE);
+  }
+  copy.surface = out;
+  return true;
 }
 
-void ScreenCopies::Drop(List::iterator it) {
-  if (it->made) {
-    if (it->copy.texture) SDL_DestroyTexture(it->copy.texture);
+void ScreenCopies::Drop(List::iterator it, bool forLimits) {
+  if (SDL_Surface* s = it->copy.surface) {
     --stats_.copies;
-    stats_.bytes -= it->bytes;
-    ++stats_.dropped;
+    stats_.bytes -= BytesOf(s);
+    if (forLimits) ++stats_.dropped;
+    SDL_FreeSurface(s);
   }
   index_.erase(it->key);
   recent_.erase(it);
@@ -142,7 +172,7 @@ void ScreenCopies::Drop(List::iterator it) {
 void ScreenCopies::Trim() {
   // The newest entry stays: it is the one being drawn.
   while (recent_.size() > 1 && (stats_.bytes > limits_.bytes || recent_.size() > limits_.entries))
-    Drop(std::prev(recent_.end()));
+    Drop(std::prev(recent_.end()), true);
 }
 
 }  // namespace q
