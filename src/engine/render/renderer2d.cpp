@@ -50,6 +50,10 @@ bool CopiesWanted() {
   return !(v == "0" || v == "off" || v == "false" || v == "no");
 }
 
+// Lines of text kept drawn in software: more than a busy frame shows (names over 200 figures,
+// a chat feed, the HUD), so that none is laid out again within one frame.
+constexpr std::size_t kTextLines = 1024;
+
 bool IsSoftware(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
   if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0) return false;
@@ -67,7 +71,9 @@ Renderer2D::~Renderer2D() = default;
 
 void Renderer2D::SetScreenCopies(bool on) {
   copiesOn_ = on;
-  if (!on) copies_.reset();
+  if (on) return;
+  copies_.reset();
+  lines_.reset();
 }
 
 bool Renderer2D::DrawCopy(const Texture& t, const SDL_Rect& src, const SDL_Rect& dst, Color tint,
@@ -218,6 +224,7 @@ void Renderer2D::DrawSliced(const Sprite& s, const ScreenRect& dst, Color tint, 
 
 void Renderer2D::SetFonts(text::FontLibrary* fonts) {
   if (fonts == fonts_) return;
+  lines_.reset();
   text_.reset();
   fonts_ = fonts;
 }
@@ -232,6 +239,8 @@ void Renderer2D::DrawText(const text::TextLayout& layout, float x, float y, floa
     return;
   }
   if (!text_) text_ = std::make_unique<text::TextRenderer>(renderer_, *fonts_);
+  if (copiesOn_ && softwareTarget_ && !lines_)
+    lines_ = std::make_unique<text::LineTextureCache>(text_->atlas(), kTextLines);
   text::DrawOptions o;
   o.x = x;
   o.y = y;
@@ -240,7 +249,10 @@ void Renderer2D::DrawText(const text::TextLayout& layout, float x, float y, floa
   if (const ScreenRect* c = clip())
     o.clip = SDL_Rect{static_cast<int>(c->x), static_cast<int>(c->y), static_cast<int>(c->w),
                       static_cast<int>(c->h)};
-  text_->Draw(layout, o);
+  if (copiesOn_ && lines_)
+    lines_->Draw(layout, o);
+  else
+    text_->Draw(layout, o);
 }
 
 void Renderer2D::PushClip(const ScreenRect& r) {

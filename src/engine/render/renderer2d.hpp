@@ -20,6 +20,7 @@ namespace text {
 struct TextLayout;
 class FontLibrary;
 class TextRenderer;
+class LineTextureCache;
 }  // namespace text
 class ScreenCopies;
 
@@ -91,6 +92,7 @@ class Renderer2D {
   std::vector<ScreenRect> clips_;  // each already cut to the one outside it, in whole pixels
   text::FontLibrary* fonts_ = nullptr;
   std::unique_ptr<text::TextRenderer> text_;
+  std::unique_ptr<text::LineTextureCache> lines_;  // software text, one texture per line
   bool warnedNoFonts_ = false;
 };
 
