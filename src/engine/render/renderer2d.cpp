@@ -15,6 +15,10 @@ namespace q {
 
 namespace {
 
+// Lines of text kept drawn in software: more than a busy frame shows (names over 200 figures,
+// a chat feed, the HUD), so that none is composed again within one frame.
+constexpr std::size_t kTextLines = 512;
+
 int Edge(float v) {
   return static_cast<int>(std::floor(v + 0.5f));
 }
@@ -49,10 +53,6 @@ bool CopiesWanted() {
   std::string_view v(env);
   return !(v == "0" || v == "off" || v == "false" || v == "no");
 }
-
-// Lines of text kept drawn in software: more than a busy frame shows (names over 200 figures,
-// a chat feed, the HUD), so that none is laid out again within one frame.
-constexpr std::size_t kTextLines = 1024;
 
 bool IsSoftware(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
