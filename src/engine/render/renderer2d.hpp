@@ -52,13 +52,15 @@ class Renderer2D {
   void Flush();
 
   // On (the default): in software, images are drawn from copies already at their size on the
-  // screen and in the target's format (ScreenCopies), and BeginFrame fills only once. Off, or
-  // with QUENDRITH_SCREEN_COPIES=0 in the environment: each image is scaled and converted as it
-  // is drawn, and BeginFrame clears at once, as older versions did (for comparison).
+  // screen and in the target's format (ScreenCopies), text from one texture per line, and
+  // BeginFrame fills only once. Off, or with QUENDRITH_SCREEN_COPIES=0 in the environment: each
+  // image is scaled and converted and each glyph tinted as it is drawn, and BeginFrame clears at
+  // once, as older versions did (for comparison).
   void SetScreenCopies(bool on);
   bool screenCopiesOn() const { return copiesOn_; }
   // The copies in use: null when off, on a GPU renderer, or before the first copy is drawn.
   const ScreenCopies* screenCopies() const { return copies_.get(); }
+
   void FillRect(const ScreenRect& r, Color c);
   // The sprite stretched over `dst`, tinted; flipX mirrors it.
   void DrawSprite(const Sprite& s, const ScreenRect& dst, Color tint, bool flipX = false);
