@@ -36,12 +36,12 @@ class ScreenCopies {
     int x = 0, y = 0;
   };
   struct Limits {
-    std::size_t bytes = 64u << 20;  // pixels of all copies together
+    std::size_t bytes = 64u << 20;  // pixels of all copies together (before coding)
     std::size_t entries = 16384;    // pieces with copies or seen once
   };
   struct Stats {
     std::size_t copies = 0;     // surfaces held now
-    std::size_t bytes = 0;      // their pixels
+    std::size_t bytes = 0;      // their pixels (before coding)
     std::uint64_t made = 0;     // since the start
     std::uint64_t dropped = 0;  // for the limits, since the start
   };
