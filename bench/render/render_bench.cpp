@@ -1,6 +1,7 @@
 // Frames of the world drawn offscreen at 1280×720 in the software renderer: 200 animated
 // figures walking over a 60×40 tile map (an opaque ground layer and a sparse detail layer).
-// The art is drawn in memory, so the figures do not depend on the game's files.
+// The art is drawn in memory, so the figures do not depend on the game's files. copies:1 draws
+// from screen copies, copies:0 scales every image as it is drawn.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -90,9 +91,10 @@ class Walker : public q::Component {
 };
 
 struct Scene {
-  explicit Scene(int figures, float orthographicSize)
+  explicit Scene(int figures, float orthographicSize, bool copies = true)
       : engine(q::EngineOptions{.fixedStep = 1.0 / 60}), target(1280, 720) {
     q::Log::SetQuiet(true);
+    target.renderer().SetScreenCopies(copies);
     q::SortingLayers::Set({"Default", "地面", "地面细节", "角色", "建筑", "树木"});
     std::mt19937 rng(7);
     auto tiles = Tileset();
@@ -138,19 +140,22 @@ void Report(benchmark::State& state, Scene& s) {
 
 // The whole frame: movement, animators and drawing. Pixel for pixel (11.25 units high = 720 px).
 void BM_WorldFrame(benchmark::State& state) {
-  Scene s(static_cast<int>(state.range(0)), 11.25f);
+  Scene s(static_cast<int>(state.range(0)), 11.25f, state.range(1) != 0);
   for (auto _ : state) s.engine.RunFrame();
   Report(state, s);
 }
-BENCHMARK(BM_WorldFrame)->Arg(200)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldFrame)
+    ->ArgNames({"figures", "copies"})
+    ->ArgsProduct({{200, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // Zoomed out until the whole map is in view: every tile drawn, scaled.
 void BM_WorldFrameWholeMap(benchmark::State& state) {
-  Scene s(200, 20.5f);
+  Scene s(200, 20.5f, state.range(0) != 0);
   for (auto _ : state) s.engine.RunFrame();
   Report(state, s);
 }
-BENCHMARK(BM_WorldFrameWholeMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldFrameWholeMap)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The frame without drawing, to tell scene upkeep from pixels.
 void BM_WorldFrameNoDrawing(benchmark::State& state) {

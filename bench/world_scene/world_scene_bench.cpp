@@ -1,5 +1,7 @@
 // Frame cost of the real world scene: the four maps, the HUD, 200 remote players walking and a
-// system feed of 10 000 lines; updates alone and with drawing at 1280×720 in software.
+// system feed of 10 000 lines; updates alone, and with drawing in software at 1280×720 (world
+// sprites at twice their size), 1366×768 (2.13 times) and 2560×1440 (four times), drawn from
+// screen-sized copies (copies:1) and, for comparison, scaled as they are drawn (copies:0).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +10,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/platform/offscreen.hpp"
 #include "engine/render/render_target.hpp"
+#include "engine/render/screen_copies.hpp"
 #include "engine/render/world_renderer.hpp"
 #include "engine/text/font.hpp"
 #include "engine/ui/event_system.hpp"
@@ -26,12 +29,12 @@ struct World {
   q::EventSystem events{engine};
   std::vector<q::Ref<q::OtherPlayerPositionSync>> avatars;
 
-  World(int avatarCount, int feedLines) {
+  World(int avatarCount, int feedLines, int width = 1280, int height = 720) {
     std::string error;
     fonts = q::text::FontLibrary::Open(error);
     q::Text::SetMetrics(fonts.get());
-    engine.input().screenWidth = 1280;
-    engine.input().screenHeight = 720;
+    engine.input().screenWidth = width;
+    engine.input().screenHeight = height;
     q::scenes::RegisterScenes(engine);
     engine.LoadSceneNow(1);
     engine.RunFrame();
@@ -86,9 +89,11 @@ void BM_WorldUpdate(benchmark::State& state) {
 BENCHMARK(BM_WorldUpdate)->Args({0, 0})->Args({200, 10000})->Unit(benchmark::kMicrosecond);
 
 void BM_WorldRendered(benchmark::State& state) {
-  World w(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  q::OffscreenTarget target(1280, 720);
+  int width = static_cast<int>(state.range(2)), height = static_cast<int>(state.range(3));
+  World w(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), width, height);
+  q::OffscreenTarget target(width, height);
   target.renderer().SetFonts(w.fonts.get());
+  target.renderer().SetScreenCopies(state.range(4) != 0);
   q::WorldRenderer world;
   q::UiRenderer ui;
   q::Presenter presenter(target, [&](q::Renderer2D& r) {
@@ -98,8 +103,23 @@ void BM_WorldRendered(benchmark::State& state) {
   presenter.Attach(w.engine);
   RunWalkingFrames(state, w);
   w.engine.render = nullptr;
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  if (const q::ScreenCopies* copies = target.renderer().screenCopies()) {
+    state.counters["copies"] = static_cast<double>(copies->stats().copies);
+    state.counters["copies_MiB"] = static_cast<double>(copies->stats().bytes) / (1 << 20);
+    state.counters["copies_made"] = static_cast<double>(copies->stats().made);
+  }
 }
-BENCHMARK(BM_WorldRendered)->Args({0, 0})->Args({200, 10000})->Unit(benchmark::kMicrosecond);
+// Old and new path side by side for each size, the empty scene next to the busy one.
+void RenderedCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"players", "feed", "w", "h", "copies"});
+  for (auto [w, h] : {std::pair{1280, 720}, std::pair{1366, 768}, std::pair{2560, 1440}})
+    for (int copies : {0, 1})
+      for (auto [players, feed] : {std::pair{0, 0}, std::pair{200, 10000}})
+        b->Args({players, feed, w, h, copies});
+}
+BENCHMARK(BM_WorldRendered)->Apply(RenderedCases)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -13,11 +13,11 @@ OffscreenTarget::OffscreenTarget(int width, int height) {
   if (!sdl_)
     Log::Error("offscreen target of " + std::to_string(width) + "x" + std::to_string(height) +
                " could not be made: " + SDL_GetError());
-  renderer_ = std::make_unique<Renderer2D>(sdl_);
+  renderer_ = std::make_unique<Renderer2D>(sdl_, [this] { return surface_; });
 }
 
 OffscreenTarget::~OffscreenTarget() {
-  renderer_.reset();  // its glyph textures go before the renderer
+  renderer_.reset();  // its glyph textures and image copies go before the renderer
   if (sdl_) {
     Texture::ForgetRenderer(sdl_);
     SDL_DestroyRenderer(sdl_);

@@ -154,7 +154,10 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Open(const WindowOptions& options, std
     p->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || p->rendererName_ == "software";
   }
   Log::Info("window open with the " + p->rendererName_ + " renderer");
-  p->renderer_ = std::make_unique<Renderer2D>(p->sdl_);
+  // A software renderer draws into the window's surface (made anew when the size changes).
+  Renderer2D::SurfaceSource surface;
+  if (p->software_) surface = [w = p->window_] { return SDL_GetWindowSurface(w); };
+  p->renderer_ = std::make_unique<Renderer2D>(p->sdl_, std::move(surface));
   // Text input is off until an input field asks for it.
   SDL_StopTextInput();
   p->UpdateScale();
@@ -201,6 +204,7 @@ void SdlPlatform::Attach(Engine& engine) {
 }
 
 void SdlPlatform::Present() {
+  renderer_->Flush();
   SDL_RenderPresent(sdl_);
 }
 

@@ -10,6 +10,7 @@ namespace q {
 
 std::vector<std::uint32_t> RenderTarget::ReadPixels() {
   Renderer2D& r = renderer();
+  r.Flush();
   int w = r.width(), h = r.height();
   std::vector<std::uint32_t> pixels;
   if (w <= 0 || h <= 0) return pixels;
@@ -48,8 +49,9 @@ Presenter::Presenter(RenderTarget& target, DrawFrame drawFrame)
 
 void Presenter::Render() {
   Renderer2D& r = target_.renderer();
-  r.Clear(clearColor_);
+  r.BeginFrame(clearColor_);
   if (drawFrame_) drawFrame_(r);
+  r.Flush();
   if (!screenshot_.empty()) {
     screenshotWritten_ = target_.SavePng(screenshot_);
     screenshot_.clear();

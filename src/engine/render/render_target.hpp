@@ -27,8 +27,9 @@ class RenderTarget {
   bool SavePng(const std::filesystem::path& path);
 };
 
-// Composes the frames of a target: clears it, lets the caller draw (the world, then the UI),
-// writes a screenshot when one was asked for, and presents.
+// Composes the frames of a target: starts it on the clear colour (Renderer2D::BeginFrame), lets
+// the caller draw (the world, then the UI), writes a screenshot when one was asked for, and
+// presents.
 class Presenter {
  public:
   using DrawFrame = std::function<void(Renderer2D&)>;

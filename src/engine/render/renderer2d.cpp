@@ -4,13 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 
+#include "engine/render/screen_copies.hpp"
 #include "engine/services/log.hpp"
 #include "engine/text/text_renderer.hpp"
 
 namespace q {
 
 namespace {
+
+// Lines of text kept drawn in software: more than a busy frame shows (names over 200 figures,
+// a chat feed, the HUD), so that none is composed again within one frame.
+constexpr std::size_t kTextLines = 512;
 
 int Edge(float v) {
   return static_cast<int>(std::floor(v + 0.5f));
@@ -33,11 +40,71 @@ void ApplyTint(SDL_Texture* t, Color tint, bool opaqueSource) {
   SDL_SetTextureBlendMode(t, opaqueSource && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 }
 
+// The sprite's rectangle in whole texture pixels, cut to the texture as SDL cuts it.
+bool SourceRect(const Sprite& s, SDL_Rect& out) {
+  SDL_Rect want = Snap({s.rect.x, s.rect.y, s.rect.w, s.rect.h});
+  SDL_Rect whole{0, 0, s.texture->width(), s.texture->height()};
+  return want.w > 0 && want.h > 0 && SDL_IntersectRect(&want, &whole, &out) == SDL_TRUE;
+}
+
+bool CopiesWanted() {
+  const char* env = std::getenv("QUENDRITH_SCREEN_COPIES");
+  if (!env) return true;
+  std::string_view v(env);
+  return !(v == "0" || v == "off" || v == "false" || v == "no");
+}
+
+bool IsSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  return (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::string_view(info.name) == "software";
+}
+
 }  // namespace
 
-Renderer2D::Renderer2D(SDL_Renderer* renderer) : renderer_(renderer) {}
+Renderer2D::Renderer2D(SDL_Renderer* renderer, SurfaceSource softwareTarget) : renderer_(renderer) {
+  if (softwareTarget && IsSoftware(renderer)) softwareTarget_ = std::move(softwareTarget);
+  copiesOn_ = CopiesWanted();
+}
 
 Renderer2D::~Renderer2D() = default;
+
+void Renderer2D::SetScreenCopies(bool on) {
+  copiesOn_ = on;
+  if (on) return;
+  copies_.reset();
+  lines_.reset();
+}
+
+bool Renderer2D::DrawCopy(const Texture& t, const SDL_Rect& src, const SDL_Rect& dst, Color tint,
+                          bool opaque, bool flipX) {
+  if (!copiesOn_ || !softwareTarget_) return false;
+  SDL_Surface* target = softwareTarget_();
+  if (!target) return false;
+  if (!copies_ || copies_->targetFormat() != target->format->format)
+    copies_ = std::make_unique<ScreenCopies>(target->format->format);
+  Uint8 a = Byte(tint.a);
+  std::uint32_t rgba = static_cast<std::uint32_t>(Byte(tint.r)) << 24 |
+                       static_cast<std::uint32_t>(Byte(tint.g)) << 16 |
+                       static_cast<std::uint32_t>(Byte(tint.b)) << 8 | a;
+  bool blend = !(opaque && a == 255);
+  const ScreenCopies::Copy* copy = copies_->Get(
+      {t.id(), src.x, src.y, src.w, src.h, dst.w, dst.h, flipX, rgba, blend}, t.surface());
+  if (!copy) return false;
+  if (!copy->surface) return true;  // nothing of it is visible
+  // What the renderer still has queued lies below.
+  SDL_RenderFlush(renderer_);
+  if (const ScreenRect* c = clip()) {
+    SDL_Rect cut{static_cast<int>(c->x), static_cast<int>(c->y), static_cast<int>(c->w),
+                 static_cast<int>(c->h)};
+    SDL_SetClipRect(target, &cut);
+  } else {
+    SDL_SetClipRect(target, nullptr);
+  }
+  SDL_Rect at{dst.x + copy->x, dst.y + copy->y, copy->surface->w, copy->surface->h};
+  SDL_BlitSurface(copy->surface, nullptr, target, &at);
+  return true;
+}
 
 int Renderer2D::width() const {
   int w = 0, h = 0;
@@ -56,8 +123,20 @@ bool Renderer2D::ClippedAway() const {
 }
 
 void Renderer2D::Clear(Color c) {
+  pendingClear_.reset();
   SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
   SDL_RenderClear(renderer_);
+}
+
+void Renderer2D::BeginFrame(Color c) {
+  if (copiesOn_)
+    pendingClear_ = c;
+  else
+    Clear(c);
+}
+
+void Renderer2D::Flush() {
+  if (pendingClear_) Clear(*pendingClear_);
 }
 
 void Renderer2D::FillRect(const ScreenRect& r, Color c) {
@@ -66,6 +145,12 @@ void Renderer2D::FillRect(const ScreenRect& r, Color c) {
   if (d.w <= 0 || d.h <= 0) return;
   Uint8 a = Byte(c.a);
   if (a == 0) return;
+  if (pendingClear_ && a == 255 && clips_.empty() && d.x <= 0 && d.y <= 0 && d.x + d.w >= width() &&
+      d.y + d.h >= height()) {
+    Clear(c);  // the whole frame in one colour: the clear it replaces would be painted over
+    return;
+  }
+  Flush();
   SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), a);
   SDL_RenderFillRect(renderer_, &d);
@@ -75,8 +160,10 @@ void Renderer2D::DrawSprite(const Sprite& s, const ScreenRect& dst, Color tint, 
   if (!s.valid() || ClippedAway() || Byte(tint.a) == 0) return;
   SDL_Rect d = Snap(dst);
   if (d.w <= 0 || d.h <= 0) return;
-  SDL_Rect src = Snap({s.rect.x, s.rect.y, s.rect.w, s.rect.h});
-  if (src.w <= 0 || src.h <= 0) return;
+  SDL_Rect src;
+  if (!SourceRect(s, src)) return;
+  Flush();
+  if (DrawCopy(*s.texture, src, d, tint, s.opaque, flipX)) return;
   SDL_Texture* t = s.texture->For(renderer_);
   if (!t) return;
   ApplyTint(t, tint, s.opaque);
@@ -93,8 +180,9 @@ void Renderer2D::DrawSliced(const Sprite& s, const ScreenRect& dst, Color tint, 
   }
   if (!s.valid() || ClippedAway() || Byte(tint.a) == 0) return;
   SDL_Rect d = Snap(dst);
-  SDL_Rect src = Snap({s.rect.x, s.rect.y, s.rect.w, s.rect.h});
-  if (d.w <= 0 || d.h <= 0 || src.w <= 0 || src.h <= 0) return;
+  SDL_Rect src;
+  if (d.w <= 0 || d.h <= 0 || !SourceRect(s, src)) return;
+  Flush();
   SDL_Texture* t = s.texture->For(renderer_);
   if (!t) return;
   ApplyTint(t, tint, s.opaque);
@@ -130,12 +218,13 @@ void Renderer2D::DrawSliced(const Sprite& s, const ScreenRect& dst, Color tint, 
       SDL_Rect a{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
       SDL_Rect z{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
       if (a.w <= 0 || a.h <= 0 || z.w <= 0 || z.h <= 0) continue;
-      SDL_RenderCopy(renderer_, t, &a, &z);
+      if (!DrawCopy(*s.texture, a, z, tint, s.opaque, false)) SDL_RenderCopy(renderer_, t, &a, &z);
     }
 }
 
 void Renderer2D::SetFonts(text::FontLibrary* fonts) {
   if (fonts == fonts_) return;
+  lines_.reset();
   text_.reset();
   fonts_ = fonts;
 }
@@ -143,12 +232,15 @@ void Renderer2D::SetFonts(text::FontLibrary* fonts) {
 void Renderer2D::DrawText(const text::TextLayout& layout, float x, float y, float scale,
                           float alpha) {
   if (ClippedAway() || !renderer_) return;
+  Flush();
   if (!fonts_) {
     if (!warnedNoFonts_) Log::Warning("text drawn before any font was given to the renderer");
     warnedNoFonts_ = true;
     return;
   }
   if (!text_) text_ = std::make_unique<text::TextRenderer>(renderer_, *fonts_);
+  if (copiesOn_ && softwareTarget_ && !lines_)
+    lines_ = std::make_unique<text::LineTextureCache>(text_->atlas(), kTextLines);
   text::DrawOptions o;
   o.x = x;
   o.y = y;
@@ -157,7 +249,10 @@ void Renderer2D::DrawText(const text::TextLayout& layout, float x, float y, floa
   if (const ScreenRect* c = clip())
     o.clip = SDL_Rect{static_cast<int>(c->x), static_cast<int>(c->y), static_cast<int>(c->w),
                       static_cast<int>(c->h)};
-  text_->Draw(layout, o);
+  if (copiesOn_ && lines_)
+    lines_->Draw(layout, o);
+  else
+    text_->Draw(layout, o);
 }
 
 void Renderer2D::PushClip(const ScreenRect& r) {

@@ -2,20 +2,27 @@
 // Drawing primitives on an SDL renderer, in screen pixels with the origin at the top-left.
 // World sprites and UI widgets both draw through this; a window and an offscreen surface
 // (headless screenshots) are both just an SDL_Renderer.
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/math.hpp"
 #include "engine/render/sprite.hpp"
 
 struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Rect;
 
 namespace q {
 namespace text {
 struct TextLayout;
 class FontLibrary;
 class TextRenderer;
+class LineTextureCache;
 }  // namespace text
+class ScreenCopies;
 
 struct ScreenRect {
   float x = 0, y = 0, w = 0, h = 0;  // top-left origin, y downward
@@ -23,7 +30,13 @@ struct ScreenRect {
 
 class Renderer2D {
  public:
-  explicit Renderer2D(SDL_Renderer* renderer);
+  // The surface a software renderer draws into, asked for when drawing (a window's surface
+  // changes with its size).
+  using SurfaceSource = std::function<SDL_Surface*()>;
+
+  // With `softwareTarget` given and a software `renderer`, images are blitted straight onto
+  // that surface from screen copies (see SetScreenCopies).
+  explicit Renderer2D(SDL_Renderer* renderer, SurfaceSource softwareTarget = {});
   ~Renderer2D();
   Renderer2D(const Renderer2D&) = delete;
   Renderer2D& operator=(const Renderer2D&) = delete;
@@ -32,6 +45,22 @@ class Renderer2D {
   int height() const;
 
   void Clear(Color c);
+  // Starts a frame on `c`. The clear waits for the first drawing, and a fill of the whole
+  // target in an opaque colour takes its place, so a frame is filled only once.
+  void BeginFrame(Color c);
+  // Does a clear still waiting; before reading the pixels or presenting.
+  void Flush();
+
+  // On (the default): in software, images are drawn from copies already at their size on the
+  // screen and in the target's format (ScreenCopies), text from one texture per line, and
+  // BeginFrame fills only once. Off, or with QUENDRITH_SCREEN_COPIES=0 in the environment: each
+  // image is scaled and converted and each glyph tinted as it is drawn, and BeginFrame clears at
+  // once, as older versions did (for comparison).
+  void SetScreenCopies(bool on);
+  bool screenCopiesOn() const { return copiesOn_; }
+  // The copies in use: null when off, on a GPU renderer, or before the first copy is drawn.
+  const ScreenCopies* screenCopies() const { return copies_.get(); }
+
   void FillRect(const ScreenRect& r, Color c);
   // The sprite stretched over `dst`, tinted; flipX mirrors it.
   void DrawSprite(const Sprite& s, const ScreenRect& dst, Color tint, bool flipX = false);
@@ -52,11 +81,20 @@ class Renderer2D {
 
  private:
   bool ClippedAway() const;
+  // Draws the piece `src` of `t` over `dst` from its screen copy; false when there is none and
+  // the caller draws from the texture.
+  bool DrawCopy(const Texture& t, const SDL_Rect& src, const SDL_Rect& dst, Color tint, bool opaque,
+                bool flipX);
 
   SDL_Renderer* renderer_;
+  SurfaceSource softwareTarget_;  // empty unless the renderer draws in software
+  bool copiesOn_ = true;
+  std::unique_ptr<ScreenCopies> copies_;
+  std::optional<Color> pendingClear_;
   std::vector<ScreenRect> clips_;  // each already cut to the one outside it, in whole pixels
   text::FontLibrary* fonts_ = nullptr;
   std::unique_ptr<text::TextRenderer> text_;
+  std::unique_ptr<text::LineTextureCache> lines_;  // software text, one texture per line
   bool warnedNoFonts_ = false;
 };
 

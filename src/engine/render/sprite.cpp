@@ -22,6 +22,7 @@ std::unordered_map<SDL_Renderer*, std::uint64_t>& LiveRenderers() {
   return *live;
 }
 std::uint64_t nextSerial = 1;
+std::uint64_t nextTextureId = 1;
 
 std::uint64_t SerialOf(SDL_Renderer* renderer) {
   auto& live = LiveRenderers();
@@ -52,7 +53,7 @@ std::unordered_map<std::string, std::shared_ptr<Texture>>& Cache() {
 // ---------- Texture ----------
 
 Texture::Texture(SDL_Surface* surface, std::string name)
-    : surface_(surface), name_(std::move(name)) {
+    : surface_(surface), name_(std::move(name)), id_(nextTextureId++) {
   if (surface_ && !KeptFormat(surface_)) {
     if (SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_ARGB8888, 0)) {
       SDL_FreeSurface(surface_);

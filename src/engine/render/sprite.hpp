@@ -24,6 +24,8 @@ class Texture {
   int width() const;
   int height() const;
   const std::string& name() const { return name_; }
+  // Unique among all textures ever made in this process (an address may be reused).
+  std::uint64_t id() const { return id_; }
   SDL_Surface* surface() const { return surface_; }
   SDL_Texture* For(SDL_Renderer* renderer);  // made on first use for that renderer
   // True when every pixel of `rect` (top-left origin) is fully opaque.
@@ -41,6 +43,7 @@ class Texture {
   };
   SDL_Surface* surface_;
   std::string name_;
+  std::uint64_t id_;
   std::vector<PerRenderer> cached_;
 };
 

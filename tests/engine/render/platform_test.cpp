@@ -10,6 +10,7 @@
 #include "engine/platform/offscreen.hpp"
 #include "engine/platform/sdl_platform.hpp"
 #include "engine/render/render_target.hpp"
+#include "engine/render/screen_copies.hpp"
 #include "render_support.hpp"
 
 namespace {
@@ -210,22 +211,55 @@ TEST_F(PresenterTest, AnUnwritablePathFailsWithALogLine) {
   EXPECT_EQ(log.lines.size(), 1u);
 }
 
-// Runs where a display exists (e.g. under xvfb-run): the software-rendered window shows the
-// same pixels as the offscreen surface.
-TEST(SdlWindow, ASoftwareWindowMatchesTheOffscreenSurface) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
-  q::Log::SetQuiet(true);
-  TempAssets assets;
-  assets.WritePng("grad.png", 16, 16, [](int x, int y) {
-    return 0x80000000u | static_cast<std::uint32_t>(x * 16) << 16 |
-           static_cast<std::uint32_t>(y * 16) << 8;
-  });
-  q::Sprite s = q::SpriteAssets::Load("grad.png");
-  auto draw = [&](q::Renderer2D& r) {
-    r.Clear(q::Color::Bytes(20, 40, 60));
+// Runs where a display exists (e.g. under xvfb-run): a window, in software or on the GPU,
+// shows what the offscreen surface shows. Each frame is drawn twice, so that the second draws
+// from screen copies in software, over what the renderer still has queued.
+class SdlWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
+    q::Log::SetQuiet(true);
+    assets.WritePng("grad.png", 16, 16, [](int x, int y) {
+      return 0x80000000u | static_cast<std::uint32_t>(x * 16) << 16 |
+             static_cast<std::uint32_t>(y * 16) << 8;
+    });
+    assets.WritePng("mark.png", 8, 8, [](int x, int y) { return x < 4 && y < 4 ? kRed : kClear; });
+    grad = q::SpriteAssets::Load("grad.png");
+    mark = q::SpriteAssets::Load("mark.png");
+  }
+  void TearDown() override {
+    grad = mark = {};
+    q::SpriteAssets::Clear();
+    q::Log::SetQuiet(false);
+  }
+  // `exact`: whole-pixel scales only, which every renderer samples alike.
+  void Draw(q::Renderer2D& r, bool exact) {
     r.FillRect({3, 5, 40, 30}, {0.9f, 0.5f, 0.1f, 0.6f});
-    r.DrawSprite(s, {10.3f, 7.6f, 47, 33}, {1, 0.8f, 0.7f, 0.9f}, true);
-  };
+    if (exact)
+      r.DrawSprite(grad, {10, 8, 32, 32}, {1, 0.8f, 0.7f, 0.9f}, true);
+    else
+      r.DrawSprite(grad, {10.3f, 7.6f, 47, 33}, {1, 0.8f, 0.7f, 0.9f}, true);
+    r.DrawSprite(mark, {40, 20, 16, 16}, {});
+  }
+  // Pixels whose colour differs by more than `tolerance` in a channel.
+  int Differing(q::RenderTarget& a, q::RenderTarget& b, int tolerance) {
+    auto pa = a.ReadPixels(), pb = b.ReadPixels();
+    EXPECT_EQ(pa.size(), pb.size());
+    int differ = 0;
+    for (std::size_t i = 0; i < pa.size() && i < pb.size(); ++i)
+      for (int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>((pa[i] >> shift) & 0xFF) -
+                     static_cast<int>((pb[i] >> shift) & 0xFF)) > tolerance) {
+          ++differ;
+          break;
+        }
+    return differ;
+  }
+  TempAssets assets;
+  q::Sprite grad, mark;
+};
+
+TEST_F(SdlWindow, ASoftwareWindowMatchesTheOffscreenSurface) {
   std::string error;
   q::WindowOptions options;
   options.width = 64;
@@ -237,21 +271,43 @@ TEST(SdlWindow, ASoftwareWindowMatchesTheOffscreenSurface) {
   EXPECT_FALSE(q::Platform::TextInputActive());
   q::OffscreenTarget offscreen(64, 48);
   ASSERT_EQ(window->width(), 64);
-  draw(window->renderer());
-  draw(offscreen.renderer());
-  auto a = window->ReadPixels(), b = offscreen.ReadPixels();
-  ASSERT_EQ(a.size(), b.size());
-  int differ = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) differ += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
-  EXPECT_EQ(differ, 0);
-  window->Present();
+  for (int frame = 0; frame < 2; ++frame) {
+    for (q::RenderTarget* t :
+         {static_cast<q::RenderTarget*>(window.get()), static_cast<q::RenderTarget*>(&offscreen)}) {
+      t->renderer().BeginFrame(q::Color::Bytes(20, 40, 60));
+      Draw(t->renderer(), false);
+    }
+    EXPECT_EQ(Differing(*window, offscreen, 0), 0) << "frame " << frame;
+    window->Present();
+  }
+  ASSERT_NE(window->renderer().screenCopies(), nullptr);
+  EXPECT_GT(window->renderer().screenCopies()->stats().made, 0u);
   q::InputState in;
   window->PollInput(in);
   EXPECT_EQ(in.screenWidth, 64);
   EXPECT_EQ(in.screenHeight, 48);
-  window.reset();
-  q::SpriteAssets::Clear();
-  q::Log::SetQuiet(false);
+}
+
+TEST_F(SdlWindow, AGpuWindowDrawsTheFrameTooWithoutCopies) {
+  std::string error;
+  q::WindowOptions options;
+  options.width = 64;
+  options.height = 48;
+  auto window = q::SdlPlatform::Open(options, error);
+  ASSERT_NE(window, nullptr) << error;
+  if (window->software()) GTEST_SKIP() << "no GPU renderer here";
+  q::OffscreenTarget offscreen(64, 48);
+  for (int frame = 0; frame < 2; ++frame) {
+    for (q::RenderTarget* t :
+         {static_cast<q::RenderTarget*>(window.get()), static_cast<q::RenderTarget*>(&offscreen)}) {
+      t->renderer().BeginFrame(q::Color::Bytes(20, 40, 60));
+      Draw(t->renderer(), true);
+    }
+    // GPU blending rounds its own way.
+    EXPECT_EQ(Differing(*window, offscreen, 2), 0) << "frame " << frame;
+    window->Present();
+  }
+  EXPECT_EQ(window->renderer().screenCopies(), nullptr);
 }
 
 }  // namespace
