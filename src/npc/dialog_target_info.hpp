@@ -22,8 +22,8 @@ class DialogTargetInfo : public Component {
   Sprite facePlayer;
   Sprite faceNPC;
   int interactiveType = 0;
-  std::string dungeonName;
-  std::string npcName;  // shown over the NPC's pages (content text, not mark-up)
+  std::string dungeonName;  // plain text: escape it before putting it into mark-up
+  std::string npcName;      // shown over the NPC's pages (content text, not mark-up)
 
   void Awake() override;
   void OnDestroy() override;
