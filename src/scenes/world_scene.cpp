@@ -10,6 +10,7 @@
 #include "engine/services/log.hpp"
 #include "engine/ui/world_label.hpp"
 #include "scenes/content.hpp"
+#include "scenes/npc_dialogs.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/style.hpp"
 #include "scenes/template_store.hpp"
@@ -155,6 +156,7 @@ void BuildWorldScene(Engine& engine) {
   m.dungeonMinPosition = maps.Marker("dungeon", "dungeon_min");
   m.titleStats = Value<std::string>(v, "titleStats", "level");
   world::BuildHud(m, v);
+  WireNpcDialogs(engine, maps, v);
 }
 
 }  // namespace q::scenes

@@ -15,6 +15,7 @@ void BuildHud(UIManager& ui, const nlohmann::json& values) {
   BuildControls(hud);
   BuildStatus(hud);
   BuildFeed(hud);
+  BuildDialog(hud);
   BuildMenu(hud);
   BuildAnnouncement(hud);
   BuildOverlays(hud);

@@ -24,6 +24,9 @@ void BuildControls(const WindowContext& w);
 void BuildStatus(const WindowContext& w);
 // The small feed at the bottom, its button, and the large feed panel it opens.
 void BuildFeed(const WindowContext& w);
+// The dialogue window "DialogUI" (hidden) with its DialogSystem, and the hidden talk buttons
+// "TalkButtons/<role>", one for each NPC of the scene value "npcDialogs".
+void BuildDialog(const WindowContext& w);
 // The round buttons at the top right (menu, map) and the game menu with the stats panel.
 void BuildMenu(const WindowContext& w);
 // The announcement shown when the world opens.
