@@ -13,13 +13,16 @@ namespace quendrith::server {
 namespace protocol = q::protocol;
 
 GameServer::GameServer(asio::io_context& io, const asio::ip::tcp::endpoint& listen,
-                       AccountStore& store, asio::thread_pool& workers, Presence& presence)
+                       AccountStore& store, asio::thread_pool& workers, Presence& presence,
+                       TradeTable::Settings trade)
     : io_(io),
       acceptor_(io),
       accept_retry_(io),
       store_(store),
       workers_(workers),
-      presence_(presence) {
+      presence_(presence),
+      trades_(trade),
+      online_([this](std::string_view nickname) { return by_nickname_.contains(nickname); }) {
   acceptor_.open(listen.protocol());
   acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));
   acceptor_.bind(listen);
@@ -101,20 +104,42 @@ void GameServer::handle_trade(Session& session, const std::vector<std::string_vi
     return;
   }
   const std::string& sender = session.login->nickname;
-  auto delivery = route_trade(sender, fields);
-  if (!delivery) {
-    log_debug("malformed trade message from " + printable(sender) + "; dropped");
-    return;
+  const auto result = trades_.handle(sender, fields, online_);
+  if (!result.dropped.empty() && log_enabled(LogLevel::debug)) {
+    const std::string kind = fields.size() > 1 ? printable(fields[1]) : std::string();
+    log_debug("trade message \"" + kind + "\" from " + printable(sender) + ": " + result.dropped +
+              (result.deliveries.empty() ? "; dropped" : ""));
   }
-  const auto it = by_nickname_.find(delivery->addressee);
-  if (it == by_nickname_.end()) {
-    if (log_enabled(LogLevel::debug)) {
-      log_debug("trade message from " + printable(sender) + " for " +
-                printable(delivery->addressee) + ", who is not online; dropped");
+  if (result.commit) {
+    const auto ids = [](const std::vector<int>& row) {
+      std::string text;
+      for (const int id : row) text += (text.empty() ? "" : ",") + std::to_string(id);
+      return "[" + text + "]";
+    };
+    const auto& c = *result.commit;
+    log_info("trade done: " + printable(c.first) + " gives " + ids(c.first_gives) + ", " +
+             printable(c.second) + " gives " + ids(c.second_gives));
+  }
+  // Sending may close a connection whose partner is then told; `sender` may go with it.
+  deliver(result.deliveries);
+}
+
+void GameServer::deliver(const std::vector<TradeTable::Delivery>& deliveries) {
+  for (const auto& delivery : deliveries) {
+    const auto it = by_nickname_.find(delivery.addressee);
+    if (it == by_nickname_.end()) {
+      if (log_enabled(LogLevel::debug)) {
+        log_debug("trade message for " + printable(delivery.addressee) +
+                  ", who is not online; dropped");
+      }
+      continue;
     }
-    return;
+    it->second->send(delivery.body);
   }
-  it->second->send(delivery->body);
+}
+
+void GameServer::leave_trades(std::string_view nickname) {
+  deliver(trades_.leave(nickname));
 }
 
 void GameServer::bind_login(Session& session, Session::Login login) {
@@ -142,23 +167,25 @@ void GameServer::release_login(Session& session) {
       it != by_account_.end() && it->second == &session) {
     by_account_.erase(it);
   }
-  const std::string& nickname = session.login->nickname;
+  const std::string nickname = session.login->nickname;
+  session.login.reset();
   if (const auto it = by_nickname_.find(nickname);
       it != by_nickname_.end() && it->second == &session) {
     by_nickname_.erase(it);
     presence_.erase(nickname);
+    leave_trades(nickname);
   }
-  session.login.reset();
 }
 
 void GameServer::rename(Session& session, const std::string& nickname) {
   Session::Login& login = *session.login;
-  if (const auto it = by_nickname_.find(login.nickname);
-      it != by_nickname_.end() && it->second == &session) {
-    by_nickname_.erase(it);
-    presence_.erase(login.nickname);
-  }
+  const std::string old = login.nickname;
   login.nickname = nickname;
+  if (const auto it = by_nickname_.find(old); it != by_nickname_.end() && it->second == &session) {
+    by_nickname_.erase(it);
+    presence_.erase(old);
+    leave_trades(old);
+  }
   by_nickname_[nickname] = &session;
   presence_.set(nickname, session.address());
 }

@@ -20,6 +20,7 @@
 #include "password.hpp"
 #include "presence.hpp"
 #include "session.hpp"
+#include "trade_table.hpp"
 
 namespace quendrith::server {
 
@@ -27,7 +28,7 @@ class GameServer {
  public:
   // Binds and listens at once (throws std::system_error); `workers` runs the password hashing.
   GameServer(asio::io_context& io, const asio::ip::tcp::endpoint& listen, AccountStore& store,
-             asio::thread_pool& workers, Presence& presence);
+             asio::thread_pool& workers, Presence& presence, TradeTable::Settings trade);
   ~GameServer();
   GameServer(const GameServer&) = delete;
   GameServer& operator=(const GameServer&) = delete;
@@ -55,6 +56,9 @@ class GameServer {
   void set_nickname(Session& session, std::string_view account, std::string_view password,
                     std::string_view nickname);
   void handle_trade(Session& session, const std::vector<std::string_view>& fields);
+  // The player's trade ends: its partner is told.
+  void leave_trades(std::string_view nickname);
+  void deliver(const std::vector<TradeTable::Delivery>& deliveries);
 
   // Runs `job` on a worker with the session's later messages held back; `done` then runs on
   // the I/O thread with the job's result, for a session that is still open.
@@ -74,6 +78,8 @@ class GameServer {
   Presence& presence_;
   PasswordDigest digest_;
   LoginThrottle throttle_;
+  TradeTable trades_;
+  TradeTable::Online online_;
   std::uint64_t next_id_ = 1;
   bool stopped_ = false;
   std::array<char, 64 * 1024> read_buffer_{};

@@ -16,6 +16,7 @@
 
 #include "accounts.hpp"
 #include "game_server.hpp"
+#include "item_count.hpp"
 #include "log.hpp"
 #include "options.hpp"
 #include "presence.hpp"
@@ -51,6 +52,14 @@ int run(const qs::Options& options) {
     return 1;
   }
 
+  const auto items = qs::read_item_count(options.item_catalogue);
+  if (const auto* problem = std::get_if<std::string>(&items)) {
+    qs::log_error(*problem);
+    return 1;
+  }
+  const int item_count = std::get<int>(items);
+  if (item_count == 0) qs::log_warn("the item catalogue is empty: no item can be traded");
+
   // Hashing takes ~70 ms and 64 MiB a go: a few threads keep logins flowing within bounds.
   asio::thread_pool workers(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
   asio::io_context game_io(1);
@@ -61,7 +70,7 @@ int run(const qs::Options& options) {
   std::optional<qs::Relay> relay;
   try {
     game.emplace(game_io, asio::ip::tcp::endpoint(address, options.game_port), *store, workers,
-                 presence);
+                 presence, qs::TradeTable::Settings{.item_count = item_count});
     relay.emplace(relay_io, asio::ip::udp::endpoint(address, options.relay_port), presence,
                   qs::Relay::Settings{});
   } catch (const std::system_error& e) {
@@ -84,7 +93,8 @@ int run(const qs::Options& options) {
   std::fflush(stdout);
   qs::log_info("game server on " + options.listen + ":" + std::to_string(game->port()) +
                ", position relay on " + options.listen + ":" + std::to_string(relay->port()) +
-               ", accounts in " + options.db);
+               ", accounts in " + options.db + ", " + std::to_string(item_count) + " items in " +
+               options.item_catalogue);
 
   std::thread relay_thread([&] { relay_io.run(); });
   game_io.run();

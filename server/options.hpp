@@ -11,12 +11,15 @@ namespace quendrith::server {
 
 inline constexpr unsigned short kDefaultGamePort = 7700;
 inline constexpr unsigned short kDefaultRelayPort = 7701;
+// The item catalogue shipped with the game's content data.
+inline constexpr const char* kDefaultItemCatalogue = QUENDRITH_DEFAULT_ITEM_CATALOGUE;
 
 struct Options {
   std::string listen = "127.0.0.1";
   unsigned short game_port = kDefaultGamePort;
   unsigned short relay_port = kDefaultRelayPort;
   std::string db = "quendrith.db";
+  std::string item_catalogue = kDefaultItemCatalogue;
   LogLevel log_level = LogLevel::info;
 };
 

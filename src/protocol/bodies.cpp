@@ -1,5 +1,7 @@
 #include "protocol/bodies.hpp"
 
+#include <charconv>
+
 #include "protocol/fields.hpp"
 
 namespace q::protocol {
@@ -25,6 +27,17 @@ std::string SignInReply(std::string_view code, std::string_view nickname) {
 bool IsTradeKind(std::string_view kind) {
   // The kinds are single digits, so their order is the order of their texts.
   return kind.size() == 1 && kind >= kTradeRequest && kind <= kTradeCancel;
+}
+
+std::optional<int> ReadItemId(std::string_view text) {
+  if (text.empty() || (text.size() > 1 && text.front() == '0')) return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  int id = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return id;
 }
 
 std::string TradeRequest(std::string_view own, std::string_view target) {
@@ -54,6 +67,10 @@ std::string TradeConfirm(std::string_view own, std::string_view partner) {
 }
 std::string TradeCancel(std::string_view own, std::string_view partner) {
   return JoinFields({kTradeCategory, kTradeCancel, own, partner});
+}
+
+std::string TradeDone(std::string_view partner, std::string_view addressee) {
+  return JoinFields({kTradeCategory, kTradeCommit, partner, addressee});
 }
 
 }  // namespace q::protocol

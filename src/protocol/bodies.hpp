@@ -1,5 +1,6 @@
 #pragma once
 // The bodies of the game-server messages as each side builds them (names in catalogue.hpp).
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,10 @@ std::string SignInReply(std::string_view code, std::string_view nickname);
 // The kinds a client sends, "0" to "8".
 bool IsTradeKind(std::string_view kind);
 
+// The item id of a "3": decimal digits without sign or leading zeros; nothing for any other
+// text or a number too large for an int.
+std::optional<int> ReadItemId(std::string_view text);
+
 // Client to server. `own` is the sender's nickname; `partner` is field 2 of the last trade
 // message received.
 std::string TradeRequest(std::string_view own, std::string_view target);
@@ -36,5 +41,8 @@ std::string TradeLock(std::string_view own, std::string_view partner);
 std::string TradeUnlock(std::string_view own, std::string_view partner);
 std::string TradeConfirm(std::string_view own, std::string_view partner);
 std::string TradeCancel(std::string_view own, std::string_view partner);
+
+// Server to client: the trade between `partner` and `addressee` is done.
+std::string TradeDone(std::string_view partner, std::string_view addressee);
 
 }  // namespace q::protocol

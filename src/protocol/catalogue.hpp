@@ -47,7 +47,9 @@ inline constexpr std::string_view kTradeLock = "5";
 inline constexpr std::string_view kTradeUnlock = "6";
 inline constexpr std::string_view kTradeConfirm = "7";
 inline constexpr std::string_view kTradeCancel = "8";
-// Reserved for the server's commit of a trade (server to client); nothing sends it yet.
+// Server to client only: the trade is done (field 2 the partner). The server sends it to both
+// players when it passes the second confirmation of an unchanged trade; a client completes the
+// exchange on it and on nothing else.
 inline constexpr std::string_view kTradeCommit = "9";
 
 // ---------- category "2": chat ----------

@@ -83,6 +83,10 @@ TEST(Protocol, EveryBodyAsBuiltAndTheFieldsItSplitsInto) {
        TradeCancel("甲", "乙"),
        "1\n8\n甲\n乙",
        {kTradeCategory, kTradeCancel, "甲", "乙"}},
+      {"trade done: partner, addressee",
+       TradeDone("乙", "甲"),
+       "1\n9\n乙\n甲",
+       {kTradeCategory, kTradeCommit, "乙", "甲"}},
       {"empty fields keep their separators", TradeLock("", ""), "1\n5\n\n", {"1", "5", "", ""}},
   };
   for (const auto& c : cases) {
@@ -123,6 +127,16 @@ TEST(Protocol, TradeKindsAreTheNineTheClientSends) {
        {std::string_view("9"), std::string_view("00"), std::string_view(""), std::string_view("a"),
         std::string_view("-1"), std::string_view("10"), kTradeCommit})
     EXPECT_FALSE(IsTradeKind(k)) << k;
+}
+
+TEST(Protocol, ItemIdsArePlainDecimal) {
+  EXPECT_EQ(ReadItemId("0"), 0);
+  EXPECT_EQ(ReadItemId("17"), 17);
+  EXPECT_EQ(ReadItemId("2147483647"), 2147483647);
+  for (const char* text : {"", "017", "00", "-1", "+1", "1 ", " 1", "1.0", "0x1", "１",
+                           "2147483648", "99999999999999999999"}) {
+    EXPECT_FALSE(ReadItemId(text)) << text;
+  }
 }
 
 TEST(Protocol, PacketLengthPrefixIsLittleEndianAndSigned) {

@@ -94,69 +94,6 @@ TEST_F(ServerGame, AccountsSurviveARestart) {
   EXPECT_EQ(a.request("0\n1\naccount1\npassword2"), "0\n6");
 }
 
-TEST_F(ServerGame, RoutesTradeMessagesWithFieldsRewritten) {
-  const auto players = seed_accounts(db, 3);  // nicknames p00000, p00001, p00002
-  start();
-  GameClient a = logged_in(players[0]);
-  GameClient b = logged_in(players[1]);
-  GameClient c = logged_in(players[2]);
-  const std::string A = players[0].nickname, B = players[1].nickname;
-  struct Hop {
-    GameClient* from;
-    std::string sent;
-    GameClient* to;
-    std::string delivered;
-  };
-  const Hop hops[] = {
-      {&a, "1\n0\n" + A + "\n" + B, &b, "1\n0\n" + A + "\n" + B},
-      {&b, "1\n1\n" + A + "\n" + B, &a, "1\n1\n" + B + "\n" + A},
-      {&b, "1\n2\n" + A + "\n" + B, &a, "1\n2\n" + B + "\n" + A},
-      {&a, "1\n3\n" + A + "\n" + B + "\n12", &b, "1\n3\n" + A + "\n12"},
-      {&b, "1\n3\n" + B + "\n" + A + "\n7", &a, "1\n3\n" + B + "\n7"},
-      {&a, "1\n4\n" + A + "\n" + B, &b, "1\n4\n" + A + "\n" + B},
-      {&a, "1\n5\n" + A + "\n" + B, &b, "1\n5\n" + A + "\n" + B},
-      {&b, "1\n6\n" + B + "\n" + A, &a, "1\n6\n" + B + "\n" + A},
-      {&a, "1\n7\n" + A + "\n" + B, &b, "1\n7\n" + A + "\n" + B},
-      {&b, "1\n8\n" + B + "\n" + A, &a, "1\n8\n" + B + "\n" + A},
-  };
-  for (const auto& hop : hops) {
-    hop.from->send(hop.sent);
-    EXPECT_EQ(hop.to->receive(), hop.delivered) << testing::PrintToString(hop.sent);
-  }
-  EXPECT_FALSE(c.receive(std::chrono::milliseconds(200)));  // nothing reached the bystander
-
-  // Order is kept between two players, however many messages come in one burst.
-  std::string burst;
-  for (int i = 0; i < 500; ++i)
-    burst += server::encode_packet("1\n3\n" + A + "\n" + B + "\n" + std::to_string(i));
-  a.send_raw(burst);
-  for (int i = 0; i < 500; ++i) {
-    ASSERT_EQ(b.receive(), "1\n3\n" + A + "\n" + std::to_string(i));
-  }
-}
-
-TEST_F(ServerGame, SpoofedSenderIsNotBelieved) {
-  const auto players = seed_accounts(db, 3);
-  start();
-  GameClient a = logged_in(players[0]);
-  GameClient b = logged_in(players[1]);
-  const std::string A = players[0].nickname, B = players[1].nickname, C = players[2].nickname;
-  a.send("1\n0\n" + C + "\n" + B);  // A poses as C
-  EXPECT_EQ(b.receive(), "1\n0\n" + A + "\n" + B);
-  a.send("1\n1\n" + B + "\n" + C);
-  EXPECT_EQ(b.receive(), "1\n1\n" + A + "\n" + B);
-
-  // Without a nickname on the connection nothing is passed on.
-  GameClient anonymous(server->game_port());
-  anonymous.send("1\n0\n" + A + "\n" + B);
-  GameClient no_nick(server->game_port());
-  ASSERT_EQ(no_nick.request("0\n0\naccount9\npassword9"), "0\n2");
-  ASSERT_EQ(no_nick.request("0\n1\naccount9\npassword9"), "0\n5\n");
-  no_nick.send("1\n0\n\n" + B);
-  no_nick.send("1\n0\n" + A + "\n" + B);
-  EXPECT_FALSE(b.receive(std::chrono::milliseconds(300)));
-}
-
 TEST_F(ServerGame, ANewLoginReplacesTheOlderSession) {
   const auto players = seed_accounts(db, 2);
   start();
@@ -164,16 +101,16 @@ TEST_F(ServerGame, ANewLoginReplacesTheOlderSession) {
   GameClient b = logged_in(players[1]);
   GameClient second = logged_in(players[0]);
   EXPECT_TRUE(first.closed_by_server());
-  b.send("1\n5\n" + players[1].nickname + "\n" + players[0].nickname);
-  EXPECT_EQ(second.receive(), "1\n5\n" + players[1].nickname + "\n" + players[0].nickname);
+  b.send("1\n0\n" + players[1].nickname + "\n" + players[0].nickname);
+  EXPECT_EQ(second.receive(), "1\n0\n" + players[1].nickname + "\n" + players[0].nickname);
 
   // A connection holds one account: logging in as another releases the first nickname.
   EXPECT_EQ(second.request("0\n1\n" + players[1].account + "\n" + players[1].password),
             "0\n5\n" + players[1].nickname);
   EXPECT_TRUE(b.closed_by_server());
   GameClient third = logged_in(players[0]);
-  third.send("1\n5\n" + players[0].nickname + "\n" + players[1].nickname);
-  EXPECT_EQ(second.receive(), "1\n5\n" + players[0].nickname + "\n" + players[1].nickname);
+  third.send("1\n0\n" + players[0].nickname + "\n" + players[1].nickname);
+  EXPECT_EQ(second.receive(), "1\n0\n" + players[0].nickname + "\n" + players[1].nickname);
 }
 
 TEST_F(ServerGame, RepeatedFailedLoginsAreLockedOut) {
@@ -200,8 +137,8 @@ TEST_F(ServerGame, OversizedInputClosesOnlyThatConnection) {
 
   // A message that the addressee could not take in is not passed on; the link stays.
   a.send("1\n3\n" + A + "\n" + B + "\n" + std::string(1100, '9'));
-  a.send("1\n5\n" + A + "\n" + B);
-  EXPECT_EQ(b.receive(), "1\n5\n" + A + "\n" + B);
+  a.send("1\n0\n" + A + "\n" + B);
+  EXPECT_EQ(b.receive(), "1\n0\n" + A + "\n" + B);
 
   GameClient big(server->game_port());
   EXPECT_EQ(big.request("0\n0\n" + std::string(4000, 'a') + "\npassword1"), "0\n0");
@@ -214,8 +151,8 @@ TEST_F(ServerGame, OversizedInputClosesOnlyThatConnection) {
       "abc");
   EXPECT_TRUE(negative.closed_by_server());
 
-  b.send("1\n5\n" + B + "\n" + A);
-  EXPECT_EQ(a.receive(), "1\n5\n" + B + "\n" + A);
+  b.send("1\n0\n" + B + "\n" + A);
+  EXPECT_EQ(a.receive(), "1\n0\n" + B + "\n" + A);
 }
 
 TEST_F(ServerGame, MalformedInputNeverStopsTheServer) {
@@ -312,7 +249,8 @@ TEST(ServerCommandLine, HelpAndBadOptions) {
   };
   std::string help;
   EXPECT_EQ(run("--help", help), 0);
-  for (const char* option : {"--listen", "--game-port", "--relay-port", "--db", "--log-level"}) {
+  for (const char* option :
+       {"--listen", "--game-port", "--relay-port", "--db", "--item-catalogue", "--log-level"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   std::string error;

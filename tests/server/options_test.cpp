@@ -21,14 +21,18 @@ TEST(ServerOptions, DefaultsAndValues) {
   EXPECT_EQ(defaults.relay_port, 7701);
   EXPECT_EQ(defaults.db, "quendrith.db");
   EXPECT_EQ(defaults.log_level, LogLevel::info);
+  EXPECT_EQ(defaults.item_catalogue, kDefaultItemCatalogue);
+  EXPECT_TRUE(defaults.item_catalogue.ends_with("assets/items/catalogue.json"));
 
-  const auto set = std::get<Options>(parse({"--listen", "0.0.0.0", "--game-port=0", "--relay-port",
-                                            "65535", "--db", "/tmp/x.db", "--log-level=debug"}));
+  const auto set = std::get<Options>(
+      parse({"--listen", "0.0.0.0", "--game-port=0", "--relay-port", "65535", "--db", "/tmp/x.db",
+             "--log-level=debug", "--item-catalogue=/srv/items.json"}));
   EXPECT_EQ(set.listen, "0.0.0.0");
   EXPECT_EQ(set.game_port, 0);
   EXPECT_EQ(set.relay_port, 65535);
   EXPECT_EQ(set.db, "/tmp/x.db");
   EXPECT_EQ(set.log_level, LogLevel::debug);
+  EXPECT_EQ(set.item_catalogue, "/srv/items.json");
 }
 
 TEST(ServerOptions, HelpAndErrors) {
@@ -39,6 +43,7 @@ TEST(ServerOptions, HelpAndErrors) {
                                                                 {"--game-port"},
                                                                 {"--log-level", "loud"},
                                                                 {"--db="},
+                                                                {"--item-catalogue="},
                                                                 {"--bogus"},
                                                                 {"stray"}}) {
     EXPECT_TRUE(std::holds_alternative<OptionError>(parse(args))) << args[0];

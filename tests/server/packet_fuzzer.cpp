@@ -11,6 +11,7 @@
 #include "protocol/position.hpp"
 #include "text.hpp"
 #include "trade_router.hpp"
+#include "trade_table.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace qs = quendrith::server;
@@ -28,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t step = 1 + static_cast<unsigned char>(input[0]) % 64;
   std::string_view stream = input.substr(1);
   qs::PacketDecoder decoder;
+  qs::TradeTable trades({.item_count = 30, .max_row_items = 4});
+  const qs::TradeTable::Online everyone = [](std::string_view) { return true; };
+  const std::string_view names[] = {"A", "B", "C"};
+  std::size_t turn = 0;
   while (!stream.empty()) {
     const std::size_t n = step < stream.size() ? step : stream.size();
     decoder.feed(stream.substr(0, n));
@@ -39,6 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (const auto delivery = qs::route_trade("sender", fields)) {
         if (protocol::SplitFields(delivery->body).size() < 3) __builtin_trap();
       }
+      // The same message from each player in turn; now and then one of them leaves.
+      const std::string_view sender = names[turn++ % 3];
+      for (const auto& d : trades.handle(sender, fields, everyone).deliveries) {
+        if (protocol::SplitFields(d.body).size() < 3) __builtin_trap();
+      }
+      if (body.size() % 7 == 0) (void)trades.leave(names[body.size() % 3]);
+      if (trades.open_trades() > 1) __builtin_trap();  // three players hold one trade at most
       for (const auto field : fields) {
         (void)qs::utf16_length(field);
         (void)qs::nickname_characters_allowed(field);
