@@ -29,7 +29,7 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
       value = arg.substr(eq + 1);
     }
     const bool known = name == "--listen" || name == "--game-port" || name == "--relay-port" ||
-                       name == "--db" || name == "--log-level";
+                       name == "--db" || name == "--log-level" || name == "--world";
     if (!known) return OptionError{"unknown option " + std::string(arg)};
     if (!value) {
       if (i + 1 >= argc) return OptionError{std::string(name) + " needs a value"};
@@ -40,6 +40,8 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
     } else if (name == "--db") {
       if (value->empty()) return OptionError{"--db needs a path"};
       options.db = std::string(*value);
+    } else if (name == "--world") {
+      options.world = std::string(*value);
     } else if (name == "--log-level") {
       const auto level = parse_log_level(*value);
       if (!level) return OptionError{"--log-level takes error, warn, info or debug"};
@@ -63,6 +65,9 @@ std::string usage(const std::string& program) {
          "  --relay-port N     UDP port of the position relay (default 7701; 0 picks a free one)\n"
          "  --db PATH          account database, created if missing (default quendrith.db in\n"
          "                     the working directory)\n"
+         "  --world PATH       world file with the maps' places; the relay sends each client\n"
+         "                     only the players on its own map (default: the shipped\n"
+         "                     maps/quendrith.world); --world= sends every client every player\n"
          "  --log-level LEVEL  error, warn, info or debug (default info); logs go to stderr\n"
          "  --help             show this text\n"
          "\n"

@@ -18,6 +18,9 @@ struct Options {
   unsigned short relay_port = kDefaultRelayPort;
   std::string db = "quendrith.db";
   LogLevel log_level = LogLevel::info;
+  // The world file the relay reads the maps from; unset: the shipped one; empty: none, so
+  // every client hears every player.
+  std::optional<std::string> world;
 };
 
 struct ShowHelp {};

@@ -21,6 +21,7 @@ TEST(ServerOptions, DefaultsAndValues) {
   EXPECT_EQ(defaults.relay_port, 7701);
   EXPECT_EQ(defaults.db, "quendrith.db");
   EXPECT_EQ(defaults.log_level, LogLevel::info);
+  EXPECT_FALSE(defaults.world);  // the shipped world file
 
   const auto set = std::get<Options>(parse({"--listen", "0.0.0.0", "--game-port=0", "--relay-port",
                                             "65535", "--db", "/tmp/x.db", "--log-level=debug"}));
@@ -29,6 +30,9 @@ TEST(ServerOptions, DefaultsAndValues) {
   EXPECT_EQ(set.relay_port, 65535);
   EXPECT_EQ(set.db, "/tmp/x.db");
   EXPECT_EQ(set.log_level, LogLevel::debug);
+
+  EXPECT_EQ(std::get<Options>(parse({"--world", "/srv/q.world"})).world, "/srv/q.world");
+  EXPECT_EQ(std::get<Options>(parse({"--world="})).world, "");  // no layout
 }
 
 TEST(ServerOptions, HelpAndErrors) {
