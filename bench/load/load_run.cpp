@@ -83,7 +83,8 @@ RoundResult run_round(const Config& config, int players) {
   DelayBook book(players, walks.front().steps());
   UdpSockets udp(players);
   std::vector<bool> probe(static_cast<std::size_t>(players), false);
-  const int stride = std::max(1, players / std::max(1, config.probes));
+  // An odd stride, so that the probes fall on every map.
+  const int stride = std::max(1, players / std::max(1, config.probes)) | 1;
   for (int p = 0; p < players; p += stride) probe[static_cast<std::size_t>(p)] = true;
   RelayListener listener(udp.fds, probe, walks, book, config.receiver_threads);
 
@@ -104,8 +105,13 @@ RoundResult run_round(const Config& config, int players) {
   int started = 0;
   int settled = 0;  // signed in or failed
   Clock::time_point signed_in_at{}, measure_from{}, measure_to{};
+  // Positions sent in the last moments of the round may still be on their way at its end.
+  const auto lateness = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(std::min(0.5, config.measure_s / 2)));
+  Clock::time_point timed_to{};
   double cpu_at_sign_in = 0, cpu_from = 0, tool_cpu_from = 0;
   long long reports_from = 0;
+  unsigned long long drops_from = 0;
   bool measuring = false;
   long long next_slot = 0;
   std::vector<epoll_event> events(1024);
@@ -157,13 +163,16 @@ RoundResult run_round(const Config& config, int players) {
                                std::chrono::duration<double>(config.warm_up_s));
       measure_to = measure_from + std::chrono::duration_cast<Clock::duration>(
                                       std::chrono::duration<double>(config.measure_s));
+      timed_to = measure_to - lateness;
     }
     if (signed_in_at != Clock::time_point{} && !measuring && now >= measure_from) {
       measuring = true;
       listener.set_measuring(true);
+      listener.time_sends(nanoseconds(measure_from), nanoseconds(timed_to));
       cpu_from = server.figures().cpu_s;
       tool_cpu_from = figures_of(getpid()).cpu_s;
       reports_from = reports_sent;
+      drops_from = udp_receive_drops();
     }
     if (measuring && now >= measure_to) break;
     if (signed_in_at == Clock::time_point{} &&
@@ -196,6 +205,7 @@ RoundResult run_round(const Config& config, int players) {
   const auto end = Clock::now();
   const auto server_end = server.figures();
   const double tool_cpu_to = figures_of(getpid()).cpu_s;
+  r.udp_drops = udp_receive_drops() - drops_from;
   listener.set_measuring(false);
   const Delivery delivery = listener.stop();
   close(ep);
@@ -235,7 +245,8 @@ RoundResult run_round(const Config& config, int players) {
         sims[static_cast<std::size_t>(p)]->stage() != SimPlayer::Stage::playing) {
       continue;
     }
-    expected += (playing_on[map_of(p, maps)] - 1) * measured / kReportSeconds;
+    expected += (playing_on[map_of(p, maps)] - 1) *
+                std::chrono::duration<double>(timed_to - measure_from).count() / kReportSeconds;
   }
   r.coverage = expected > 0 ? static_cast<double>(delivery.probe_records) / expected : 0;
 

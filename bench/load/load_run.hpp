@@ -38,6 +38,7 @@ struct RoundResult {
   unsigned long long delay_samples = 0;
   double coverage = 0;  // records the probes received per record the walks could give them
   unsigned long long unplaced = 0;
+  unsigned long long udp_drops = 0;  // by full receive buffers on this machine while measured
 
   double server_sign_in_cores = 0;
   double server_walking_cores = 0;

@@ -168,6 +168,8 @@ void print_round(const ql::RoundResult& r) {
       r.delay_ms.median, r.delay_ms.p99, r.delay_samples, r.coverage * 100, r.unplaced);
   std::printf("  per client         %.0f B/s in %.1f datagrams/s\n", r.bytes_per_client_s,
               r.datagrams_per_client_s);
+  std::printf("  UDP dropped        %llu datagrams for full receive buffers on this machine\n",
+              r.udp_drops);
   std::printf("  load tool CPU      %.2f cores while walking\n", r.tool_walking_cores);
   std::printf("  holds              %s%s\n", r.holds ? "yes" : "no: ", r.limit.c_str());
   std::fflush(stdout);

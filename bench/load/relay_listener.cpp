@@ -117,6 +117,10 @@ void RelayListener::read_records(int receiver, const char* data, std::size_t siz
       ++out.unplaced;
       continue;
     }
+    if (sent < timed_from_.load(std::memory_order_relaxed) ||
+        sent >= timed_to_.load(std::memory_order_relaxed)) {
+      continue;
+    }
     ++out.probe_records;
     out.delays.add(now_ns - sent);
   }

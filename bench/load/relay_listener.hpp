@@ -17,7 +17,7 @@ namespace quendrith::load {
 struct Delivery {
   std::uint64_t bytes = 0;
   std::uint64_t datagrams = 0;
-  std::uint64_t probe_records = 0;  // others' records that probes received and could place
+  std::uint64_t probe_records = 0;  // others' timed records that probes received
   std::uint64_t unplaced = 0;       // records no walk explains, or older than a round
   DelayHistogram delays;
 };
@@ -31,8 +31,13 @@ class RelayListener {
   RelayListener(const RelayListener&) = delete;
   RelayListener& operator=(const RelayListener&) = delete;
 
-  // Counting happens only while measuring; draining always.
+  // Bytes and datagrams are counted only while measuring; draining goes on always.
   void set_measuring(bool on) { measuring_.store(on, std::memory_order_relaxed); }
+  // The probes time the records of positions sent from `from_ns` to before `to_ns`.
+  void time_sends(std::int64_t from_ns, std::int64_t to_ns) {
+    timed_to_.store(to_ns, std::memory_order_relaxed);
+    timed_from_.store(from_ns, std::memory_order_relaxed);
+  }
   // Stops the threads and returns what they counted.
   Delivery stop();
 
@@ -47,6 +52,8 @@ class RelayListener {
   const DelayBook& book_;
   std::atomic<bool> running_{true};
   std::atomic<bool> measuring_{false};
+  std::atomic<std::int64_t> timed_from_{-1};
+  std::atomic<std::int64_t> timed_to_{-1};
   std::vector<Delivery> per_thread_;
   std::vector<std::thread> threads_;
 };

@@ -41,6 +41,25 @@ ProcessFigures figures_of(pid_t pid) {
   return f;
 }
 
+unsigned long long udp_receive_drops() {
+  std::ifstream in("/proc/net/snmp");
+  std::vector<std::string> names;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Udp:", 0) != 0) continue;
+    std::istringstream words(line.substr(4));
+    if (names.empty()) {
+      for (std::string w; words >> w;) names.push_back(w);
+      continue;
+    }
+    std::string value;
+    for (const auto& name : names) {
+      if (!(words >> value)) break;
+      if (name == "RcvbufErrors") return std::stoull(value);
+    }
+  }
+  return 0;
+}
+
 ServerChild::ServerChild(const std::string& binary, const std::string& db,
                          const std::string& log_path, const std::vector<std::string>& extra) {
   std::vector<std::string> args = {binary, "--game-port", "0", "--relay-port", "0", "--db", db};

@@ -41,7 +41,10 @@ class ServerChild {
   unsigned short relay_port_ = 0;
 };
 
-// The same figures of this process (the load tool itself).
+// The same figures of any process (the load tool reads its own too).
 ProcessFigures figures_of(pid_t pid);
+
+// Datagrams this machine's UDP dropped so far because a receiving socket's buffer was full.
+unsigned long long udp_receive_drops();
 
 }  // namespace quendrith::load
