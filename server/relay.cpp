@@ -15,8 +15,7 @@
 // players on its map who moved since their record last went out, plus those whose record has
 // not gone out for 1 s, so a standing player is repeated once a second. A client heard for the
 // first time (or from a new port, or on a new map) gets every record of its map at its next
-// tick. Each client's own record is included;
-// its client skips it.
+// tick. Each client's own record is included; its client skips it.
 //
 // Records: three lines "nickname\nx,y,z\nage\n", the position rewritten to the bare form with two
 // decimals and a point, the third line the milliseconds since the player was last heard. Records

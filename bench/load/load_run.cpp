@@ -121,6 +121,8 @@ RoundResult run_round(const Config& config, int players) {
     if (sim.stage() == SimPlayer::Stage::playing) {
       ++settled;
       ++r.signed_in;
+      // What a signed-in player does. Trading and chat add their activities here, beside the
+      // walk (trade messages reach them through Activity::on_game_message).
       sim.add_activity(std::make_unique<WalkActivity>(
           walks[static_cast<std::size_t>(sim.index())],
           udp.fds[static_cast<std::size_t>(sim.index())], relay, book, reports_sent));
