@@ -21,6 +21,7 @@
 #include "options.hpp"
 #include "presence.hpp"
 #include "relay.hpp"
+#include "world_layout.hpp"
 
 namespace qs = quendrith::server;
 
@@ -45,7 +46,9 @@ int run(const qs::Options& options) {
   }
 
   std::optional<qs::AccountStore> store;
+  qs::Relay::Settings relay_settings;
   try {
+    relay_settings.world = qs::world_layout_for(options.world);
     store.emplace(options.db, qs::HashCost::interactive());
   } catch (const std::exception& e) {
     qs::log_error(e.what());
@@ -72,7 +75,7 @@ int run(const qs::Options& options) {
     game.emplace(game_io, asio::ip::tcp::endpoint(address, options.game_port), *store, workers,
                  presence, qs::TradeTable::Settings{.item_count = item_count});
     relay.emplace(relay_io, asio::ip::udp::endpoint(address, options.relay_port), presence,
-                  qs::Relay::Settings{});
+                  relay_settings);
   } catch (const std::system_error& e) {
     qs::log_error("cannot listen on " + options.listen + ": " + e.what());
     return 1;

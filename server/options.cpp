@@ -29,7 +29,8 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
       value = arg.substr(eq + 1);
     }
     const bool known = name == "--listen" || name == "--game-port" || name == "--relay-port" ||
-                       name == "--db" || name == "--item-catalogue" || name == "--log-level";
+                       name == "--db" || name == "--item-catalogue" || name == "--log-level" ||
+                       name == "--world";
     if (!known) return OptionError{"unknown option " + std::string(arg)};
     if (!value) {
       if (i + 1 >= argc) return OptionError{std::string(name) + " needs a value"};
@@ -43,6 +44,8 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
     } else if (name == "--item-catalogue") {
       if (value->empty()) return OptionError{"--item-catalogue needs a path"};
       options.item_catalogue = std::string(*value);
+    } else if (name == "--world") {
+      options.world = std::string(*value);
     } else if (name == "--log-level") {
       const auto level = parse_log_level(*value);
       if (!level) return OptionError{"--log-level takes error, warn, info or debug"};
@@ -71,6 +74,9 @@ std::string usage(const std::string& program) {
          "                     entries (default " +
          std::string(kDefaultItemCatalogue) +
          ")\n"
+         "  --world PATH       world file with the maps' places; the relay sends each client\n"
+         "                     only the players on its own map (default: the shipped\n"
+         "                     maps/quendrith.world); --world= sends every client every player\n"
          "  --log-level LEVEL  error, warn, info or debug (default info); logs go to stderr\n"
          "  --help             show this text\n"
          "\n"

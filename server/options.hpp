@@ -21,6 +21,9 @@ struct Options {
   std::string db = "quendrith.db";
   std::string item_catalogue = kDefaultItemCatalogue;
   LogLevel log_level = LogLevel::info;
+  // The world file the relay reads the maps from; unset: the shipped one; empty: none, so
+  // every client hears every player.
+  std::optional<std::string> world;
 };
 
 struct ShowHelp {};

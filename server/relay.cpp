@@ -5,12 +5,17 @@
 // Only clients with a believed report receive anything, at the address and port their reports
 // come from, always from the relay's own socket.
 //
+// Interest: a client hears only the players on the map its own player is on, by the maps of the
+// world layout; players between maps hear one another only. A player who changes maps is heard
+// on the new map from the next tick on, and no longer on the old one. Without a layout every
+// client hears every player.
+//
 // Sending: on a fixed tick of 100 ms (10 Hz), not in answer to each datagram, so the output does
 // not grow with how fast a client sends. Each tick every known client gets the records of the
-// players who moved since their record last went out, plus those whose record has not gone out
-// for 1 s, so a standing player is repeated once a second. A client heard for the first time
-// (or from a new port) gets every record at its next tick. Each client's own record is included;
-// its client skips it.
+// players on its map who moved since their record last went out, plus those whose record has
+// not gone out for 1 s, so a standing player is repeated once a second. A client heard for the
+// first time (or from a new port, or on a new map) gets every record of its map at its next
+// tick. Each client's own record is included; its client skips it.
 //
 // Records: three lines "nickname\nx,y,z\nage\n", the position rewritten to the bare form with two
 // decimals and a point, the third line the milliseconds since the player was last heard. Records
@@ -89,8 +94,10 @@ void Relay::handle(std::size_t size, const asio::ip::udp::endpoint& from) {
     }
     return;
   }
+  const RelayTable::MapIndex map =
+      settings_.world ? settings_.world->map_at(report->x, report->y) : std::nullopt;
   table_.report(report->nickname, from, q::protocol::BarePosition(report->x, report->y, report->z),
-                RelayTable::Clock::now());
+                map, RelayTable::Clock::now());
 }
 
 void Relay::schedule_tick() {

@@ -1,5 +1,5 @@
 // The position relay: a UDP socket that takes the players' position reports and sends every
-// client the positions of the players it knows. Runs on its own I/O thread.
+// client the positions of the players it knows on the same map. Runs on its own I/O thread.
 #pragma once
 
 #include <asio/io_context.hpp>
@@ -9,11 +9,13 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "presence.hpp"
 #include "relay_table.hpp"
+#include "world_layout.hpp"
 
 namespace quendrith::server {
 
@@ -22,6 +24,8 @@ class Relay {
   struct Settings {
     RelayTable::Settings table;
     std::chrono::milliseconds tick = std::chrono::milliseconds(100);
+    // Which map each position is on; without it every client hears every player.
+    std::optional<WorldLayout> world;
   };
 
   // Binds at once (throws std::system_error).

@@ -16,17 +16,21 @@ void unique_endpoints(std::vector<asio::ip::udp::endpoint>& endpoints) {
 }  // namespace
 
 void RelayTable::report(std::string_view nickname, const asio::ip::udp::endpoint& from,
-                        std::string position, Clock::time_point now) {
+                        std::string position, MapIndex map, Clock::time_point now) {
   auto it = players_.find(nickname);
   if (it == players_.end()) {
     it = players_.emplace(std::string(nickname), Player{}).first;
+    it->second.map = map;
   } else if (it->second.position != position) {
     it->second.moved = true;
   }
   Player& player = it->second;
-  if (player.from != from) player.newcomer = true;
+  // On a new map the client knows none of the players there; those it leaves behind stop
+  // hearing of it at once, since records go only to the map a player is on.
+  if (player.from != from || player.map != map) player.newcomer = true;
   player.from = from;
   player.position = std::move(position);
+  player.map = map;
   player.last_heard = now;
 }
 
@@ -40,14 +44,19 @@ void RelayTable::sweep(
 }
 
 std::vector<RelayTable::Outgoing> RelayTable::tick(Clock::time_point now) {
-  std::vector<std::string> due;
-  std::vector<std::string> all;
-  Outgoing regular;
-  Outgoing fresh;
-  bool any_newcomer = false;
-  for (const auto& [nickname, player] : players_) any_newcomer |= player.newcomer;
+  struct Group {
+    std::vector<std::string> due;
+    std::vector<std::string> all;
+    Outgoing regular;
+    Outgoing fresh;
+    bool any_newcomer = false;
+  };
+  std::unordered_map<MapIndex, Group> groups;
+  for (const auto& [nickname, player] : players_)
+    groups[player.map].any_newcomer |= player.newcomer;
 
   for (auto& [nickname, player] : players_) {
+    Group& group = groups[player.map];
     std::string record;
     const auto age =
         std::chrono::duration_cast<std::chrono::milliseconds>(now - player.last_heard).count();
@@ -58,22 +67,24 @@ std::vector<RelayTable::Outgoing> RelayTable::tick(Clock::time_point now) {
       player.moved = false;
       player.last_sent = now;
     }
-    (player.newcomer ? fresh : regular).receivers.push_back(player.from);
+    (player.newcomer ? group.fresh : group.regular).receivers.push_back(player.from);
     player.newcomer = false;
-    if (any_newcomer) all.push_back(record);
-    if (is_due) due.push_back(std::move(record));
+    if (group.any_newcomer) group.all.push_back(record);
+    if (is_due) group.due.push_back(std::move(record));
   }
 
   std::vector<Outgoing> out;
-  if (!due.empty() && !regular.receivers.empty()) {
-    regular.datagrams = group_records(due, settings_.datagram_limit);
-    unique_endpoints(regular.receivers);
-    out.push_back(std::move(regular));
-  }
-  if (!fresh.receivers.empty()) {
-    fresh.datagrams = group_records(all, settings_.datagram_limit);
-    unique_endpoints(fresh.receivers);
-    out.push_back(std::move(fresh));
+  for (auto& [map, group] : groups) {
+    if (!group.due.empty() && !group.regular.receivers.empty()) {
+      group.regular.datagrams = group_records(group.due, settings_.datagram_limit);
+      unique_endpoints(group.regular.receivers);
+      out.push_back(std::move(group.regular));
+    }
+    if (!group.fresh.receivers.empty()) {
+      group.fresh.datagrams = group_records(group.all, settings_.datagram_limit);
+      unique_endpoints(group.fresh.receivers);
+      out.push_back(std::move(group.fresh));
+    }
   }
   return out;
 }

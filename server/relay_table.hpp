@@ -1,4 +1,8 @@
 // What the position relay knows of each player and which records a tick sends to whom.
+//
+// Interest by map: a client hears only the players on the same map as its own player. Players
+// on no map (between maps, or all of them when the relay has no world layout) form one more
+// group of their own, so without a layout every client hears every player.
 #pragma once
 
 #include <asio/ip/udp.hpp>
@@ -6,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,20 +33,24 @@ class RelayTable {
     std::vector<asio::ip::udp::endpoint> receivers;
   };
 
+  // The map a position lies on, as the world layout numbers them; nullopt for no map.
+  using MapIndex = std::optional<std::size_t>;
+
   explicit RelayTable(Settings settings) : settings_(settings) {}
 
-  // A believed report: the player is at `position` (bare form) and listens at `from`.
+  // A believed report: the player is at `position` (bare form) on `map` and listens at `from`.
   void report(std::string_view nickname, const asio::ip::udp::endpoint& from, std::string position,
-              Clock::time_point now);
+              MapIndex map, Clock::time_point now);
 
   // Forgets players silent for `forget_after` and those `trusted` no longer vouches for.
   void sweep(Clock::time_point now,
              const std::function<bool(const std::string& nickname,
                                       const asio::ip::udp::endpoint& from)>& trusted);
 
-  // The sends of one tick. Every known client gets the records that are due: players who moved
-  // since their record last went out, or whose record has not gone out for `refresh`. A client
-  // first heard since the previous tick gets every record instead.
+  // The sends of one tick. Every known client gets the records of its map that are due: players
+  // who moved since their record last went out, or whose record has not gone out for
+  // `refresh`. A client first heard since the previous tick, or first heard on this map, gets
+  // every record of its map instead.
   std::vector<Outgoing> tick(Clock::time_point now);
 
   std::size_t size() const { return players_.size(); }
@@ -50,6 +59,7 @@ class RelayTable {
   struct Player {
     asio::ip::udp::endpoint from;
     std::string position;
+    MapIndex map;
     Clock::time_point last_heard{};
     Clock::time_point last_sent{};
     bool moved = true;

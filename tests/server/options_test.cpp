@@ -23,6 +23,7 @@ TEST(ServerOptions, DefaultsAndValues) {
   EXPECT_EQ(defaults.log_level, LogLevel::info);
   EXPECT_EQ(defaults.item_catalogue, kDefaultItemCatalogue);
   EXPECT_TRUE(defaults.item_catalogue.ends_with("assets/items/catalogue.json"));
+  EXPECT_FALSE(defaults.world);  // the shipped world file
 
   const auto set = std::get<Options>(
       parse({"--listen", "0.0.0.0", "--game-port=0", "--relay-port", "65535", "--db", "/tmp/x.db",
@@ -33,6 +34,9 @@ TEST(ServerOptions, DefaultsAndValues) {
   EXPECT_EQ(set.db, "/tmp/x.db");
   EXPECT_EQ(set.log_level, LogLevel::debug);
   EXPECT_EQ(set.item_catalogue, "/srv/items.json");
+
+  EXPECT_EQ(std::get<Options>(parse({"--world", "/srv/q.world"})).world, "/srv/q.world");
+  EXPECT_EQ(std::get<Options>(parse({"--world="})).world, "");  // no layout
 }
 
 TEST(ServerOptions, HelpAndErrors) {

@@ -161,5 +161,61 @@ TEST_F(ServerRelay, MalformedDatagramsAreIgnored) {
   EXPECT_TRUE(server->running());
 }
 
+// With the shipped world file (found without an option) a client hears only its own map; with
+// --world= it hears everyone, as before maps were known.
+TEST_F(ServerRelay, ClientsHearThePlayersOnTheirOwnMap) {
+  seeded = seed_accounts(db, 3);
+  for (const bool by_map : {true, false}) {
+    SCOPED_TRACE(by_map ? "shipped world" : "--world=");
+    server.reset();
+    server = std::make_unique<ServerProcess>(
+        db, dir.file("server.log"),
+        by_map ? std::vector<std::string>{} : std::vector<std::string>{"--world="});
+    std::vector<GameClient> links;
+    std::vector<std::unique_ptr<UdpPeer>> peers;
+    for (const auto& who : seeded) {
+      links.push_back(log_in(who));
+      peers.push_back(std::make_unique<UdpPeer>());
+    }
+    auto send_all = [&](const std::vector<std::string>& positions) {
+      for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+          peers[i]->send_to(server->relay_port(), report(seeded[i].nickname, positions[i]));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    };
+    const auto& a = seeded[0].nickname;
+    const auto& b = seeded[1].nickname;
+    const auto& c = seeded[2].nickname;
+    // a and b in the town, c in the bamboo forest.
+    send_all({"(10.00, 10.00, 0.00)", "(20.00, 10.00, 0.00)", "(100.00, 20.00, 0.00)"});
+    auto in_town = heard(*peers[0], std::chrono::milliseconds(500));
+    auto in_forest = heard(*peers[2], std::chrono::milliseconds(0));
+    EXPECT_EQ(in_town.count(b), 1u);
+    EXPECT_EQ(in_town.count(c), by_map ? 0u : 1u);
+    EXPECT_EQ(in_forest.count(a), by_map ? 0u : 1u);
+    EXPECT_EQ(in_forest.count(c), 1u);
+
+    // c walks into the town: the town hears it and it hears the town.
+    send_all({"(10.00, 10.00, 0.00)", "(20.00, 10.00, 0.00)", "(30.00, 10.00, 0.00)"});
+    in_town = heard(*peers[0], std::chrono::milliseconds(500));
+    in_forest = heard(*peers[2], std::chrono::milliseconds(0));
+    ASSERT_EQ(in_town.count(c), 1u);
+    EXPECT_EQ(in_town.at(c).count("30.00,10.00,0.00"), 1u);
+    EXPECT_EQ(in_forest.count(a), 1u);
+    EXPECT_EQ(in_forest.count(b), 1u);
+  }
+}
+
+TEST_F(ServerRelay, WorldFileThatCannotBeReadStopsTheServer) {
+  try {
+    ServerProcess bad(db, dir.file("server.log"), {"--world", dir.file("missing.world")});
+    ADD_FAILURE() << "the server started without its world file";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("missing.world"), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace quendrith::testkit

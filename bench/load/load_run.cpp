@@ -1,0 +1,276 @@
+#include "load_run.hpp"
+
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "relay_listener.hpp"
+#include "server_child.hpp"
+#include "sim_player.hpp"
+#include "stats.hpp"
+#include "walk.hpp"
+#include "walking.hpp"
+#include "world_layout.hpp"
+
+namespace quendrith::load {
+namespace {
+
+constexpr double kReportSeconds = 0.1;
+constexpr int kSlots = 100;  // 1 ms slots: the players' report phases spread over the interval
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quendrith-load-XXXXXX");
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+class UdpSockets {
+ public:
+  explicit UdpSockets(int count) {
+    for (int i = 0; i < count; ++i) {
+      const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (fd < 0) throw std::runtime_error("cannot open UDP socket " + std::to_string(i));
+      const int size = 1 << 20;
+      setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+      fds.push_back(fd);
+    }
+  }
+  ~UdpSockets() {
+    for (int fd : fds) close(fd);
+  }
+  std::vector<int> fds;
+};
+
+Spread spread(const std::vector<double>& seconds, double scale = 1) {
+  return {percentile(seconds, 0.5) * scale, percentile(seconds, 0.99) * scale};
+}
+
+}  // namespace
+
+RoundResult run_round(const Config& config, int players) {
+  std::string error;
+  const auto layout = server::WorldLayout::load(config.world, error);
+  if (!layout) throw std::runtime_error(error);
+  const auto& maps = layout->maps();
+
+  TempDir dir;
+  ServerChild server(config.server, dir.file("accounts.db"), dir.file("server.log"),
+                     config.server_args);
+
+  std::vector<LoopWalk> walks;
+  for (int p = 0; p < players; ++p) walks.push_back(walk_for(p, maps));
+  DelayBook book(players, walks.front().steps());
+  UdpSockets udp(players);
+  std::vector<bool> probe(static_cast<std::size_t>(players), false);
+  // An odd stride, so that the probes fall on every map.
+  const int stride = std::max(1, players / std::max(1, config.probes)) | 1;
+  for (int p = 0; p < players; p += stride) probe[static_cast<std::size_t>(p)] = true;
+  RelayListener listener(udp.fds, probe, walks, book, config.receiver_threads);
+
+  sockaddr_in relay{};
+  relay.sin_family = AF_INET;
+  relay.sin_port = htons(server.relay_port());
+  relay.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+
+  std::vector<std::unique_ptr<SimPlayer>> sims;
+  for (int p = 0; p < players; ++p) sims.push_back(std::make_unique<SimPlayer>(p));
+  const int ep = epoll_create1(EPOLL_CLOEXEC);
+  long long reports_sent = 0;
+
+  RoundResult r;
+  r.players = players;
+  const auto start = Clock::now();
+  const double cpu_at_start = server.figures().cpu_s;
+  int started = 0;
+  int settled = 0;  // signed in or failed
+  Clock::time_point signed_in_at{}, measure_from{}, measure_to{};
+  // Positions sent in the last moments of the round may still be on their way at its end.
+  const auto lateness = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(std::min(0.5, config.measure_s / 2)));
+  Clock::time_point timed_to{};
+  double cpu_at_sign_in = 0, cpu_from = 0, tool_cpu_from = 0;
+  long long reports_from = 0;
+  unsigned long long drops_from = 0;
+  bool measuring = false;
+  long long next_slot = 0;
+  std::vector<epoll_event> events(1024);
+
+  auto settle = [&](SimPlayer& sim, SimPlayer::Stage before, Clock::time_point now) {
+    if (sim.stage() == before) return;
+    if (sim.stage() == SimPlayer::Stage::playing) {
+      ++settled;
+      ++r.signed_in;
+      // What a signed-in player does. Trading and chat add their activities here, beside the
+      // walk (trade messages reach them through Activity::on_game_message).
+      sim.add_activity(std::make_unique<WalkActivity>(
+          walks[static_cast<std::size_t>(sim.index())],
+          udp.fds[static_cast<std::size_t>(sim.index())], relay, book, reports_sent));
+      sim.tick(now);
+    } else if (sim.stage() == SimPlayer::Stage::failed) {
+      ++settled;
+      if (r.first_failure.empty()) r.first_failure = sim.nickname() + ": " + sim.failure();
+    }
+  };
+
+  for (;;) {
+    const auto now = Clock::now();
+    // New arrivals.
+    while (started < players &&
+           (config.arrival_rate <= 0 ||
+            now - start >= std::chrono::duration<double>(started / config.arrival_rate))) {
+      SimPlayer& sim = *sims[static_cast<std::size_t>(started++)];
+      const auto before = sim.stage();
+      if (sim.connect(server.game_port(), now)) {
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLOUT | EPOLLET | EPOLLRDHUP;
+        ev.data.u32 = static_cast<std::uint32_t>(sim.index());
+        epoll_ctl(ep, EPOLL_CTL_ADD, sim.game_fd(), &ev);
+      } else {
+        settle(sim, before, now);
+      }
+    }
+    // Walking: the players whose phase has come round.
+    while (start + next_slot * std::chrono::milliseconds(1) <= now) {
+      for (int p = static_cast<int>(next_slot % kSlots); p < players; p += kSlots) {
+        sims[static_cast<std::size_t>(p)]->tick(now);
+      }
+      ++next_slot;
+    }
+    // Phases of the round.
+    if (settled == players && signed_in_at == Clock::time_point{}) {
+      signed_in_at = now;
+      cpu_at_sign_in = server.figures().cpu_s;
+      measure_from = now + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(config.warm_up_s));
+      measure_to = measure_from + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(config.measure_s));
+      timed_to = measure_to - lateness;
+    }
+    if (signed_in_at != Clock::time_point{} && !measuring && now >= measure_from) {
+      measuring = true;
+      listener.set_measuring(true);
+      listener.time_sends(nanoseconds(measure_from), nanoseconds(timed_to));
+      cpu_from = server.figures().cpu_s;
+      tool_cpu_from = figures_of(getpid()).cpu_s;
+      reports_from = reports_sent;
+      drops_from = udp_receive_drops();
+    }
+    if (measuring && now >= measure_to) break;
+    if (signed_in_at == Clock::time_point{} &&
+        now - start > std::chrono::duration<double>(config.sign_in_limit_s)) {
+      for (auto& sim : sims) {
+        const auto before = sim->stage();
+        if (before != SimPlayer::Stage::playing) sim->give_up("not signed in in time");
+        settle(*sim, before, now);
+      }
+      continue;
+    }
+    if (!server.running()) throw std::runtime_error("the server stopped during the round");
+
+    // Sleep until the next slot, rounded up to whole milliseconds so as not to spin.
+    const auto next = start + next_slot * std::chrono::milliseconds(1);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+    const int wait_ms = static_cast<int>(std::max<long long>(0, wait));
+    const int n = epoll_wait(ep, events.data(), static_cast<int>(events.size()), wait_ms);
+    const auto at = Clock::now();
+    for (int i = 0; i < n; ++i) {
+      const auto& ev = events[static_cast<std::size_t>(i)];
+      SimPlayer& sim = *sims[ev.data.u32];
+      const auto before = sim.stage();
+      if (sim.stage() == SimPlayer::Stage::failed) continue;
+      if (ev.events & EPOLLOUT) sim.on_writable(at);
+      if (ev.events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) sim.on_readable(at);
+      settle(sim, before, at);
+    }
+  }
+  const auto end = Clock::now();
+  const auto server_end = server.figures();
+  const double tool_cpu_to = figures_of(getpid()).cpu_s;
+  r.udp_drops = udp_receive_drops() - drops_from;
+  listener.set_measuring(false);
+  const Delivery delivery = listener.stop();
+  close(ep);
+
+  std::vector<double> register_s, login_s, nickname_s, total_s;
+  for (const auto& sim : sims) {
+    if (sim->stage() != SimPlayer::Stage::playing) continue;
+    register_s.push_back(sim->register_s);
+    login_s.push_back(sim->login_s);
+    nickname_s.push_back(sim->nickname_s);
+    total_s.push_back(sim->total_s);
+  }
+  r.register_s = spread(register_s);
+  r.login_s = spread(login_s);
+  r.nickname_s = spread(nickname_s);
+  r.total_s = spread(total_s);
+  const double sign_in_wall = std::chrono::duration<double>(signed_in_at - start).count();
+  r.sign_in_wall_s = sign_in_wall;
+  r.server_sign_in_cores = sign_in_wall > 0 ? (cpu_at_sign_in - cpu_at_start) / sign_in_wall : 0;
+
+  const double measured = std::chrono::duration<double>(end - measure_from).count();
+  r.reports_per_s = static_cast<double>(reports_sent - reports_from) / measured;
+  const double clients = std::max(1, r.signed_in);
+  r.bytes_per_client_s = static_cast<double>(delivery.bytes) / measured / clients;
+  r.datagrams_per_client_s = static_cast<double>(delivery.datagrams) / measured / clients;
+  r.delay_ms = {delivery.delays.percentile_ms(0.5), delivery.delays.percentile_ms(0.99)};
+  r.delay_samples = delivery.delays.count();
+  r.unplaced = delivery.unplaced;
+  // Each probe can hear every other playing player on its map once per report.
+  std::vector<int> playing_on(maps.size(), 0);
+  for (const auto& sim : sims) {
+    if (sim->stage() == SimPlayer::Stage::playing) ++playing_on[map_of(sim->index(), maps)];
+  }
+  double expected = 0;
+  for (int p = 0; p < players; ++p) {
+    if (!probe[static_cast<std::size_t>(p)] ||
+        sims[static_cast<std::size_t>(p)]->stage() != SimPlayer::Stage::playing) {
+      continue;
+    }
+    expected += (playing_on[map_of(p, maps)] - 1) *
+                std::chrono::duration<double>(timed_to - measure_from).count() / kReportSeconds;
+  }
+  r.coverage = expected > 0 ? static_cast<double>(delivery.probe_records) / expected : 0;
+
+  r.server_walking_cores = (server_end.cpu_s - cpu_from) / measured;
+  r.server_rss_mib = static_cast<double>(server_end.rss_kib) / 1024;
+  r.server_peak_mib = static_cast<double>(server_end.peak_kib) / 1024;
+  r.server_threads = server_end.threads;
+  r.tool_walking_cores = (tool_cpu_to - tool_cpu_from) / measured;
+
+  // What a machine that holds the load shows: everyone in, reports at 10 a second each, and the
+  // relay delivering nearly all of them within a few of its ticks.
+  if (r.signed_in < players) {
+    r.limit = std::to_string(players - r.signed_in) + " not signed in (" + r.first_failure + ")";
+  } else if (r.reports_per_s < 0.98 * players / kReportSeconds) {
+    r.limit = "the players could not keep up 10 reports a second";
+  } else if (r.coverage < 0.95) {
+    r.limit = "the relay delivered under 95 % of the positions";
+  } else if (r.delay_ms.p99 > 250) {
+    r.limit = "99th percentile delivery delay above 250 ms";
+  }
+  r.holds = r.limit.empty();
+  return r;
+}
+
+}  // namespace quendrith::load

@@ -1,0 +1,214 @@
+// quendrith-load: plays N simulated players against a fresh quendrith-server at the protocol
+// level (register, log in, set a nickname, then walk by the relay at 10 reports a second) and
+// reports sign-in times, the relay's delivery delay and the server's CPU and memory.
+#include <sys/resource.h>
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "load_run.hpp"
+
+namespace ql = quendrith::load;
+
+namespace {
+
+struct Options {
+  ql::Config config;
+  std::vector<int> players = {100, 1000};
+  bool until_full = false;
+  bool check = false;
+};
+
+const char* kUsage =
+    "Usage: quendrith-load [options]\n"
+    "Plays simulated players against a quendrith-server it starts on free loopback ports, one\n"
+    "round per player count, each with a fresh account database.\n"
+    "\n"
+    "  --players N,N,...   player counts, one round each (default 100,1000)\n"
+    "  --until-full        stop after the first round the machine does not hold\n"
+    "  --seconds S         walking measured for S seconds (default 10)\n"
+    "  --warm-up S         walking before the measuring starts (default 2)\n"
+    "  --arrival R         players starting their sign-in per second (default 0: all at once)\n"
+    "  --probes N          players that time every record they receive (default 100)\n"
+    "  --receivers N       threads receiving the relay's datagrams (default 4)\n"
+    "  --server PATH       the server binary (default: the one built with this tool)\n"
+    "  --server-arg ARG    passed on to the server; repeat for more (e.g. --server-arg=--world=)\n"
+    "  --world PATH        world file the walks are placed by (default: the shipped one)\n"
+    "  --check             exit with status 1 unless in every round all players signed in and\n"
+    "                      the relay delivered the others' positions to them\n"
+    "  --help              show this text\n"
+    "\n"
+    "A round holds when every player signs in, the players keep up 10 reports a second, the\n"
+    "probes receive at least 95 % of the positions of the players on their map, and 99 % of\n"
+    "those arrive within 250 ms of being sent.\n";
+
+std::optional<double> number(std::string_view text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+std::optional<std::vector<int>> counts(std::string_view text) {
+  std::vector<int> out;
+  while (!text.empty()) {
+    const auto comma = text.find(',');
+    const auto piece = text.substr(0, comma);
+    int value = 0;
+    const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+    if (error != std::errc() || end != piece.data() + piece.size() || value < 1) {
+      return std::nullopt;
+    }
+    out.push_back(value);
+    text = comma == std::string_view::npos ? "" : text.substr(comma + 1);
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+// nullopt after printing why.
+std::optional<Options> parse(int argc, char** argv) {
+  Options o;
+  o.config.server = QUENDRITH_LOAD_SERVER;
+  o.config.world = QUENDRITH_LOAD_WORLD;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    std::string_view name = arg;
+    std::optional<std::string_view> value;
+    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    if (name == "--help") {
+      std::cout << kUsage;
+      return std::nullopt;
+    }
+    if (name == "--until-full" || name == "--check") {
+      (name == "--check" ? o.check : o.until_full) = true;
+      continue;
+    }
+    if (!value) {
+      if (i + 1 >= argc) {
+        std::cerr << "quendrith-load: " << name << " needs a value\n" << kUsage;
+        return std::nullopt;
+      }
+      value = argv[++i];
+    }
+    bool ok = true;
+    if (name == "--players") {
+      const auto list = counts(*value);
+      ok = list.has_value();
+      if (ok) o.players = *list;
+    } else if (name == "--seconds" || name == "--warm-up" || name == "--arrival") {
+      const auto v = number(*value);
+      ok = v && (name != "--seconds" || *v > 0);
+      if (ok) {
+        (name == "--seconds"   ? o.config.measure_s
+         : name == "--warm-up" ? o.config.warm_up_s
+                               : o.config.arrival_rate) = *v;
+      }
+    } else if (name == "--probes" || name == "--receivers") {
+      const auto v = number(*value);
+      ok = v && *v >= 1;
+      if (ok)
+        (name == "--probes" ? o.config.probes : o.config.receiver_threads) = static_cast<int>(*v);
+    } else if (name == "--server") {
+      o.config.server = std::string(*value);
+    } else if (name == "--server-arg") {
+      o.config.server_args.emplace_back(*value);
+    } else if (name == "--world") {
+      o.config.world = std::string(*value);
+    } else {
+      std::cerr << "quendrith-load: unknown option " << arg << "\n" << kUsage;
+      return std::nullopt;
+    }
+    if (!ok) {
+      std::cerr << "quendrith-load: bad value for " << name << ": " << *value << "\n";
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void print_round(const ql::RoundResult& r) {
+  std::printf("== %d players\n", r.players);
+  std::printf("  signed in          %d of %d in %.1f s%s%s\n", r.signed_in, r.players,
+              r.sign_in_wall_s,
+              r.first_failure.empty() ? "" : "; first failure: ", r.first_failure.c_str());
+  auto ms = [](const ql::Spread& s) { return std::pair{s.median * 1000, s.p99 * 1000}; };
+  const auto [total_med, total_p99] = ms(r.total_s);
+  const auto [reg_med, reg_p99] = ms(r.register_s);
+  const auto [login_med, login_p99] = ms(r.login_s);
+  const auto [nick_med, nick_p99] = ms(r.nickname_s);
+  std::printf(
+      "  sign-in per player median %.0f ms, 99th %.0f ms (register %.0f / %.0f, log in "
+      "%.0f / %.0f, nickname %.1f / %.1f)\n",
+      total_med, total_p99, reg_med, reg_p99, login_med, login_p99, nick_med, nick_p99);
+  std::printf("  server CPU         %.2f cores signing in, %.2f cores while walking\n",
+              r.server_sign_in_cores, r.server_walking_cores);
+  std::printf("  server memory      %.1f MiB resident, %.1f MiB at most; %d threads\n",
+              r.server_rss_mib, r.server_peak_mib, r.server_threads);
+  std::printf("  reports            %.0f per second\n", r.reports_per_s);
+  std::printf(
+      "  relay delivery     median %.1f ms, 99th %.1f ms over %llu records; %.1f %% of "
+      "positions; %llu unplaced\n",
+      r.delay_ms.median, r.delay_ms.p99, r.delay_samples, r.coverage * 100, r.unplaced);
+  std::printf("  per client         %.0f B/s in %.1f datagrams/s\n", r.bytes_per_client_s,
+              r.datagrams_per_client_s);
+  std::printf("  UDP dropped        %llu datagrams for full receive buffers on this machine\n",
+              r.udp_drops);
+  std::printf("  load tool CPU      %.2f cores while walking\n", r.tool_walking_cores);
+  std::printf("  holds              %s%s\n", r.holds ? "yes" : "no: ", r.limit.c_str());
+  std::fflush(stdout);
+}
+
+void print_summary(const std::vector<ql::RoundResult>& rounds) {
+  std::printf(
+      "\n| players | sign-in median / p99 (s) | relay delay median / p99 (ms) | positions "
+      "delivered | B/s per client | server CPU sign-in / walking (cores) | server RSS / peak "
+      "(MiB) | holds |\n|---|---|---|---|---|---|---|---|\n");
+  for (const auto& r : rounds) {
+    std::printf(
+        "| %d | %.2f / %.2f | %.1f / %.1f | %.1f %% | %.0f | %.2f / %.2f | %.1f / %.1f | "
+        "%s |\n",
+        r.players, r.total_s.median, r.total_s.p99, r.delay_ms.median, r.delay_ms.p99,
+        r.coverage * 100, r.bytes_per_client_s, r.server_sign_in_cores, r.server_walking_cores,
+        r.server_rss_mib, r.server_peak_mib, r.holds ? "yes" : "no");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto options = parse(argc, argv);
+  if (!options) return argc > 1 && std::string_view(argv[1]) == "--help" ? 0 : 2;
+  raise_descriptor_limit();
+  std::vector<ql::RoundResult> rounds;
+  bool all_worked = true;
+  try {
+    for (int players : options->players) {
+      rounds.push_back(ql::run_round(options->config, players));
+      print_round(rounds.back());
+      all_worked &= rounds.back().signed_in == players && rounds.back().delay_samples > 0;
+      if (options->until_full && !rounds.back().holds) break;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "quendrith-load: " << e.what() << "\n";
+    return 1;
+  }
+  print_summary(rounds);
+  return options->check && !all_worked ? 1 : 0;
+}
