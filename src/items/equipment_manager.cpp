@@ -43,12 +43,13 @@ Equipment* EquipmentManager::EquippedIn(int part) const {
   return items::ItemIn<Equipment>(items::SlotAt(equipmentSlots, part));
 }
 
-void EquipmentManager::ShowLastEquipped() {
+bool EquipmentManager::ShowLastEquipped() {
   for (int i = static_cast<int>(equipmentSlots.size()) - 1; i >= 0; --i)
     if (Equipment* item = EquippedIn(i)) {
       if (equipmentInfo) equipmentInfo->text = items::EquipmentInformation(*item);
-      return;
+      return true;
     }
+  return false;
 }
 
 namespace {
@@ -135,7 +136,7 @@ void EquipmentManager::Equip() {
 
 void EquipmentManager::OpenEquipmentWindow() {
   SetShown(equipmentUI, true);
-  ShowLastEquipped();
+  if (ShowLastEquipped()) SetShown(describeGameObject, true);
 }
 
 void EquipmentManager::CloseEquipmentWindow() {

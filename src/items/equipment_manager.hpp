@@ -57,8 +57,8 @@ class EquipmentManager : public Component, public items::EquipmentItemClicks {
   // One recomputation of the totals from the equipped items, in slot order.
   void SumValues();
 
-  // The window: shown with the description of the last equipped item in slot order; closing
-  // hides the description panel with it.
+  // The window: shown with the description of the last equipped item in slot order (when
+  // anything is equipped); closing hides the description panel with it.
   void OpenEquipmentWindow();
   void CloseEquipmentWindow();
   // The equipment in slot `part`, or null.
@@ -70,8 +70,8 @@ class EquipmentManager : public Component, public items::EquipmentItemClicks {
   void ShowEquipped(const std::string& information) override;
 
  private:
-  // The description of the highest occupied slot, if any.
-  void ShowLastEquipped();
+  // The description of the highest occupied slot; false when nothing is equipped.
+  bool ShowLastEquipped();
 };
 
 }  // namespace q
