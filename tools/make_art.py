@@ -3013,6 +3013,44 @@ def make_item_icons():
         register("items/chest_%s.png" % kind, chest_icon(kind), "ui")
 
 
+def slot_frame(size=96, slice_=18):
+    """An item slot: a recessed dark square with a thin gold rim, lit from the upper left."""
+    S_ = size * SS
+    img = new(S_, S_)
+    layer_fill(img, rr_mask(S_, S_, (2 * SS, 2 * SS, S_ - 2 * SS, S_ - 2 * SS), 10 * SS),
+               vgrad(S_, S_, [(0, P["gold2"]), (1, P["gold0"])]))
+    layer_fill(img, rr_mask(S_, S_, (5 * SS, 5 * SS, S_ - 5 * SS, S_ - 5 * SS), 8 * SS),
+               vgrad(S_, S_, [(0, hexc("0c090b", 240)), (0.3, hexc("1a1416", 235)), (1, hexc("2b2123", 230))]))
+    d = ImageDraw.Draw(img)
+    # the inner edge catches the light on the lower right only: the floor of the slot is sunk
+    d.rounded_rectangle((9 * SS, 9 * SS, S_ - 9 * SS, S_ - 9 * SS), radius=6 * SS,
+                        outline=with_alpha(P["gold1"], 90), width=SS)
+    return down(img, size, size), [slice_] * 4
+
+
+def coin_icon(metal, size=48):
+    """A round coin with a square hole, in gold, silver or copper."""
+    tones = {"gold": (P["gold1"], P["gold3"], P["gold4"]),
+             "silver": (P["white0"], P["white1"], P["white3"]),
+             "copper": (hexc("6e3a1c"), hexc("b0663a"), hexc("e3a071"))}[metal]
+    S_ = size * SS
+    img = new(S_, S_)
+    dark, mid, light = tones
+    layer_fill(img, ellipse_mask(S_, S_, (3 * SS, 3 * SS, S_ - 3 * SS, S_ - 3 * SS)), dark)
+    layer_fill(img, ellipse_mask(S_, S_, (5 * SS, 5 * SS, S_ - 5 * SS, S_ - 5 * SS)),
+               vgrad(S_, S_, [(0, light), (0.55, mid), (1, dark)]))
+    d = ImageDraw.Draw(img)
+    r = S_ * 0.31
+    d.ellipse((S_ / 2 - r, S_ / 2 - r, S_ / 2 + r, S_ / 2 + r), outline=with_alpha(dark, 200), width=int(1.5 * SS))
+    h = S_ * 0.11
+    d.rectangle((S_ / 2 - h, S_ / 2 - h, S_ / 2 + h, S_ / 2 + h), fill=(0, 0, 0, 0))
+    d.rectangle((S_ / 2 - h - SS, S_ / 2 - h - SS, S_ / 2 + h + SS, S_ / 2 + h + SS), outline=dark, width=SS)
+    hole = Image.new("L", (S_, S_), 0)
+    ImageDraw.Draw(hole).rectangle((S_ / 2 - h, S_ / 2 - h, S_ / 2 + h, S_ / 2 + h), fill=255)
+    img.putalpha(ImageChops.subtract(img.getchannel("A"), hole))
+    return rimmed(img, size, SS)
+
+
 def prompt_bar(w=640, h=72):
     W, H = w * SS, h * SS
     img = new(W, H)
@@ -3107,6 +3145,10 @@ def make_ui():
     make_item_icons()
     img, sl = prompt_bar()
     register("ui/prompt_bar.png", img, "ui", slice=sl)
+    img, sl = slot_frame()
+    register("ui/slot.png", img, "ui", slice=sl)
+    for metal in ("gold", "silver", "copper"):
+        register("icons/coin_%s.png" % metal, coin_icon(metal), "ui")
     register("ui/cover.png", Image.new("RGBA", (8, 8), (8, 6, 10, 170)), "ui")
     vg = Image.new("RGBA", (480, 270))
     vp = vg.load()

@@ -647,6 +647,9 @@ def build_town():
         m.camera(pre)
     m.arrival("from_bamboo_forest", 55.5, 19.6)
     m.arrival("from_pine_ridge", 30, 9.6)
+    # pickups on the square: a few steps west of the birth point, and south-east of it
+    m.chest("chest_1", 27.5, 21.8)
+    m.chest("chest_2", 32.5, 25.0)
     return m
 
 

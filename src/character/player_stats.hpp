@@ -1,5 +1,8 @@
 #pragma once
-// The local player's character sheet, on the player's template next to its movement.
+// The local player's character sheet, on the player's template next to its movement. It names
+// the player after the nickname, loads the save when the player starts and saves when the
+// player goes, raises the level from the experience, shows the role title, and derives the
+// base stats from the equipment totals every frame.
 #include <string>
 
 #include "engine/core/component.hpp"
@@ -12,6 +15,8 @@ namespace q {
 class PlayerStats : public Component {
  public:
   Q_CLONEABLE(PlayerStats)
+
+  static constexpr int kMaxLevel = 70;
 
   int playerLevel = 1;  // 70 at most
   std::string playerOccupation = "侠客";
@@ -38,9 +43,23 @@ class PlayerStats : public Component {
   std::string titleStats;  // copy of UIManager's title kind, taken every frame
 
  public:
-  // Names the player's object and its label after the session's nickname, so that the HUD
-  // and the triggers that react to the local player find it.
+  // Names the player's object and its label after the session's nickname (so that the HUD
+  // and the triggers that react to the local player find it), loads the save file, and sends a
+  // player saved inside the dungeon back to town.
   void Start() override;
+  // LevelUp, RefreshRoleTitle, then the base stats from the equipment totals.
+  void Update() override;
+  // Leaving the scene or quitting saves the game.
+  void OnDestroy() override;
+
+  // At most one level a frame: levelUpExp = level × level × 10 is spent when it is reached.
+  void LevelUp();
+  // The title above the figure by the title kind of the HUD: "level" or "money".
+  void RefreshRoleTitle();
+
+ private:
+  void DeriveBaseStats();
+  void LeaveDungeon();
 };
 
 }  // namespace q

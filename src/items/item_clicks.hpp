@@ -70,6 +70,8 @@ class EnhanceItemClicks {
   virtual void SelectForEnhancing(const Equipment& item) = 0;
   // A stone clicked in the stone grid: one stone of stone slot `xuanJingSlotsID` goes in.
   virtual void PutXuanJingIn(int xuanJingSlotsID) = 0;
+  // The bag closes: the enhancement window closes with it.
+  virtual void HideEnhanceWindow() = 0;
 };
 
 class ChestItemClicks {
@@ -77,6 +79,10 @@ class ChestItemClicks {
   virtual ~ChestItemClicks() = default;
   // A chest clicked in the bag: the stack the use button opens.
   virtual void SelectChest(int bagSlot) = 0;
+  // The bag's use button after a chest click: opens the selected chest.
+  virtual void OpenTreasureChest() = 0;
+  // The bag closes: the reward text goes with it.
+  virtual void HideRewardsText() = 0;
 };
 
 class TradingItemClicks {
@@ -87,6 +93,8 @@ class TradingItemClicks {
   virtual void SelectForTrading(int bagSlot) = 0;
   // An item in the trade window: its description there.
   virtual void ShowTradingItem(const std::string& information) = 0;
+  // The bag's add-to-trade button: moves the selected bag item into the trade window.
+  virtual void AddItemToTrading() = 0;
 };
 
 // Where an item lies, by the names of the windows' grids.

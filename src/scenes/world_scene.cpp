@@ -1,5 +1,7 @@
 // The world scene (index 1): the maps, the camera, the player and avatar templates, the battle's
-// revive place and the HUD's manager. The HUD's windows are built in scenes/world/, one a file.
+// revive place, the item catalogue with the save's manager, the bag and the equipment, the
+// pickups on the maps and the HUD's manager. The HUD's windows are built in scenes/world/, one a
+// file.
 #include "battle/battle_manager.hpp"
 #include "character/player_stats.hpp"
 #include "engine/physics/physics.hpp"
@@ -9,13 +11,19 @@
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/services/log.hpp"
 #include "engine/ui/world_label.hpp"
+#include "items/equipment_manager.hpp"
+#include "items/inventory_manager.hpp"
+#include "items/item_catalogue.hpp"
+#include "save/scene/game_sl_manager.hpp"
 #include "scenes/content.hpp"
+#include "scenes/item_templates.hpp"
 #include "scenes/npc_dialogs.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/style.hpp"
 #include "scenes/template_store.hpp"
 #include "scenes/world/windows.hpp"
 #include "scenes/world_maps.hpp"
+#include "scenes/world_pickups.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
 #include "world/movement/move_and_position_sync.hpp"
@@ -141,6 +149,19 @@ void BuildWorldScene(Engine& engine) {
   auto& store = templatesObj.AddComponent<TemplateStore>();
   GameObject& avatar = AvatarTemplate(store, v);
   GameObject& player = PlayerTemplate(store, v, avatar);
+
+  // The catalogue is in place before the save's manager wakes: the ids are assigned then,
+  // before anything can load.
+  std::vector<Ref<GameObject>> itemTemplates =
+      BuildItemTemplates(store, items::ItemCatalogue::Load());
+  GameObject& saveObj = engine.CreateObject("GameSLManager");
+  saveObj.SetActive(false);
+  saveObj.AddComponent<GameSLManager>().itemList = itemTemplates;
+  saveObj.SetActive(true);
+  // Always active, so that the money carries and the totals follow with the windows closed.
+  engine.CreateObject("InventoryManager").AddComponent<InventoryManager>();
+  engine.CreateObject("EquipmentManager").AddComponent<EquipmentManager>();
+  PlacePickups(engine, maps, itemTemplates, v);
 
   GameObject& managerObj = engine.CreateObject("UIManager");
   UIManager& m = managerObj.AddComponent<UIManager>();

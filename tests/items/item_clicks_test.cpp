@@ -64,6 +64,10 @@ class RecordingWindows : public BagItemClicks,
     calls.push_back("trade select " + std::to_string(bagSlot));
   }
   void ShowTradingItem(const std::string& info) override { calls.push_back("trade show " + info); }
+  void HideEnhanceWindow() override { calls.push_back("enhance hide"); }
+  void OpenTreasureChest() override { calls.push_back("chest open"); }
+  void HideRewardsText() override { calls.push_back("chest hide"); }
+  void AddItemToTrading() override { calls.push_back("trade add"); }
 };
 
 struct ItemClicksTest : ::testing::Test {

@@ -84,6 +84,32 @@ TEST_P(WorldLayout, ShortNoticesKeepClearOfTheOpenMenuAndOfEachOther) {
   }
 }
 
+// Either window open, the HUD's round buttons stay free to press (they open and close them);
+// the sell question lies above the bag.
+TEST_P(WorldLayout, WindowsLeaveTheHudButtonsFreeAndTheSellQuestionLiesAboveTheBag) {
+  ui->announcement->SetActive(false);
+  const q::Rect canvas = CanvasRect("HUD");
+  for (const char* window : {"HUD/Bag", "HUD/EquipmentWindow"}) {
+    SCOPED_TRACE(window);
+    Object(window).SetActive(true);
+    const q::Rect w = CanvasRect(window);
+    EXPECT_GE(w.y, canvas.y);
+    EXPECT_LE(w.y + w.h, canvas.y + canvas.h);
+    for (const char* button :
+         {"HUD/BagButton", "HUD/EquipmentButton", "HUD/MapButton", "HUD/MenuButton"})
+      EXPECT_FALSE(Overlap(w, CanvasRect(button))) << button;
+    Object(window).SetActive(false);
+  }
+  Object("HUD/Bag").SetActive(true);
+  Object("HUD/SellConfirm").SetActive(true);
+  engine.RunFrame();
+  q::GameObject& confirm = Object("HUD/SellConfirm/ConfirmSell");
+  auto hits = events.Raycast(q::EventSystem::ScreenCenter(confirm));
+  ASSERT_FALSE(hits.empty());
+  EXPECT_EQ(hits.front().gameObject, &confirm)
+      << "drawn over it: " << hits.front().gameObject->name;
+}
+
 // 16:9 and a phone's 19.5:9.
 INSTANTIATE_TEST_SUITE_P(Screens, WorldLayout, ::testing::Values(1920, 2340));
 

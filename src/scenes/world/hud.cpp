@@ -1,4 +1,7 @@
 // The world HUD: two canvases, the windows in drawing order.
+#include "items/equipment_manager.hpp"
+#include "items/inventory_manager.hpp"
+#include "save/scene/game_sl_manager.hpp"
 #include "scenes/style.hpp"
 #include "scenes/world/windows.hpp"
 
@@ -15,11 +18,17 @@ void BuildHud(UIManager& ui, const nlohmann::json& values) {
   BuildControls(hud);
   BuildStatus(hud);
   BuildFeed(hud);
+  // The game menu lies above the bag and the equipment window.
+  if (EquipmentManager* equipment = EquipmentManager::instance)
+    BuildEquipmentWindow(hud, *equipment);
+  if (InventoryManager* bag = InventoryManager::instance) BuildBag(hud, *bag);
   BuildDialog(hud);
   BuildMenu(hud);
   BuildAnnouncement(hud);
   BuildOverlays(hud);
-  BuildNotices({style::Canvas("Notices", kNoticeOrder), ui, values});
+  const WindowContext notices{style::Canvas("Notices", kNoticeOrder), ui, values};
+  BuildNotices(notices);
+  if (GameSLManager* save = GameSLManager::instance) BuildSaveNotice(notices, *save);
 }
 
 }  // namespace q::scenes::world

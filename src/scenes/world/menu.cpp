@@ -2,6 +2,7 @@
 // the actions on the right.
 #include <functional>
 
+#include "save/scene/game_sl_manager.hpp"
 #include "scenes/style.hpp"
 #include "scenes/world/windows.hpp"
 #include "world/hud/ui_manager.hpp"
@@ -42,13 +43,18 @@ void BuildMenu(const WindowContext& w) {
                ButtonKind::Dark},
         Action{"StuckButton", "脱离卡死", [&m] { m.PlayerGetStuck(); }, ButtonKind::Dark},
         Action{"ChestButton", "宝箱消息", [&m] { m.GotChestTextBtn(); }, ButtonKind::Dark},
+        Action{"SaveButton", "保存游戏",
+               [] {
+                 if (GameSLManager* save = GameSLManager::instance) save->SaveManually();
+               },
+               ButtonKind::Jade},
         Action{"ExitButton", "退出游戏",
                [&m] {
                  if (m.ExitGameUI) m.ExitGameUI->SetActive(true);
                },
                ButtonKind::Red}}) {
-    StyledButton(mp, a.name, Place::At({1, 1}, {-90, y}, {400, 96}), a.label, a.fn, a.kind, 38);
-    y -= 108;
+    StyledButton(mp, a.name, Place::At({1, 1}, {-90, y}, {400, 86}), a.label, a.fn, a.kind, 36);
+    y -= 96;
   }
   StyledButton(
       mp, "Close", Place::At({1, 1}, {-40, -40}, {160, 80}), "关闭",

@@ -5,7 +5,10 @@
 #include <nlohmann/json.hpp>
 
 namespace q {
+class EquipmentManager;
 class GameObject;
+class GameSLManager;
+class InventoryManager;
 class UIManager;
 }  // namespace q
 
@@ -36,6 +39,14 @@ void BuildOverlays(const WindowContext& w);
 // Timed notices (title switch, stuck recovery, please-wait, chest text), on a canvas of their
 // own above every window, the loading panel included.
 void BuildNotices(const WindowContext& w);
+
+// The bag (bag slots, stone slots, description panel, money), its HUD button and the sell
+// confirmation.
+void BuildBag(const WindowContext& w, InventoryManager& bag);
+// The equipment window with its eight slots, and its HUD button.
+void BuildEquipmentWindow(const WindowContext& w, EquipmentManager& equipment);
+// The save notice, on the notices canvas.
+void BuildSaveNotice(const WindowContext& w, GameSLManager& save);
 
 // The whole HUD: the canvases and every window above, in drawing order.
 void BuildHud(UIManager& ui, const nlohmann::json& values);

@@ -1,0 +1,58 @@
+#include "items/pickups.hpp"
+
+#include "engine/core/engine.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/services/log.hpp"
+#include "items/equipment.hpp"
+#include "items/inventory_manager.hpp"
+#include "items/xuan_jing.hpp"
+#include "session/session.hpp"
+#include "world/hud/ui_manager.hpp"
+
+namespace q {
+
+namespace {
+
+void Feed(std::string_view line) {
+  if (UIManager* ui = UIManager::instance) ui->AppendSystemFeed(line);
+}
+
+constexpr std::string_view kBagFull = "\n[系]背包已满。";
+
+}  // namespace
+
+void EquipmentOnWorld::OnTriggerEnter2D(Collider2D& other) {
+  if (IsLocalPlayer(other.gameObject())) AddNewEquipment();
+}
+
+void EquipmentOnWorld::AddNewEquipment() {
+  InventoryManager* bag = InventoryManager::instance;
+  const Equipment* item = thisEquipment ? thisEquipment->GetComponent<Equipment>() : nullptr;
+  if (!bag || !item || gameObject().destroyPending()) return;
+  if (!bag->AddEquipment(*thisEquipment, item->equipmentName)) {
+    Feed(kBagFull);
+    return;
+  }
+  Feed("\n[系]获得 " + item->color + gameObject().name + "</color>");
+  Engine::Current().Destroy(gameObject());
+}
+
+void XuanJingOnWorld::OnTriggerEnter2D(Collider2D& other) {
+  if (IsLocalPlayer(other.gameObject())) AddNewXuanJing();
+}
+
+void XuanJingOnWorld::AddNewXuanJing() {
+  InventoryManager* bag = InventoryManager::instance;
+  const XuanJing* stone = thisXuanJing ? thisXuanJing->GetComponent<XuanJing>() : nullptr;
+  if (!bag || !stone || gameObject().destroyPending()) return;
+  if (bag->AddXuanJing(*thisXuanJing) == InventoryManager::XuanJingAdded::SlotsFull) {
+    Log::Info("背包已满。");
+    Feed(kBagFull);
+  } else {
+    Feed("\n[系]获得 " + stone->color + gameObject().name + "</color>×1");
+  }
+  bag->ShowXuanJingInBag();
+  Engine::Current().Destroy(gameObject());
+}
+
+}  // namespace q

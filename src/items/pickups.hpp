@@ -1,0 +1,31 @@
+#pragma once
+// Items lying in the world: walking onto one puts its item into the bag. Only the local
+// player picks up; other players' avatars pass over them. The pickup's own object name is the
+// name its feed line shows (monster drops name theirs after their template).
+#include "engine/core/component.hpp"
+
+namespace q {
+
+class EquipmentOnWorld : public Component {
+ public:
+  Q_CLONEABLE(EquipmentOnWorld)
+
+  Ref<GameObject> thisEquipment;  // the equipment template it gives
+
+  void OnTriggerEnter2D(Collider2D& other) override;
+  // Into the lowest empty bag slot; with the bag full the pickup stays where it is.
+  void AddNewEquipment();
+};
+
+class XuanJingOnWorld : public Component {
+ public:
+  Q_CLONEABLE(XuanJingOnWorld)
+
+  Ref<GameObject> thisXuanJing;  // the stone template it gives
+
+  void OnTriggerEnter2D(Collider2D& other) override;
+  // One stone by the stacking rule; the pickup is used up even when there is no room for it.
+  void AddNewXuanJing();
+};
+
+}  // namespace q

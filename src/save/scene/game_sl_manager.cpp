@@ -1,0 +1,267 @@
+#include "save/scene/game_sl_manager.hpp"
+
+#include "character/player_stats.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/services/log.hpp"
+#include "engine/services/storage.hpp"
+#include "engine/ui/text.hpp"
+#include "items/equipment.hpp"
+#include "items/equipment_manager.hpp"
+#include "items/inventory_manager.hpp"
+#include "items/slot_model.hpp"
+#include "items/xuan_jing.hpp"
+#include "save/money.hpp"
+#include "save/save_dates.hpp"
+#include "world/camera/player_camera.hpp"
+#include "world/hud/ui_manager.hpp"
+
+namespace q {
+
+GameSLManager* GameSLManager::instance = nullptr;
+
+namespace {
+
+constexpr std::string_view kAutoSaved = "已自动保存";
+constexpr std::string_view kManuallySaved = "已手动保存";
+constexpr std::string_view kFeedAutoSaved = "\n[系]已自动保存。";
+constexpr std::string_view kFeedManuallySaved = "\n[系]已手动保存。";
+constexpr std::string_view kSaveFailed = "保存失败";
+constexpr std::string_view kFeedSaveFailed =
+    "\n[系]<color='#FF6347'>保存失败，进度没有写入存档。</color>";
+
+void Feed(std::string_view line) {
+  if (UIManager* ui = UIManager::instance) ui->AppendSystemFeed(line);
+}
+
+GameObject* Player() {
+  UIManager* ui = UIManager::instance;
+  return ui ? ui->player.get() : nullptr;
+}
+
+void Destroyed(const items::SlotList& slots) {
+  for (const auto& slot : slots)
+    if (slot) items::RemoveItem(*slot);
+}
+
+}  // namespace
+
+void GameSLManager::Awake() {
+  instance = this;
+  AssignItemIds();
+}
+
+void GameSLManager::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void GameSLManager::Start() {
+  StartRoutine(AutoSaveGame());
+  AssignItemIds();
+}
+
+void GameSLManager::AssignItemIds() {
+  for (std::size_t i = 0; i < itemList.size(); ++i) {
+    GameObject* tmpl = itemList[i].get();
+    if (!tmpl) continue;
+    if (auto* e = tmpl->GetComponent<Equipment>()) e->saveID = static_cast<int>(i);
+    if (auto* x = tmpl->GetComponent<XuanJing>()) x->saveID = static_cast<int>(i);
+  }
+}
+
+save::SaveLayout GameSLManager::Layout() const {
+  save::SaveLayout layout;
+  layout.catalogue.reserve(itemList.size());
+  for (const auto& tmpl : itemList) {
+    auto kind = save::ItemKind::Other;
+    if (tmpl && tmpl->GetComponent<Equipment>()) kind = save::ItemKind::Equipment;
+    if (tmpl && tmpl->GetComponent<XuanJing>()) kind = save::ItemKind::Stone;
+    layout.catalogue.push_back(kind);
+  }
+  if (const InventoryManager* bag = InventoryManager::instance) {
+    layout.bagSlots = static_cast<int>(bag->slots.size());
+    layout.stoneSlots = static_cast<int>(bag->xuanJingSlots.size());
+  }
+  if (const EquipmentManager* equipment = EquipmentManager::instance)
+    layout.equipmentSlots = static_cast<int>(equipment->equipmentSlots.size());
+  return layout;
+}
+
+save::SaveFileStore& GameSLManager::Store() {
+  if (!store_)
+    store_.emplace(dataDirectory.empty() ? Storage::PersistentDataPath() : dataDirectory);
+  return *store_;
+}
+
+std::optional<GameData> GameSLManager::SaveData() const {
+  GameObject* player = Player();
+  const PlayerStats* stats = player ? player->GetComponent<PlayerStats>() : nullptr;
+  const InventoryManager* bag = InventoryManager::instance;
+  const EquipmentManager* equipment = EquipmentManager::instance;
+  const PlayerCamera* camera = PlayerCamera::instance;
+  const char* missing = !stats       ? "the player"
+                        : !bag       ? "the bag"
+                        : !equipment ? "the equipment"
+                        : !camera || !camera->maxPositon || !camera->minPositon
+                            ? "the camera bounds"
+                            : nullptr;
+  if (missing) {
+    Log::Warning(std::string("not saved: ") + missing + " is not there to be saved");
+    return std::nullopt;
+  }
+
+  GameData r;
+  r.playerName = player->name;
+  r.playerLevel = stats->playerLevel;
+  r.currentExp = stats->currentExp;
+  r.levelUpExp = stats->levelUpExp;
+  r.currentHP = stats->currentHP;
+  r.playerPosition = player->transform().position();
+  r.cameraMaxPosition = camera->maxPositon->transform().position();
+  r.cameraMinPosition = camera->minPositon->transform().position();
+  r.money = save::MoneyTotal(bag->gold, bag->silver, bag->copper);
+  r.gotChestTime = save::DateText(gotChestTime);
+  r.enterDungeonTime = save::DateText(enterDungeonTime);
+  r.remainingDungeonTimes = remainingDungeonTimes;
+  // Each item is saved under the slot it lies in (its own slot field says the same on every
+  // path the game has). Chests and the stone copies in the bag are not saved.
+  for (std::size_t i = 0; i < bag->slots.size(); ++i)
+    if (const Equipment* e = items::ItemIn<Equipment>(bag->slots[i].get())) {
+      r.slotsSaveID.push_back(e->saveID);
+      r.slotsID.push_back(static_cast<std::int32_t>(i));
+      r.slotsEnhanceLevel.push_back(e->enhancement);
+    }
+  for (std::size_t i = 0; i < bag->xuanJingSlots.size(); ++i)
+    if (const XuanJing* x = items::ItemIn<XuanJing>(bag->xuanJingSlots[i].get())) {
+      r.xuanJingSlotsSaveID.push_back(x->saveID);
+      r.xuanJingSlotsID.push_back(static_cast<std::int32_t>(i));
+      r.xuanJingHeld.push_back(x->xuanJingHeld);
+    }
+  for (std::size_t i = 0; i < equipment->equipmentSlots.size(); ++i)
+    if (const Equipment* e = items::ItemIn<Equipment>(equipment->equipmentSlots[i].get())) {
+      r.equipmentSlotsSaveID.push_back(e->saveID);
+      r.equipmentSlotsID.push_back(static_cast<std::int32_t>(i));
+      r.equipmentEnhanceLevel.push_back(e->enhancement);
+    }
+  return r;
+}
+
+bool GameSLManager::SaveGame() {
+  auto record = SaveData();
+  return record && Store().Save(*record);
+}
+
+bool GameSLManager::LoadGame() {
+  AssignItemIds();
+  if (!Player() || !InventoryManager::instance || !EquipmentManager::instance) {
+    Log::Error("存档未加载：玩家或背包还不存在。");
+    return false;
+  }
+  save::LoadOutcome outcome = Store().Load(Layout());
+  if (auto line = outcome.FeedLine(); !line.empty()) Feed(line);
+  if (outcome.status != save::LoadStatus::Loaded) return false;
+  LoadData(outcome.record);
+  return true;
+}
+
+void GameSLManager::SetLoadedCameraBounds(Vec3 max, Vec3 min) {
+  PlayerCamera* camera = PlayerCamera::instance;
+  if (!camera) return;
+  if (!loadedCameraMax_)
+    loadedCameraMax_ = &Engine::Current().CreateObject("LoadedCameraMax", &transform());
+  if (!loadedCameraMin_)
+    loadedCameraMin_ = &Engine::Current().CreateObject("LoadedCameraMin", &transform());
+  loadedCameraMax_->transform().SetPosition(max);
+  loadedCameraMin_->transform().SetPosition(min);
+  camera->SetBounds(loadedCameraMax_, loadedCameraMin_);
+}
+
+void GameSLManager::LoadData(const save::CheckedRecord& r) {
+  GameObject* player = Player();
+  InventoryManager* bag = InventoryManager::instance;
+  EquipmentManager* equipment = EquipmentManager::instance;
+  if (!player || !bag || !equipment) return;
+
+  if (auto* stats = player->GetComponent<PlayerStats>()) {
+    stats->playerLevel = r.playerLevel;
+    stats->currentExp = r.currentExp;
+    stats->levelUpExp = r.levelUpExp;
+    stats->currentHP = r.currentHP;
+  }
+  player->transform().SetPosition(r.playerPosition);
+  SetLoadedCameraBounds(r.cameraMaxPosition, r.cameraMinPosition);
+
+  // The whole total goes into copper and is carried upward on the next frame.
+  bag->gold = 0;
+  bag->silver = 0;
+  bag->copper = r.money;
+
+  gotChestTime = r.gotChestTime;
+  enterDungeonTime = r.enterDungeonTime;
+  remainingDungeonTimes = r.remainingDungeonTimes;
+
+  // The old items leave their slots at once: the new ones must be the slots' first children.
+  Destroyed(bag->xuanJingSlots);
+  Destroyed(bag->slots);
+  Destroyed(equipment->equipmentSlots);
+
+  auto templateOf = [this](int saveID) -> const GameObject& {
+    return *itemList[static_cast<std::size_t>(saveID)];
+  };
+  for (const auto& s : r.stones) {
+    const GameObject& tmpl = templateOf(s.saveID);
+    GameObject& copy = items::PlaceCopy(tmpl, bag->xuanJingSlots, s.slot, tmpl.name);
+    copy.GetComponent<XuanJing>()->xuanJingHeld = s.held;
+  }
+  // The level is set before the item starts, and the stats are scaled at once: an item in a
+  // closed window does not start until the window opens, and the totals must not wait for that.
+  auto placeEquipment = [&](const save::SavedEquipment& s, const items::SlotList& slots,
+                            float scale) {
+    const GameObject& tmpl = templateOf(s.saveID);
+    GameObject& copy = items::PlaceCopy(tmpl, slots, s.slot, tmpl.name, scale);
+    auto* e = copy.GetComponent<Equipment>();
+    e->enhancement = s.enhancement;
+    e->SetUpValueByEnhancement();
+  };
+  for (const auto& s : r.bag) placeEquipment(s, bag->slots, items::kSlotScale);
+  bag->ShowXuanJingInBag();
+  for (const auto& s : r.equipment)
+    placeEquipment(s, equipment->equipmentSlots, items::kEquipmentSlotScale);
+}
+
+Routine GameSLManager::ShowSaveNotice(std::string notice, std::string feedLine) {
+  GameObject* shown = savedText ? &savedText->gameObject() : nullptr;
+  Ref<GameObject> noticeObject = shown;
+  if (savedText) savedText->text = std::move(notice);
+  if (noticeObject) noticeObject->SetActive(true);
+  co_await Wait(kNoticeSeconds);
+  if (noticeObject) noticeObject->SetActive(false);
+  Feed(feedLine);
+}
+
+Routine GameSLManager::ShowAutoSavedText() {
+  return ShowSaveNotice(std::string(kAutoSaved), std::string(kFeedAutoSaved));
+}
+
+Routine GameSLManager::ShowManualSavedText() {
+  return ShowSaveNotice(std::string(kManuallySaved), std::string(kFeedManuallySaved));
+}
+
+Routine GameSLManager::AutoSaveGame() {
+  for (;;) {
+    co_await Wait(kAutoSaveInterval);
+    // A failed write is in the log; the next one is tried all the same.
+    if (SaveGame())
+      StartRoutine(ShowAutoSavedText());
+    else
+      StartRoutine(ShowSaveNotice(std::string(kSaveFailed), std::string(kFeedSaveFailed)));
+  }
+}
+
+void GameSLManager::SaveManually() {
+  if (SaveGame())
+    StartRoutine(ShowManualSavedText());
+  else
+    StartRoutine(ShowSaveNotice(std::string(kSaveFailed), std::string(kFeedSaveFailed)));
+}
+
+}  // namespace q

@@ -1,0 +1,195 @@
+// The bag window: the bag slots, the stone slots, the description panel with its buttons and
+// the money; its button in the HUD's top-right row; and the sell confirmation above it.
+#include <algorithm>
+
+#include "items/equipment_manager.hpp"
+#include "items/inventory_manager.hpp"
+#include "scenes/content.hpp"
+#include "scenes/style.hpp"
+#include "scenes/world/windows.hpp"
+#include "world/hud/ui_manager.hpp"
+
+namespace q::scenes::world {
+
+using ui::Place;
+using namespace style;
+
+namespace {
+
+constexpr int kBagColumns = 6;
+constexpr float kBagSlot = 100, kBagGap = 12;
+constexpr float kStoneSlot = 80, kStoneGap = 10;
+constexpr float kPanelW = 1340, kDescribeW = 520;
+// Lower than the centre: the window keeps clear of the HUD's top-right buttons.
+constexpr float kPanelDrop = 60;
+
+// A grid of empty slots (each a slot frame with no child), row by row from the top left.
+items::SlotList SlotGrid(GameObject& grid, const char* prefix, int count, int columns, float size,
+                         float gap) {
+  items::SlotList slots;
+  for (int i = 0; i < count; ++i) {
+    const float x = static_cast<float>(i % columns) * (size + gap);
+    const float y = -static_cast<float>(i / columns) * (size + gap);
+    Image& slot =
+        ui::MakeImage(grid, prefix + std::to_string(i), Place::At({0, 1}, {x, y}, {size, size}),
+                      Color{1, 1, 1, 1}, Picture("ui/slot.png"), false);
+    slot.type = Image::Type::Sliced;
+    slots.emplace_back(&slot.gameObject());
+  }
+  return slots;
+}
+
+float GridExtent(int count, float size, float gap) {
+  return static_cast<float>(count) * size + static_cast<float>(std::max(count - 1, 0)) * gap;
+}
+
+Text& Caption(GameObject& parent, const char* name, const Place& place, const char* text) {
+  ui::TextOptions o;
+  o.fontSize = 32;
+  o.color = kGold;
+  o.bold = true;
+  o.alignment = TextAnchor::MiddleLeft;
+  return ui::MakeText(parent, name, place, text, o);
+}
+
+// A coin and its counter.
+Text& Coin(GameObject& row, const char* name, float x, const char* icon) {
+  ui::MakeImage(row, std::string(name) + "Icon", Place::At({0, 0.5f}, {x, 0}, {48, 48}),
+                Color{1, 1, 1, 1}, Picture(icon), false);
+  ui::TextOptions o;
+  o.fontSize = 34;
+  o.color = kLight;
+  o.bold = true;
+  o.alignment = TextAnchor::MiddleLeft;
+  o.richText = false;
+  return ui::MakeText(row, name, Place::At({0, 0.5f}, {x + 60, 0}, {160, 56}), "0", o);
+}
+
+void BuildSellConfirm(GameObject& canvas, InventoryManager& bag) {
+  // The text's parent is the window: confirming or cancelling hides it.
+  Image& window = Dimmer(canvas, "SellConfirm");
+  GameObject& wo = window.gameObject();
+  LacquerPanel(wo, "Box", Place::Center({0, 0}, {900, 420}));
+  ui::TextOptions o;
+  o.fontSize = 38;
+  o.color = kLight;
+  Text& text = ui::MakeText(wo, "ConfirmSellText", Place::Center({0, 60}, {780, 200}), "", o);
+  StyledButton(
+      wo, "ConfirmSell", Place::Center({-160, -120}, {260, 96}), "出售",
+      [&bag] { bag.ConfirmSellBtnClicked(); }, ButtonKind::Red);
+  StyledButton(
+      wo, "CancelSell", Place::Center({160, -120}, {260, 96}), "取消",
+      [&bag] { bag.CancelSellBtnClicked(); }, ButtonKind::Dark);
+  wo.SetActive(false);
+  bag.confirmSellText = &text;
+}
+
+}  // namespace
+
+void BuildBag(const WindowContext& w, InventoryManager& bag) {
+  const int bagSlots = std::max(Value<int>(w.values, "bagSlots", 24), 1);
+  const int stoneSlots = std::max(Value<int>(w.values, "xuanJingSlots", 8), 1);
+  const int bagRows = (bagSlots + kBagColumns - 1) / kBagColumns;
+  const float gridW = GridExtent(kBagColumns, kBagSlot, kBagGap);
+  const float gridH = GridExtent(bagRows, kBagSlot, kBagGap);
+  const float stoneSize = std::min(kStoneSlot, (gridW + kStoneGap) / stoneSlots - kStoneGap);
+  constexpr float kLeft = 70, kTop = 130;
+
+  auto toggle = [&bag] {
+    if (bag.bagUI && bag.bagUI->activeSelf()) {
+      bag.CloseBag();
+      bag.bagUI->SetActive(false);
+      return;
+    }
+    if (EquipmentManager* e = EquipmentManager::instance) e->CloseEquipmentWindow();
+    bag.OpenBag();
+  };
+  IconButton(w.canvas, "BagButton", Place::At({1, 1}, {-290, -30}, {112, 112}), "icons/bag.png",
+             toggle);
+
+  const float panelH = kTop + gridH + 30 + 50 + stoneSize + 30 + 70 + 40;
+  Image& panel = LacquerPanel(w.canvas, "Bag", Place::Center({0, -kPanelDrop}, {kPanelW, panelH}));
+  GameObject& p = panel.gameObject();
+  Heading(p, "Header", Place::At({0.5f, 1}, {0, -60}, {600, 70}), "行囊");
+  StyledButton(p, "Close", Place::At({1, 1}, {-40, -40}, {160, 80}), "关闭", toggle,
+               ButtonKind::Dark, 34);
+
+  GameObject& grid =
+      ui::MakeObject(p, "BagGrid", Place::At({0, 1}, {kLeft, -kTop}, {gridW, gridH}));
+  bag.slots = SlotGrid(grid, "Slot", bagSlots, kBagColumns, kBagSlot, kBagGap);
+
+  const float stonesTop = kTop + gridH + 30;
+  Caption(p, "XuanJingCaption", Place::At({0, 1}, {kLeft, -stonesTop}, {gridW, 50}), "玄晶");
+  GameObject& stones =
+      ui::MakeObject(p, "XuanJingGrid",
+                     Place::At({0, 1}, {kLeft, -(stonesTop + 50)},
+                               {GridExtent(stoneSlots, stoneSize, kStoneGap), stoneSize}));
+  bag.xuanJingSlots =
+      SlotGrid(stones, "XuanJingSlot", stoneSlots, stoneSlots, stoneSize, kStoneGap);
+
+  GameObject& money = ui::MakeObject(p, "Money", Place::At({0, 0}, {kLeft, 40}, {gridW, 70}));
+  Text& goldText = Coin(money, "GoldText", 0, "icons/coin_gold.png");
+  Text& silverText = Coin(money, "SilverText", 250, "icons/coin_silver.png");
+  Text& copperText = Coin(money, "CopperText", 500, "icons/coin_copper.png");
+
+  // The description panel: the text above, the buttons below; each button shows only when a
+  // click on an item asks for it. Until then a hint stands in its place.
+  const Place describePlace = Place::At({1, 1}, {-50, -kTop}, {kDescribeW, panelH - kTop - 40});
+  ui::TextOptions hint;
+  hint.fontSize = 30;
+  hint.color = Color::Bytes(190, 175, 150, 200);
+  ui::MakeText(p, "Hint", describePlace, "点击物品查看详情", hint);
+  Image& describe =
+      ui::MakePanel(p, "Description", describePlace, Color{1, 1, 1, 1}, Picture("ui/slot.png"));
+  GameObject& d = describe.gameObject();
+  ui::TextOptions info;
+  info.fontSize = 27;
+  info.color = kLight;
+  info.alignment = TextAnchor::UpperLeft;
+  Text& infoText = ui::MakeText(d, "Info", Place::Fill(34, 130, 34, 30), "", info);
+  infoText.verticalOverflow = Text::VerticalOverflow::Truncate;
+  // One row of three places: the use button and the sell button take the first (the bag mode
+  // shows one of them), the enhance button the second, the add-to-trade button the third.
+  constexpr float kButtonW = (kDescribeW - 2 * 30 - 2 * 14) / 3;
+  auto button = [&d](const char* name, int place, const char* label, std::function<void()> fn,
+                     ButtonKind kind) -> GameObject& {
+    const float x = 30 + static_cast<float>(place) * (kButtonW + 14);
+    Button& b = StyledButton(d, name, Place::At({0, 0}, {x, 30}, {kButtonW, 84}), label,
+                             std::move(fn), kind, 32);
+    b.gameObject().SetActive(false);
+    return b.gameObject();
+  };
+  GameObject& use = button(
+      "UseButton", 0, "使用", [&bag] { bag.UseBtnOnClicked(); }, ButtonKind::Jade);
+  GameObject& sell = button(
+      "SellButton", 0, "出售", [&bag] { bag.SellBtnClicked(); }, ButtonKind::Red);
+  GameObject& enhance = button(
+      "EnhanceButton", 1, "强化",
+      [] {
+        // The enhancement window is not in the game yet.
+        if (UIManager* ui = UIManager::instance) ui->PleaseWaitBtn();
+      },
+      ButtonKind::Dark);
+  GameObject& trade = button(
+      "AddToTradingButton", 2, "加入交易", [&bag] { bag.AddToTradingBtnOnClicked(); },
+      ButtonKind::Jade);
+  d.SetActive(false);
+  p.SetActive(false);
+
+  BuildSellConfirm(w.canvas, bag);
+
+  bag.bagUI = &p;
+  bag.bagGrid = &grid;
+  bag.xuanJingGrid = &stones;
+  bag.equipmentInfo = &infoText;
+  bag.describeGameObject = &d;
+  bag.GoldText = &goldText;
+  bag.SilverText = &silverText;
+  bag.CopperText = &copperText;
+  bag.useBtn = &use;
+  bag.enhanceBtn = &enhance;
+  bag.sellBtn = &sell;
+  bag.addToTradingBtn = &trade;
+}
+
+}  // namespace q::scenes::world

@@ -1,0 +1,71 @@
+#include "scenes/world_pickups.hpp"
+
+#include "engine/physics/physics.hpp"
+#include "engine/render/sprite_renderer.hpp"
+#include "engine/services/log.hpp"
+#include "engine/ui/graphic.hpp"
+#include "items/equipment.hpp"
+#include "items/pickups.hpp"
+#include "items/xuan_jing.hpp"
+
+namespace q::scenes {
+
+namespace {
+// The 96 px icon drawn three quarters of a tile wide, its lower part on the spot.
+constexpr float kIconPixelsPerUnit = 128;
+constexpr Vec2 kTriggerSize{0.8f, 0.8f};
+}  // namespace
+
+std::unique_ptr<GameObject> MakePickup(GameObject& itemTemplate) {
+  const auto* equipment = itemTemplate.GetComponent<Equipment>();
+  const auto* stone = itemTemplate.GetComponent<XuanJing>();
+  if (!equipment && !stone) return nullptr;
+  auto obj =
+      std::make_unique<GameObject>(equipment ? equipment->equipmentName : stone->xuanJingName);
+  auto& sr = obj->AddComponent<SpriteRenderer>();
+  if (const auto* icon = itemTemplate.GetComponent<Image>()) sr.sprite = icon->sprite;
+  sr.sprite.pixelsPerUnit = kIconPixelsPerUnit;
+  sr.sprite.pivot = {0.5f, 0.2f};
+  // Under the figures, over the ground and the pictures standing on it.
+  sr.SetSortingLayerName("NPC");
+  sr.sortingOrder = -1;
+  auto& box = obj->AddComponent<BoxCollider2D>();
+  box.isTrigger = true;
+  box.size = kTriggerSize;
+  box.offset = {0, 0.2f};
+  if (equipment)
+    obj->AddComponent<EquipmentOnWorld>().thisEquipment = &itemTemplate;
+  else
+    obj->AddComponent<XuanJingOnWorld>().thisXuanJing = &itemTemplate;
+  return obj;
+}
+
+void PlacePickups(Engine& engine, const WorldMaps& maps, const std::vector<Ref<GameObject>>& items,
+                  const nlohmann::json& values) {
+  auto list = values.find("pickups");
+  if (list == values.end() || !list->is_array()) return;
+  GameObject& group = engine.CreateObject("Pickups");
+  for (const auto& entry : *list) {
+    const std::string map = entry.value("map", ""), spot = entry.value("spot", "");
+    const int id = entry.value("item", -1);
+    const TiledMap* tiled = nullptr;
+    for (const auto& m : maps.maps)
+      if (m.key == map) tiled = &m;
+    const MapObject* place = nullptr;
+    if (tiled)
+      for (const MapObject* o : tiled->OfLayer("宝箱"))
+        if (o->name == spot) place = o;
+    GameObject* tmpl =
+        id >= 0 && static_cast<std::size_t>(id) < items.size() ? items[id].get() : nullptr;
+    auto pickup = tmpl ? MakePickup(*tmpl) : nullptr;
+    if (!place || !pickup) {
+      Log::Error("pickup " + entry.dump() + ": " +
+                 (!place ? "no such chest spot" : "not an equipment or stone item"));
+      continue;
+    }
+    pickup->transform().SetLocalPosition(Vec3(place->position));
+    engine.Adopt(std::move(pickup), &group.transform());
+  }
+}
+
+}  // namespace q::scenes

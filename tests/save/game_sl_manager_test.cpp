@@ -1,0 +1,199 @@
+// The save as the game runs it: items, money and the enhancement level through a real save and
+// load of the world, the ids assigned before any load, the timed saves with their notices,
+// saves that fail and go on, and the exit save whatever the nickname holds.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "items/enhancement.hpp"
+#include "items/slot_model.hpp"
+#include "save/save_codec.hpp"
+#include "support/bag_world.hpp"
+
+namespace q::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SaveTest : ::testing::Test {
+  TempDir dir;
+  std::unique_ptr<BagWorld> world;
+
+  SaveTest() { NewRun(); }
+  ~SaveTest() override { world.reset(); }
+
+  // Ends the running world (the player's exit save) and starts the next one, which loads.
+  void NewRun(BagWorldOptions options = {}) {
+    world.reset();
+    world = std::make_unique<BagWorld>(dir.path, options);
+    world->Start();
+  }
+  fs::path File() const { return dir.path / "Quendrith_Data" / "savedData.txt"; }
+  GameData OnDisk() const {
+    std::ifstream in(File(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    auto record = save::DecodeSave(s.str());
+    if (!record) throw std::runtime_error("unreadable save: " + record.error);
+    return *record.value;
+  }
+  void Equip(int id) const {
+    Equipment& item = world->PutInBag(id);
+    world->equipment->SelectForEquipping(item.slotsID, static_cast<int>(item.equipmentPart));
+    world->equipment->Equip();
+  }
+};
+
+TEST_F(SaveTest, EquippedAndBagItemsComeBackWhereTheyLayAndChestsDoNot) {
+  Equip(kSword);
+  world->PutInBag(kHelmet);  // bag slot 0
+  GameObject& chest = items::PlaceCopy(world->Template(kChest), world->bag->slots, 1, "江湖宝箱");
+  chest.GetComponent<TreasureChest>()->chestHeld = 3;
+  world->PutInBag(kRobe);  // bag slot 2
+  world->bag->AddXuanJing(world->Template(kStone2));
+  world->bag->ShowXuanJingInBag();  // its copy in bag slot 3
+  ASSERT_TRUE(world->save->SaveGame());
+  const GameData saved = OnDisk();
+  EXPECT_EQ(saved.equipmentSlotsID, std::vector<std::int32_t>{7});
+  EXPECT_EQ(saved.slotsID, (std::vector<std::int32_t>{0, 2}));
+  EXPECT_EQ(saved.xuanJingHeld, std::vector<std::int32_t>{1});
+
+  NewRun();
+  ASSERT_NE(world->Equipped(7), nullptr);
+  EXPECT_EQ(world->Equipped(7)->equipmentName, "铁剑");
+  EXPECT_EQ(world->Equipped(7)->slotsID, 7);
+  EXPECT_FLOAT_EQ(world->Equipped(7)->transform().localScale().x, 0.6f);
+  ASSERT_NE(world->InBag(0), nullptr);
+  EXPECT_EQ(world->InBag(0)->equipmentName, "青布头巾");
+  EXPECT_EQ(world->InBag(2)->equipmentName, "犀皮软甲");
+  ASSERT_NE(world->bag->XuanJingInSlot(0), nullptr);
+  EXPECT_EQ(world->bag->XuanJingInSlot(0)->xuanJingLevel, 2);
+  // The chest is not saved: the stone copy, rebuilt after the bag items, takes its slot.
+  EXPECT_NE(items::ItemIn<XuanJing>(world->bag->slots[1].get()), nullptr);
+  for (const auto& slot : world->bag->slots)
+    EXPECT_EQ(items::ItemIn<TreasureChest>(slot.get()), nullptr);
+  world->RunFor(EquipmentManager::kSumInterval);
+  EXPECT_EQ(world->equipment->sumDamage, 15) << "the totals follow the loaded items";
+}
+
+TEST_F(SaveTest, MoneyIsSavedAsOneCopperTotalAndCarriedBackOnTheFirstFrame) {
+  world->bag->gold = 3;
+  world->bag->silver = 4;
+  world->bag->copper = 5;
+  NewRun();  // by the exit save
+  EXPECT_EQ(OnDisk().money, 3 * 10000 + 4 * 100 + 5);
+  EXPECT_EQ(world->bag->gold, 3);
+  EXPECT_EQ(world->bag->silver, 4);
+  EXPECT_EQ(world->bag->copper, 5);
+}
+
+// Two enhancements in play add a tenth each (15, 16, 17); the file keeps only the level, and
+// the rebuilt item has 15 × 1.1² = 18.15.
+TEST_F(SaveTest, AStatEnhancedTo17InPlayComesBackAs18) {
+  Equip(kSword);
+  Equipment& sword = *world->Equipped(7);
+  for (int i = 0; i < 2; ++i) {
+    sword.enhancement += 1;
+    sword.damage = items::StatAfterEnhancementStep(sword.damage);
+  }
+  ASSERT_EQ(sword.damage, 17);
+  NewRun();
+  ASSERT_NE(world->Equipped(7), nullptr);
+  EXPECT_EQ(world->Equipped(7)->enhancement, 2);
+  EXPECT_EQ(world->Equipped(7)->damage, 18) << "scaled at once, with the window closed";
+}
+
+// A load gives the camera the saved bounds on markers of its own: the town's markers, which
+// the dungeon and stuck recovery send the player back to, keep their places.
+TEST_F(SaveTest, LoadedCameraBoundsLeaveTheTownMarkersWhereTheyAre) {
+  GameObject& farMax = world->engine.CreateObject("远方上界");
+  farMax.transform().SetPosition({120, 30, 0});
+  GameObject& farMin = world->engine.CreateObject("远方下界");
+  farMin.transform().SetPosition({80, 10, 0});
+  world->camera->SetBounds(&farMax, &farMin);
+  world->Player().transform().SetPosition({100, 20, 0});
+  ASSERT_TRUE(world->save->SaveGame());
+  NewRun();
+  EXPECT_EQ(world->Player().transform().position(), Vec3(100, 20, 0));
+  EXPECT_EQ(world->camera->maxPositon->transform().position(), Vec3(120, 30, 0));
+  EXPECT_EQ(world->camera->minPositon->transform().position(), Vec3(80, 10, 0));
+  EXPECT_EQ(world->townMax->transform().position(), Vec3(20, 20, 0));
+  EXPECT_EQ(world->townMin->transform().position(), Vec3(-20, -20, 0));
+}
+
+TEST_F(SaveTest, TheIdsAreAssignedBeforeTheManagerCanLoad) {
+  world.reset();
+  Engine engine{{.fixedStep = BagWorld::kStep}};
+  GameObject equipment("甲"), stone("玄晶"), chest("宝箱");
+  equipment.AddComponent<Equipment>().saveID = 9;
+  stone.AddComponent<XuanJing>().saveID = 9;
+  chest.AddComponent<TreasureChest>().saveID = 9;
+  GameObject& obj = engine.CreateObject("GameSLManager");
+  obj.SetActive(false);
+  auto& manager = obj.AddComponent<GameSLManager>();
+  manager.itemList = {&chest, &equipment, &stone};
+  obj.SetActive(true);
+  EXPECT_EQ(equipment.GetComponent<Equipment>()->saveID, 1);
+  EXPECT_EQ(stone.GetComponent<XuanJing>()->saveID, 2);
+  EXPECT_EQ(chest.GetComponent<TreasureChest>()->saveID, 9) << "chests get no id";
+}
+
+TEST_F(SaveTest, EveryTwoMinutesASaveWithItsNoticeAndAFailedWriteDoesNotStopTheNext) {
+  Text& notice = *world->save->savedText;
+  const double start = world->engine.time();
+  // A file where the save folder belongs: the first automatic save cannot be written.
+  fs::remove_all(dir.path / "Quendrith_Data");
+  std::ofstream(dir.path / "Quendrith_Data") << "in the way";
+  world->RunFor(GameSLManager::kAutoSaveInterval);
+  EXPECT_NEAR(world->engine.time() - start, 120, BagWorld::kStep);
+  EXPECT_TRUE(world->Logged("存档失败"));
+  EXPECT_EQ(notice.text, "保存失败");
+  EXPECT_FALSE(world->Logged("已存档"));
+
+  fs::remove(dir.path / "Quendrith_Data");
+  world->bag->copper = 77;
+  world->RunFor(GameSLManager::kAutoSaveInterval);
+  EXPECT_TRUE(world->Logged("已存档，位置：" + dir.path.string()));
+  EXPECT_EQ(OnDisk().money, 77);
+  EXPECT_TRUE(notice.gameObject().activeSelf());
+  EXPECT_EQ(notice.text, "已自动保存");
+  EXPECT_FALSE(world->Feed().ends_with("\n[系]已自动保存。")) << "the line comes with the hiding";
+  world->RunFor(GameSLManager::kNoticeSeconds);
+  EXPECT_FALSE(notice.gameObject().activeSelf());
+  EXPECT_TRUE(world->Feed().ends_with("\n[系]已自动保存。"));
+}
+
+TEST_F(SaveTest, TheMenusSaveControlSavesAtOnceAndSaysSoForTwoSeconds) {
+  Text& notice = *world->save->savedText;
+  world->bag->copper = 42;
+  world->save->SaveManually();
+  EXPECT_EQ(OnDisk().money, 42);
+  EXPECT_EQ(notice.text, "已手动保存");
+  EXPECT_TRUE(notice.gameObject().activeSelf());
+  world->RunFor(GameSLManager::kNoticeSeconds);
+  EXPECT_FALSE(notice.gameObject().activeSelf());
+  EXPECT_TRUE(world->Feed().ends_with("\n[系]已手动保存。"));
+}
+
+TEST_F(SaveTest, AFileThatCannotBeReadIsSaidInTheFeedAndTheGameStartsFresh) {
+  world->PutInBag(kSword);
+  world.reset();
+  std::ofstream(File(), std::ios::binary | std::ios::trunc) << "not a save";
+  fs::remove(File().string() + ".bak");
+  NewRun();
+  EXPECT_TRUE(world->Feed().ends_with(save::kFeedUnreadable));
+  EXPECT_EQ(world->InBag(0), nullptr);
+}
+
+TEST_F(SaveTest, ANicknameThatIsNotValidUtf8DoesNotStopTheExitSave) {
+  NewRun({.nickname = "\xFF\xFE侠"});
+  world->bag->copper = 9;
+  world.reset();
+  const GameData saved = OnDisk();
+  EXPECT_EQ(saved.money, 9);
+  EXPECT_EQ(saved.playerName, "\xEF\xBF\xBD\xEF\xBF\xBD侠");
+}
+
+}  // namespace
+}  // namespace q::testing
