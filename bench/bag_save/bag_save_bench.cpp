@@ -78,8 +78,8 @@ struct FullWorld {
       if (list[id]->GetComponent<q::XuanJing>()) stoneIds.push_back(id);
     }
     for (int i = 0; i < static_cast<int>(bag->slots.size()); ++i) {
-      auto& item = q::items::PlaceCopy(*list[equipmentIds[i % equipmentIds.size()]], bag->slots, i,
-                                       "item");
+      auto& item =
+          q::items::PlaceCopy(*list[equipmentIds[i % equipmentIds.size()]], bag->slots, i, "item");
       item.GetComponent<q::Equipment>()->enhancement = i % 7;
     }
     for (int i = 0; i < static_cast<int>(bag->xuanJingSlots.size()); ++i)
