@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "accounts.hpp"
+#include "chat_secret.hpp"
 #include "game_server.hpp"
 #include "log.hpp"
 #include "options.hpp"
@@ -51,6 +52,15 @@ int run(const qs::Options& options) {
     return 1;
   }
 
+  // The message names the file and what is wrong with it, never its content.
+  qs::ChatSecret chat_secret{};
+  try {
+    chat_secret = qs::load_or_create_chat_secret(options.chat_secret);
+  } catch (const std::exception& e) {
+    qs::log_error(std::string(e.what()) + " (--chat-secret)");
+    return 1;
+  }
+
   // Hashing takes ~70 ms and 64 MiB a go: a few threads keep logins flowing within bounds.
   asio::thread_pool workers(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
   asio::io_context game_io(1);
@@ -62,6 +72,7 @@ int run(const qs::Options& options) {
   try {
     game.emplace(game_io, asio::ip::tcp::endpoint(address, options.game_port), *store, workers,
                  presence);
+    game->set_chat_secret(chat_secret);
     relay.emplace(relay_io, asio::ip::udp::endpoint(address, options.relay_port), presence,
                   qs::Relay::Settings{});
   } catch (const std::system_error& e) {
@@ -84,7 +95,7 @@ int run(const qs::Options& options) {
   std::fflush(stdout);
   qs::log_info("game server on " + options.listen + ":" + std::to_string(game->port()) +
                ", position relay on " + options.listen + ":" + std::to_string(relay->port()) +
-               ", accounts in " + options.db);
+               ", accounts in " + options.db + ", chat secret in " + options.chat_secret);
 
   std::thread relay_thread([&] { relay_io.run(); });
   game_io.run();

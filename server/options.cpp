@@ -1,6 +1,7 @@
 #include "options.hpp"
 
 #include <charconv>
+#include <filesystem>
 #include <string_view>
 
 namespace quendrith::server {
@@ -29,7 +30,7 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
       value = arg.substr(eq + 1);
     }
     const bool known = name == "--listen" || name == "--game-port" || name == "--relay-port" ||
-                       name == "--db" || name == "--log-level";
+                       name == "--db" || name == "--log-level" || name == "--chat-secret";
     if (!known) return OptionError{"unknown option " + std::string(arg)};
     if (!value) {
       if (i + 1 >= argc) return OptionError{std::string(name) + " needs a value"};
@@ -40,6 +41,9 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
     } else if (name == "--db") {
       if (value->empty()) return OptionError{"--db needs a path"};
       options.db = std::string(*value);
+    } else if (name == "--chat-secret") {
+      if (value->empty()) return OptionError{"--chat-secret needs a path"};
+      options.chat_secret = std::string(*value);
     } else if (name == "--log-level") {
       const auto level = parse_log_level(*value);
       if (!level) return OptionError{"--log-level takes error, warn, info or debug"};
@@ -49,6 +53,10 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
       if (!port) return OptionError{std::string(name) + " takes a port from 0 to 65535"};
       (name == "--game-port" ? options.game_port : options.relay_port) = *port;
     }
+  }
+  if (options.chat_secret.empty()) {
+    options.chat_secret =
+        (std::filesystem::path(options.db).parent_path() / "chat.secret").string();
   }
   return options;
 }
@@ -63,6 +71,8 @@ std::string usage(const std::string& program) {
          "  --relay-port N     UDP port of the position relay (default 7701; 0 picks a free one)\n"
          "  --db PATH          account database, created if missing (default quendrith.db in\n"
          "                     the working directory)\n"
+         "  --chat-secret PATH the secret shared with the chat server, made (owner-only) if\n"
+         "                     missing (default chat.secret next to the database)\n"
          "  --log-level LEVEL  error, warn, info or debug (default info); logs go to stderr\n"
          "  --help             show this text\n"
          "\n"

@@ -17,6 +17,9 @@ struct Options {
   unsigned short game_port = kDefaultGamePort;
   unsigned short relay_port = kDefaultRelayPort;
   std::string db = "quendrith.db";
+  // The secret shared with the chat server; parse_options puts it next to the database unless
+  // --chat-secret names another file.
+  std::string chat_secret;
   LogLevel log_level = LogLevel::info;
 };
 

@@ -56,4 +56,11 @@ std::string TradeCancel(std::string_view own, std::string_view partner) {
   return JoinFields({kTradeCategory, kTradeCancel, own, partner});
 }
 
+std::string ChatTokenRequest() {
+  return JoinFields({kChatCategory, kChatTokenKind});
+}
+std::string ChatTokenReply(std::string_view chatUser, std::string_view token) {
+  return JoinFields({kChatCategory, kChatTokenKind, chatUser, token});
+}
+
 }  // namespace q::protocol

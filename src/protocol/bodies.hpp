@@ -37,4 +37,9 @@ std::string TradeUnlock(std::string_view own, std::string_view partner);
 std::string TradeConfirm(std::string_view own, std::string_view partner);
 std::string TradeCancel(std::string_view own, std::string_view partner);
 
+// ---------- category "2" ----------
+
+std::string ChatTokenRequest();
+std::string ChatTokenReply(std::string_view chatUser, std::string_view token);
+
 }  // namespace q::protocol

@@ -21,6 +21,7 @@ TEST(ServerOptions, DefaultsAndValues) {
   EXPECT_EQ(defaults.relay_port, 7701);
   EXPECT_EQ(defaults.db, "quendrith.db");
   EXPECT_EQ(defaults.log_level, LogLevel::info);
+  EXPECT_EQ(defaults.chat_secret, "chat.secret");
 
   const auto set = std::get<Options>(parse({"--listen", "0.0.0.0", "--game-port=0", "--relay-port",
                                             "65535", "--db", "/tmp/x.db", "--log-level=debug"}));
@@ -29,6 +30,9 @@ TEST(ServerOptions, DefaultsAndValues) {
   EXPECT_EQ(set.relay_port, 65535);
   EXPECT_EQ(set.db, "/tmp/x.db");
   EXPECT_EQ(set.log_level, LogLevel::debug);
+  EXPECT_EQ(set.chat_secret, "/tmp/chat.secret") << "next to the database";
+  EXPECT_EQ(std::get<Options>(parse({"--db", "/tmp/x.db", "--chat-secret=/etc/q/s"})).chat_secret,
+            "/etc/q/s");
 }
 
 TEST(ServerOptions, HelpAndErrors) {
@@ -39,6 +43,7 @@ TEST(ServerOptions, HelpAndErrors) {
                                                                 {"--game-port"},
                                                                 {"--log-level", "loud"},
                                                                 {"--db="},
+                                                                {"--chat-secret="},
                                                                 {"--bogus"},
                                                                 {"stray"}}) {
     EXPECT_TRUE(std::holds_alternative<OptionError>(parse(args))) << args[0];
