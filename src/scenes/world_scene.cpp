@@ -2,6 +2,7 @@
 // revive place and the HUD's manager. The HUD's windows are built in scenes/world/, one a file.
 #include "battle/battle_manager.hpp"
 #include "character/player_stats.hpp"
+#include "chat/chat.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/animator.hpp"
 #include "engine/render/camera.hpp"
@@ -154,6 +155,7 @@ void BuildWorldScene(Engine& engine) {
   m.dungeonMaxPosition = maps.Marker("dungeon", "dungeon_max");
   m.dungeonMinPosition = maps.Marker("dungeon", "dungeon_min");
   m.titleStats = Value<std::string>(v, "titleStats", "level");
+  engine.CreateObject("Chat").AddComponent<Chat>();
   world::BuildHud(m, v);
 }
 

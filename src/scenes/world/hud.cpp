@@ -1,4 +1,5 @@
 // The world HUD: two canvases, the windows in drawing order.
+#include "chat/chat.hpp"
 #include "scenes/style.hpp"
 #include "scenes/world/windows.hpp"
 
@@ -15,6 +16,7 @@ void BuildHud(UIManager& ui, const nlohmann::json& values) {
   BuildControls(hud);
   BuildStatus(hud);
   BuildFeed(hud);
+  if (Chat::instance) BuildChat(hud, *Chat::instance);
   BuildMenu(hud);
   BuildAnnouncement(hud);
   BuildOverlays(hud);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 namespace q {
+class Chat;
 class GameObject;
 class UIManager;
 }  // namespace q
@@ -24,6 +25,8 @@ void BuildControls(const WindowContext& w);
 void BuildStatus(const WindowContext& w);
 // The small feed at the bottom, its button, and the large feed panel it opens.
 void BuildFeed(const WindowContext& w);
+// The chat's summary at the left with its button, and the big chat window it opens.
+void BuildChat(const WindowContext& w, Chat& chat);
 // The round buttons at the top right (menu, map) and the game menu with the stats panel.
 void BuildMenu(const WindowContext& w);
 // The announcement shown when the world opens.
