@@ -169,8 +169,7 @@ void Chat::OnMessages(const std::string& channel, const std::vector<chat::Messag
   if (channel == selectedChannelName) ShowChannel(selectedChannelName);
   const int index = ChannelIndex(channel);
   if (index >= 0 && index < 6 && record.MessageCount() > 0) {
-    AppendSummary(
-        chat::SummaryLine(index, channel, record.senders.back(), record.messages.back()));
+    AppendSummary(chat::SummaryLine(index, channel, record.senders.back(), record.messages.back()));
   }
   if (smallChannelText) smallChannelText->text = allChannelText;
 }
@@ -200,8 +199,8 @@ void Chat::OnPrivateData(const std::string& channel, const std::string& sender,
 }
 
 void Chat::OnError(const chat::Error& e) {
-  Log::Warning(std::string("聊天错误：") + KindName(e.kind) + " " + e.channel + " " +
-               e.condition + (e.text.empty() ? "" : " (" + e.text + ")"));
+  Log::Warning(std::string("聊天错误：") + KindName(e.kind) + " " + e.channel + " " + e.condition +
+               (e.text.empty() ? "" : " (" + e.text + ")"));
   if (e.kind != chat::ErrorKind::MessageRefused) return;
   if (e.condition == "policy-violation") {
     Feed("发言太快了，请稍等片刻再说。");

@@ -102,8 +102,7 @@ class Chat : public Component, public chat::Listener, public ServerReplyReceiver
   void OnDisconnected(const std::string& reason) override;
   void OnSubscribed(const std::vector<std::string>& channels,
                     const std::vector<bool>& results) override;
-  void OnMessages(const std::string& channel,
-                  const std::vector<chat::Message>& messages) override;
+  void OnMessages(const std::string& channel, const std::vector<chat::Message>& messages) override;
   void OnPrivateMessage(const std::string& channel, const std::string& sender,
                         const std::string& text) override;
   void OnPrivateData(const std::string& channel, const std::string& sender,
@@ -122,7 +121,7 @@ class Chat : public Component, public chat::Listener, public ServerReplyReceiver
   bool waitingForLogin_ = false;
   chat::ChatAddress address_;
   std::map<std::string, chat::ChannelRecord> records_;
-  std::deque<std::size_t> summaryLineSizes_;  // of allChannelText's lines, oldest first
+  std::deque<std::size_t> summaryLineSizes_;          // of allChannelText's lines, oldest first
   std::map<std::string, std::string> conversations_;  // "own:other" → its room
 };
 

@@ -67,8 +67,8 @@ std::string ToStringSystemMessages(const ChannelRecord& r) {
 
 HistoryFormatter HistoryFormatterFor(int index) {
   static constexpr std::array<HistoryFormatter, 6> formatters{
-      ToStringWorldMessages, ToStringLocalMessages, ToStringGangMessages,
-      ToStringPrivateMessages, ToStringTeamMessages, ToStringSystemMessages};
+      ToStringWorldMessages,   ToStringLocalMessages, ToStringGangMessages,
+      ToStringPrivateMessages, ToStringTeamMessages,  ToStringSystemMessages};
   return index >= 0 && index < 6 ? formatters[static_cast<std::size_t>(index)] : nullptr;
 }
 

@@ -41,9 +41,8 @@ void BuildChat(const WindowContext& w, Chat& chat) {
 
   // The summary: every channel's newest lines, over the world at the left, under a title bar
   // with the button that opens the big window.
-  Image& summary =
-      ui::MakeImage(w.canvas, "ChatSummary", Place::At({0, 0}, {24, 530}, {620, 310}),
-                    Color::Bytes(10, 12, 18, 110), {}, true);
+  Image& summary = ui::MakeImage(w.canvas, "ChatSummary", Place::At({0, 0}, {24, 530}, {620, 310}),
+                                 Color::Bytes(10, 12, 18, 110), {}, true);
   GameObject& s = summary.gameObject();
   ui::MakeImage(s, "TitleBar", Place::At({0, 1}, {0, 0}, {620, 56}), Color::Bytes(26, 18, 16, 190),
                 {}, false);
