@@ -91,6 +91,8 @@ void GameServer::on_message(Session& session, std::string_view body) {
     handle_sign_in(session, fields);
   } else if (fields[0] == protocol::kTradeCategory) {
     handle_trade(session, fields);
+  } else if (fields[0] == protocol::kChatCategory) {
+    handle_chat(session, fields);
   } else if (log_enabled(LogLevel::debug)) {
     log_debug("connection " + std::to_string(session.id()) + " sent unknown category \"" +
               printable(fields[0]) + "\"; dropped");

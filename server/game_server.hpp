@@ -10,12 +10,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "accounts.hpp"
+#include "chat_secret.hpp"
 #include "login_throttle.hpp"
 #include "password.hpp"
 #include "presence.hpp"
@@ -37,6 +39,8 @@ class GameServer {
   void start();
   // Stops accepting and closes every connection.
   void stop();
+  // Chat tokens ("2\n0") are signed with `secret`; until it is set, none are issued.
+  void set_chat_secret(const ChatSecret& secret) { chat_secret_ = secret; }
 
   // Called by sessions.
   void on_message(Session& session, std::string_view body);
@@ -59,6 +63,7 @@ class GameServer {
   // The player's trade ends: its partner is told.
   void leave_trades(std::string_view nickname);
   void deliver(const std::vector<TradeTable::Delivery>& deliveries);
+  void handle_chat(Session& session, const std::vector<std::string_view>& fields);
 
   // Runs `job` on a worker with the session's later messages held back; `done` then runs on
   // the I/O thread with the job's result, for a session that is still open.
@@ -80,6 +85,7 @@ class GameServer {
   LoginThrottle throttle_;
   TradeTable trades_;
   TradeTable::Online online_;
+  std::optional<ChatSecret> chat_secret_;
   std::uint64_t next_id_ = 1;
   bool stopped_ = false;
   std::array<char, 64 * 1024> read_buffer_{};

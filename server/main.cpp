@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "accounts.hpp"
+#include "chat_secret.hpp"
 #include "game_server.hpp"
 #include "item_count.hpp"
 #include "log.hpp"
@@ -63,6 +64,15 @@ int run(const qs::Options& options) {
   const int item_count = std::get<int>(items);
   if (item_count == 0) qs::log_warn("the item catalogue is empty: no item can be traded");
 
+  // The message names the file and what is wrong with it, never its content.
+  qs::ChatSecret chat_secret{};
+  try {
+    chat_secret = qs::load_or_create_chat_secret(options.chat_secret);
+  } catch (const std::exception& e) {
+    qs::log_error(std::string(e.what()) + " (--chat-secret)");
+    return 1;
+  }
+
   // Hashing takes ~70 ms and 64 MiB a go: a few threads keep logins flowing within bounds.
   asio::thread_pool workers(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
   asio::io_context game_io(1);
@@ -74,6 +84,7 @@ int run(const qs::Options& options) {
   try {
     game.emplace(game_io, asio::ip::tcp::endpoint(address, options.game_port), *store, workers,
                  presence, qs::TradeTable::Settings{.item_count = item_count});
+    game->set_chat_secret(chat_secret);
     relay.emplace(relay_io, asio::ip::udp::endpoint(address, options.relay_port), presence,
                   relay_settings);
   } catch (const std::system_error& e) {
@@ -97,7 +108,7 @@ int run(const qs::Options& options) {
   qs::log_info("game server on " + options.listen + ":" + std::to_string(game->port()) +
                ", position relay on " + options.listen + ":" + std::to_string(relay->port()) +
                ", accounts in " + options.db + ", " + std::to_string(item_count) + " items in " +
-               options.item_catalogue);
+               options.item_catalogue + ", chat secret in " + options.chat_secret);
 
   std::thread relay_thread([&] { relay_io.run(); });
   game_io.run();

@@ -1,6 +1,7 @@
 #include "options.hpp"
 
 #include <charconv>
+#include <filesystem>
 #include <string_view>
 
 namespace quendrith::server {
@@ -30,7 +31,8 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
     }
     const bool known = name == "--listen" || name == "--game-port" || name == "--relay-port" ||
                        name == "--db" || name == "--item-catalogue" || name == "--log-level" ||
-                       name == "--world";
+                       name == "--world" ||
+                       name == "--chat-secret";
     if (!known) return OptionError{"unknown option " + std::string(arg)};
     if (!value) {
       if (i + 1 >= argc) return OptionError{std::string(name) + " needs a value"};
@@ -46,6 +48,9 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
       options.item_catalogue = std::string(*value);
     } else if (name == "--world") {
       options.world = std::string(*value);
+    } else if (name == "--chat-secret") {
+      if (value->empty()) return OptionError{"--chat-secret needs a path"};
+      options.chat_secret = std::string(*value);
     } else if (name == "--log-level") {
       const auto level = parse_log_level(*value);
       if (!level) return OptionError{"--log-level takes error, warn, info or debug"};
@@ -55,6 +60,10 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
       if (!port) return OptionError{std::string(name) + " takes a port from 0 to 65535"};
       (name == "--game-port" ? options.game_port : options.relay_port) = *port;
     }
+  }
+  if (options.chat_secret.empty()) {
+    options.chat_secret =
+        (std::filesystem::path(options.db).parent_path() / "chat.secret").string();
   }
   return options;
 }
@@ -77,6 +86,8 @@ std::string usage(const std::string& program) {
          "  --world PATH       world file with the maps' places; the relay sends each client\n"
          "                     only the players on its own map (default: the shipped\n"
          "                     maps/quendrith.world); --world= sends every client every player\n"
+         "  --chat-secret PATH the secret shared with the chat server, made (owner-only) if\n"
+         "                     missing (default chat.secret next to the database)\n"
          "  --log-level LEVEL  error, warn, info or debug (default info); logs go to stderr\n"
          "  --help             show this text\n"
          "\n"

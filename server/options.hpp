@@ -20,6 +20,9 @@ struct Options {
   unsigned short relay_port = kDefaultRelayPort;
   std::string db = "quendrith.db";
   std::string item_catalogue = kDefaultItemCatalogue;
+  // The secret shared with the chat server; parse_options puts it next to the database unless
+  // --chat-secret names another file.
+  std::string chat_secret;
   LogLevel log_level = LogLevel::info;
   // The world file the relay reads the maps from; unset: the shipped one; empty: none, so
   // every client hears every player.

@@ -12,6 +12,9 @@ local muc = module:depends("muc");
 
 local room_nodes = module:get_option_set("quendrith_rooms", {});
 local max_chars = module:get_option_number("quendrith_chat_max_chars", 200);
+-- A private message may carry bytes instead of a text, base64 in <data/>; never to a whole room.
+local data_ns = "urn:quendrith:chat:data";
+local max_data = module:get_option_number("quendrith_chat_max_data", 4096);
 local burst = module:get_option_number("quendrith_chat_burst", 5);
 local period = module:get_option_number("quendrith_chat_period", 10);
 
@@ -63,10 +66,17 @@ local function check_message(event)
 	local stanza, origin = event.stanza, event.origin;
 	if stanza.attr.type == "error" then return; end
 	local body = stanza:get_child_text("body");
-	if not body then return; end
-	local length = utf8.len(body);
-	if not length or length > max_chars then
-		origin.send(st.error_reply(stanza, "modify", "not-acceptable", "Message too long", module.host));
+	local data = stanza:get_child_text("data", data_ns);
+	if not body and not data then return; end
+	if body then
+		local length = utf8.len(body);
+		if not length or length > max_chars then
+			origin.send(st.error_reply(stanza, "modify", "not-acceptable", "Message too long", module.host));
+			return true;
+		end
+	end
+	if data and (#data > max_data or stanza.attr.type == "groupchat") then
+		origin.send(st.error_reply(stanza, "modify", "not-acceptable", "Data too long or not private", module.host));
 		return true;
 	end
 	local sender = jid_bare(stanza.attr.from);

@@ -22,6 +22,8 @@ constexpr const char* kMucNs = "http://jabber.org/protocol/muc";
 constexpr const char* kMucUserNs = "http://jabber.org/protocol/muc#user";
 constexpr const char* kDelayNs = "urn:xmpp:delay";
 constexpr const char* kStanzaErrorNs = "urn:ietf:params:xml:ns:xmpp-stanzas";
+// Bytes in a private message: base64 in <data xmlns=kDataNs/>, in place of a body.
+constexpr const char* kDataNs = "urn:quendrith:chat:data";
 
 // One read takes at most 4096 bytes; a frame reads on while more is waiting, up to this many.
 constexpr int kMaxReadsPerService = 32;
@@ -365,8 +367,10 @@ struct ChatService::Impl {
     xmpp_stanza_release(presence);
   }
 
+  // A message to the room, or to one occupant (`nick`); with `data`, bytes in place of text.
   std::string SendMessage(const std::string& channelName, const std::string* nick,
-                          std::string_view text) {
+                          std::string_view text,
+                          const std::span<const std::uint8_t>* data = nullptr) {
     if (state != State::Connected) return "";
     const Channel* channel = ByName(channelName);
     auto join = joins.find(channelName);
@@ -374,13 +378,29 @@ struct ChatService::Impl {
         join->second.phase == Join::Phase::Refused) {
       return "";
     }
-    const std::string body = CleanChatText(text);
-    if (body.empty()) return "";
+    std::string body;
+    std::string encoded;
+    if (data) {
+      if (!nick || data->empty() || data->size() > kMaxPrivateData) return "";
+      encoded = Owned(ctx, xmpp_base64_encode(ctx, data->data(), data->size())).str();
+      if (encoded.empty()) return "";
+    } else {
+      body = CleanChatText(text);
+      if (body.empty()) return "";
+    }
     const std::string id = NewId('m');
     const std::string to = nick ? RoomJid(*channel) + "/" + *nick : RoomJid(*channel);
     xmpp_stanza_t* message =
         xmpp_message_new(ctx, nick ? "chat" : "groupchat", to.c_str(), id.c_str());
-    xmpp_message_set_body(message, body.c_str());
+    if (data) {
+      xmpp_stanza_t* payload = NewTag(ctx, "data", kDataNs);
+      xmpp_stanza_t* content = xmpp_stanza_new(ctx);
+      xmpp_stanza_set_text(content, encoded.c_str());
+      xmpp_stanza_add_child_ex(payload, content, 0);
+      xmpp_stanza_add_child_ex(message, payload, 0);
+    } else {
+      xmpp_message_set_body(message, body.c_str());
+    }
     if (nick) xmpp_stanza_add_child_ex(message, NewTag(ctx, "x", kMucUserNs), 0);
     xmpp_send(conn, message);
     xmpp_stanza_release(message);
@@ -438,11 +458,33 @@ struct ChatService::Impl {
       }
       return;
     }
-    if (!body.empty() && !sender.empty()) {
+    if (sender.empty()) return;
+    if (xmpp_stanza_t* payload = xmpp_stanza_get_child_by_name_and_ns(stanza, "data", kDataNs)) {
+      DeliverData(*channel, sender, payload);
+    } else if (!body.empty()) {
       Queue([name = channel->name, sender, text = body.str()](Listener& l) {
         l.OnPrivateMessage(name, sender, text);
       });
     }
+  }
+
+  void DeliverData(const Channel& channel, const std::string& sender, xmpp_stanza_t* payload) {
+    const std::string encoded = Owned(ctx, xmpp_stanza_get_text(payload)).str();
+    unsigned char* decoded = nullptr;
+    std::size_t size = 0;
+    xmpp_base64_decode_bin(ctx, encoded.c_str(), encoded.size(), &decoded, &size);
+    if (!decoded || size == 0 || size > kMaxPrivateData) {
+      if (decoded) xmpp_free(ctx, decoded);
+      Queue([line = "dropped unreadable private data from " + sender](Listener& l) {
+        l.OnDiagnostic(Level::Warning, line);
+      });
+      return;
+    }
+    std::vector<std::uint8_t> bytes(decoded, decoded + size);
+    xmpp_free(ctx, decoded);
+    Queue([name = channel.name, sender, bytes = std::move(bytes)](Listener& l) {
+      l.OnPrivateData(name, sender, bytes);
+    });
   }
 
   void FinishJoin(const Channel& channel, Join& join) {
@@ -530,6 +572,11 @@ std::string ChatService::Publish(const std::string& channel, std::string_view te
 std::string ChatService::SendPrivate(const std::string& channel, const std::string& nickname,
                                      std::string_view text) {
   return impl_->SendMessage(channel, &nickname, text);
+}
+
+std::string ChatService::SendPrivateData(const std::string& channel, const std::string& nickname,
+                                         std::span<const std::uint8_t> data) {
+  return impl_->SendMessage(channel, &nickname, {}, &data);
 }
 
 void ChatService::Service() {

@@ -5,7 +5,10 @@
 // and once more at its end for a quicker round trip), and every callback runs inside Service()
 // on the owner's thread. The library's own log reaches the listener from info level up only;
 // its debug output, which shows the stanzas and so the login token, is never produced.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +67,9 @@ class Listener {
   // A private message to us from an occupant of the channel's room.
   virtual void OnPrivateMessage(const std::string& channel, const std::string& sender,
                                 const std::string& text) = 0;
+  // Bytes sent to us by SendPrivateData from an occupant of the channel's room.
+  virtual void OnPrivateData(const std::string& channel, const std::string& sender,
+                             const std::vector<std::uint8_t>& data) = 0;
   virtual void OnError(const Error& error) = 0;
   virtual void OnDiagnostic(Level level, const std::string& line) = 0;
 };
@@ -107,6 +113,14 @@ class ChatService {
   // Sends `text`, cleaned likewise, to the occupant `nickname` of the channel's room only.
   std::string SendPrivate(const std::string& channel, const std::string& nickname,
                           std::string_view text);
+
+  // The most SendPrivateData takes; the chat server refuses more.
+  static constexpr std::size_t kMaxPrivateData = 3072;
+
+  // Sends `data` (at most kMaxPrivateData bytes) to the occupant `nickname` of the channel's
+  // room only. Returns the message id, or "" when nothing was sent.
+  std::string SendPrivateData(const std::string& channel, const std::string& nickname,
+                              std::span<const std::uint8_t> data);
 
   // Reads what has arrived, sends what is queued, and runs the callbacks. Never waits.
   void Service();

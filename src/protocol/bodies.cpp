@@ -73,4 +73,11 @@ std::string TradeDone(std::string_view partner, std::string_view addressee) {
   return JoinFields({kTradeCategory, kTradeCommit, partner, addressee});
 }
 
+std::string ChatTokenRequest() {
+  return JoinFields({kChatCategory, kChatTokenKind});
+}
+std::string ChatTokenReply(std::string_view chatUser, std::string_view token) {
+  return JoinFields({kChatCategory, kChatTokenKind, chatUser, token});
+}
+
 }  // namespace q::protocol

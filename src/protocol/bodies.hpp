@@ -44,5 +44,9 @@ std::string TradeCancel(std::string_view own, std::string_view partner);
 
 // Server to client: the trade between `partner` and `addressee` is done.
 std::string TradeDone(std::string_view partner, std::string_view addressee);
+// ---------- category "2" ----------
+
+std::string ChatTokenRequest();
+std::string ChatTokenReply(std::string_view chatUser, std::string_view token);
 
 }  // namespace q::protocol

@@ -8,7 +8,6 @@ namespace q::protocol {
 // ---------- field 0 ----------
 inline constexpr std::string_view kSignInCategory = "0";
 inline constexpr std::string_view kTradeCategory = "1";
-// Reserved for the chat-service token; nothing sends or handles it yet.
 inline constexpr std::string_view kChatCategory = "2";
 
 // ---------- category "0": registration, login, nickname ----------
@@ -54,7 +53,8 @@ inline constexpr std::string_view kTradeCommit = "9";
 
 // ---------- category "2": chat ----------
 
-// Reserved: the client asks for a chat token, the server answers with user and token.
+// Field 1 in both directions. The client asks "2\n0" once it is logged in with a nickname; the
+// server answers "2\n0\n<chat user>\n<token>" (docs/chat.md), and nothing without a nickname.
 inline constexpr std::string_view kChatTokenKind = "0";
 
 }  // namespace q::protocol

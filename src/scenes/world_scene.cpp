@@ -4,6 +4,7 @@
 // file.
 #include "battle/battle_manager.hpp"
 #include "character/player_stats.hpp"
+#include "chat/chat.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/animator.hpp"
 #include "engine/render/camera.hpp"
@@ -176,6 +177,7 @@ void BuildWorldScene(Engine& engine) {
   m.dungeonMaxPosition = maps.Marker("dungeon", "dungeon_max");
   m.dungeonMinPosition = maps.Marker("dungeon", "dungeon_min");
   m.titleStats = Value<std::string>(v, "titleStats", "level");
+  engine.CreateObject("Chat").AddComponent<Chat>();
   world::BuildHud(m, v);
   WireNpcDialogs(engine, maps, v);
 }

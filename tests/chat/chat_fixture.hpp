@@ -29,6 +29,11 @@ struct Recorder : q::chat::Listener {
   std::vector<std::vector<bool>> subscribedResults;
   std::vector<std::vector<Received>> batches;  // one per OnMessages call
   std::vector<Received> privates;              // message.sender and .text
+  struct Data {
+    std::string channel, sender;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Data> data;
   std::vector<q::chat::Error> errors;
   std::vector<std::string> diagnostics;
   std::vector<std::string> order;  // "subscribed" and "messages:<channel>" as they came
@@ -52,6 +57,10 @@ struct Recorder : q::chat::Listener {
   void OnPrivateMessage(const std::string& channel, const std::string& sender,
                         const std::string& text) override {
     privates.push_back({channel, {sender, text, false}});
+  }
+  void OnPrivateData(const std::string& channel, const std::string& sender,
+                     const std::vector<std::uint8_t>& bytes) override {
+    data.push_back({channel, sender, bytes});
   }
   void OnError(const q::chat::Error& error) override { errors.push_back(error); }
   void OnDiagnostic(q::chat::Level, const std::string& line) override {

@@ -96,6 +96,32 @@ TEST_F(ChatTest, APrivateMessageReachesOnlyTheOccupantItIsFor) {
   EXPECT_TRUE(c.recorder.messages().empty());
 }
 
+TEST_F(ChatTest, PrivateBytesArriveWholeAlsoWhenSentToOneself) {
+  StartServer();
+  ChatClient& a = InRooms("u1", "甲");
+  ChatClient& b = InRooms("u2", "乙");
+  const std::vector<std::uint8_t> zeros(2048, 0);
+  std::vector<std::uint8_t> most(q::chat::ChatService::kMaxPrivateData);
+  for (std::size_t i = 0; i < most.size(); ++i) most[i] = static_cast<std::uint8_t>(i * 7);
+  EXPECT_FALSE(a.service.SendPrivateData("密", "甲", zeros).empty());
+  EXPECT_FALSE(b.service.SendPrivateData("世", "甲", most).empty());
+  most.push_back(1);
+  EXPECT_TRUE(b.service.SendPrivateData("世", "甲", most).empty()) << "over the limit";
+  EXPECT_TRUE(b.service.SendPrivateData("世", "甲", {}).empty());
+  ASSERT_TRUE(PumpUntil([&] { return a.recorder.data.size() == 2; }));
+  EXPECT_EQ(a.recorder.data[0].channel, "密");
+  EXPECT_EQ(a.recorder.data[0].sender, "甲");
+  EXPECT_EQ(a.recorder.data[0].bytes, zeros);
+  EXPECT_EQ(a.recorder.data[1].sender, "乙");
+  most.pop_back();
+  EXPECT_EQ(a.recorder.data[1].bytes, most);
+  PumpFor(std::chrono::milliseconds(100));
+  EXPECT_TRUE(b.recorder.data.empty());
+  EXPECT_TRUE(a.recorder.privates.empty());
+  EXPECT_TRUE(a.recorder.messages().empty()) << "bytes never reach a room";
+  EXPECT_TRUE(a.recorder.errors.empty());
+}
+
 TEST_F(ChatTest, LoginsWithoutAValidTokenForTheirUserAreRefused) {
   StartServer();
   server::ChatSecret other = secret();

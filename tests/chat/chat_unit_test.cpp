@@ -64,6 +64,10 @@ struct FailureListener : Listener {
   void OnPrivateMessage(const std::string&, const std::string&, const std::string&) override {
     ++other;
   }
+  void OnPrivateData(const std::string&, const std::string&,
+                     const std::vector<std::uint8_t>&) override {
+    ++other;
+  }
   void OnError(const Error&) override { ++other; }
   void OnDiagnostic(Level, const std::string&) override {}
 };

@@ -49,9 +49,10 @@ def _tail(path, limit=4000):
 class Server:
     """quendrith-server on 127.0.0.1 with a database in a temporary folder."""
 
-    def __init__(self, bin_dir, work):
+    def __init__(self, bin_dir, work, extra_args=()):
         self.binary = os.path.join(bin_dir, "quendrith-server")
         self.work = work
+        self.extra_args = list(extra_args)
         self.log = os.path.join(work, "server.log")
         self.proc = None
         self.game_port = None
@@ -61,7 +62,7 @@ class Server:
         with open(self.log, "w", encoding="utf-8") as log:
             self.proc = subprocess.Popen(
                 [self.binary, "--listen", "127.0.0.1", "--game-port", "0", "--relay-port", "0",
-                 "--db", os.path.join(self.work, "accounts.db")],
+                 "--db", os.path.join(self.work, "accounts.db")] + self.extra_args,
                 stdout=subprocess.PIPE, stderr=log, stdin=subprocess.DEVNULL)
         try:
             self._read_ports()
@@ -100,6 +101,45 @@ class Server:
 
     def log_text(self):
         return _tail(self.log)
+
+
+SCRIPTS_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
+
+
+class ChatServer:
+    """The chat server (Prosody) on a free loopback port, with its secret and data in `work`.
+
+    scripts/prosody-start makes the secret; hand `secret` to quendrith-server as --chat-secret.
+    The server also ends by itself when this test process does (--stop-with)."""
+
+    def __init__(self, work):
+        self.secret = os.path.join(work, "chat.secret")
+        self.dir = os.path.join(work, "prosody")
+        self.pid = None
+        self.port = None
+
+    def __enter__(self):
+        started = subprocess.run(
+            [os.path.join(SCRIPTS_DIR, "prosody-start"), "--secret", self.secret, "--dir",
+             self.dir, "--stop-with", str(os.getpid())],
+            capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=60)
+        if started.returncode != 0:
+            raise E2EFailure("the chat server did not start:\n" + started.stdout + started.stderr)
+        for line in started.stdout.splitlines():
+            words = line.split()
+            if len(words) == 2 and words[0] == "pid":
+                self.pid = int(words[1])
+            elif len(words) == 2 and words[0] == "port":
+                self.port = int(words[1])
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run([os.path.join(SCRIPTS_DIR, "prosody-stop"), self.dir],
+                       capture_output=True, stdin=subprocess.DEVNULL, timeout=30)
+        return False
+
+    def log_text(self):
+        return _tail(os.path.join(self.dir, "prosody.log"))
 
 
 class Output:
@@ -169,7 +209,7 @@ class Client:
     """One headless client run: its script, its data folder and its output."""
 
     def __init__(self, bin_dir, server, work, name, script, data_dir=None, fixed_step=False,
-                 size=None, game_port=None):
+                 size=None, game_port=None, env=None):
         self.binary = os.path.join(bin_dir, "quendrith")
         self.name = name
         self.script = script
@@ -188,6 +228,7 @@ class Client:
             "QUENDRITH_SERVER": f"127.0.0.1:{game_port or server.game_port}",
             "QUENDRITH_RELAY": f"127.0.0.1:{server.relay_port}",
         })
+        self.env.update(env or {})
         self.proc = None
 
     def start(self):

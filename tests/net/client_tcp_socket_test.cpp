@@ -85,13 +85,14 @@ TEST_F(LinkTest, UnaddressedAndUnknownMessagesAreDroppedAndReceivingGoesOn) {
   LoopbackPeer peer;
   auto& signIn = engine.CreateObject("SignIn").AddComponent<RecordingReceiver>("0");
   Connected(peer);
-  // No trade window exists during the sign-in; category "7" does not exist at all; an empty
-  // body is one empty field, an unknown category too.
-  ASSERT_TRUE(peer.Write(
-      Concat({Packet("1\n0\nA1"), Packet("7\n1"), Packet(""), Packet("0\r\n5"), Packet("0\n2")})));
+  // No trade window and no chat exist during the sign-in; category "7" does not exist at all;
+  // an empty body is one empty field, an unknown category too.
+  ASSERT_TRUE(peer.Write(Concat({Packet("1\n0\nA1"), Packet("2\n0\nu1\nt"), Packet("7\n1"),
+                                 Packet(""), Packet("0\r\n5"), Packet("0\n2")})));
   ASSERT_TRUE(RunFramesUntil(engine, [&] { return signIn.handled.size() >= 1; }));
   EXPECT_EQ(signIn.handled[0].fields, (Fields{"0", "2"}));
   EXPECT_EQ(log.Count("消息没有接收者，已丢弃：类别1，种类0"), 1);
+  EXPECT_EQ(log.Count("消息没有接收者，已丢弃：类别2，种类0"), 1);
   EXPECT_EQ(log.Count("没有得到暗号或暗号错误！"), 3);
   // Still receiving.
   ASSERT_TRUE(peer.Write(Packet("0\n6")));

@@ -24,6 +24,7 @@ TEST(ServerOptions, DefaultsAndValues) {
   EXPECT_EQ(defaults.item_catalogue, kDefaultItemCatalogue);
   EXPECT_TRUE(defaults.item_catalogue.ends_with("assets/items/catalogue.json"));
   EXPECT_FALSE(defaults.world);  // the shipped world file
+  EXPECT_EQ(defaults.chat_secret, "chat.secret");
 
   const auto set = std::get<Options>(
       parse({"--listen", "0.0.0.0", "--game-port=0", "--relay-port", "65535", "--db", "/tmp/x.db",
@@ -37,6 +38,9 @@ TEST(ServerOptions, DefaultsAndValues) {
 
   EXPECT_EQ(std::get<Options>(parse({"--world", "/srv/q.world"})).world, "/srv/q.world");
   EXPECT_EQ(std::get<Options>(parse({"--world="})).world, "");  // no layout
+  EXPECT_EQ(set.chat_secret, "/tmp/chat.secret") << "next to the database";
+  EXPECT_EQ(std::get<Options>(parse({"--db", "/tmp/x.db", "--chat-secret=/etc/q/s"})).chat_secret,
+            "/etc/q/s");
 }
 
 TEST(ServerOptions, HelpAndErrors) {
@@ -48,6 +52,7 @@ TEST(ServerOptions, HelpAndErrors) {
                                                                 {"--log-level", "loud"},
                                                                 {"--db="},
                                                                 {"--item-catalogue="},
+                                                                {"--chat-secret="},
                                                                 {"--bogus"},
                                                                 {"stray"}}) {
     EXPECT_TRUE(std::holds_alternative<OptionError>(parse(args))) << args[0];

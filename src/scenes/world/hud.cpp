@@ -2,6 +2,7 @@
 #include "items/equipment_manager.hpp"
 #include "items/inventory_manager.hpp"
 #include "save/scene/game_sl_manager.hpp"
+#include "chat/chat.hpp"
 #include "scenes/style.hpp"
 #include "scenes/world/windows.hpp"
 
@@ -23,6 +24,7 @@ void BuildHud(UIManager& ui, const nlohmann::json& values) {
     BuildEquipmentWindow(hud, *equipment);
   if (InventoryManager* bag = InventoryManager::instance) BuildBag(hud, *bag);
   BuildDialog(hud);
+  if (Chat::instance) BuildChat(hud, *Chat::instance);
   BuildMenu(hud);
   BuildAnnouncement(hud);
   BuildOverlays(hud);

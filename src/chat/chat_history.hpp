@@ -1,0 +1,40 @@
+#pragma once
+// What the chat windows show: each channel's stored messages, the six history formatters of the
+// big window and the summary's line. Senders and texts are player text: they go into the
+// mark-up escaped, so "<size=200>" shows as typed.
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace q::chat {
+
+// The messages a channel has received, in order of arrival, newest last; past `capacity` the
+// oldest go, so a flood can grow neither memory nor the window's rebuild without bound.
+struct ChannelRecord {
+  std::deque<std::string> senders;
+  std::deque<std::string> messages;
+
+  std::size_t MessageCount() const { return messages.size(); }
+  void Add(std::string sender, std::string message, std::size_t capacity);
+};
+
+// One formatter per channel index, 0 to 5: "\n<color=\"#FFFF00\">[世]{sender}：{message}</color>"
+// for each stored message, oldest first; "" for a channel with none.
+std::string ToStringWorldMessages(const ChannelRecord& record);
+std::string ToStringLocalMessages(const ChannelRecord& record);
+std::string ToStringGangMessages(const ChannelRecord& record);
+std::string ToStringPrivateMessages(const ChannelRecord& record);
+std::string ToStringTeamMessages(const ChannelRecord& record);
+std::string ToStringSystemMessages(const ChannelRecord& record);
+
+// The formatter of channel index `index`; null outside 0 to 5.
+using HistoryFormatter = std::string (*)(const ChannelRecord&);
+HistoryFormatter HistoryFormatterFor(int index);
+
+// The summary's line for a message of channel index `index` (0 to 5):
+// "\n<color=\"#FFFF00\">[" + channel + "]" + sender + ":" + message + "</color>".
+std::string SummaryLine(int index, std::string_view channel, std::string_view sender,
+                        std::string_view message);
+
+}  // namespace q::chat
