@@ -63,6 +63,11 @@ struct FullWorld {
     engine.RunFrame();
   }
   ~FullWorld() {
+    // The player's exit save goes while the folder is still there.
+    if (auto* player = q::UIManager::instance->player.get()) {
+      engine.Destroy(*player);
+      engine.RunFrame();
+    }
     q::Text::SetMetrics(nullptr);
     std::error_code ec;
     fs::remove_all(data, ec);
@@ -78,8 +83,8 @@ struct FullWorld {
       if (list[id]->GetComponent<q::XuanJing>()) stoneIds.push_back(id);
     }
     for (int i = 0; i < static_cast<int>(bag->slots.size()); ++i) {
-      auto& item = q::items::PlaceCopy(*list[equipmentIds[i % equipmentIds.size()]], bag->slots, i,
-                                       "item");
+      auto& item =
+          q::items::PlaceCopy(*list[equipmentIds[i % equipmentIds.size()]], bag->slots, i, "item");
       item.GetComponent<q::Equipment>()->enhancement = i % 7;
     }
     for (int i = 0; i < static_cast<int>(bag->xuanJingSlots.size()); ++i)

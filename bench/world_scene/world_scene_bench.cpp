@@ -2,7 +2,10 @@
 // system feed of 10 000 lines; updates alone and with drawing at 1280×720 in software.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "engine/core/engine.hpp"
@@ -13,6 +16,7 @@
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_renderer.hpp"
+#include "save/scene/game_sl_manager.hpp"
 #include "scenes/scenes.hpp"
 #include "world/hud/ui_manager.hpp"
 #include "world/movement/move_and_position_sync.hpp"
@@ -21,6 +25,7 @@
 namespace {
 
 struct World {
+  std::filesystem::path data;
   std::unique_ptr<q::text::FontLibrary> fonts;
   q::Engine engine{{.fixedStep = 1.0 / 120}};
   q::EventSystem events{engine};
@@ -34,6 +39,11 @@ struct World {
     engine.input().screenHeight = 720;
     q::scenes::RegisterScenes(engine);
     engine.LoadSceneNow(1);
+    // The game's save goes to a scratch folder, never to the player's data.
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quendrith-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) data = pattern;
+    q::GameSLManager::instance->dataDirectory = data;
     engine.RunFrame();
     q::UIManager* ui = q::UIManager::instance;
     if (auto* ann = ui->announcement.get()) ann->SetActive(false);
@@ -55,7 +65,15 @@ struct World {
     }
     engine.RunFrame();
   }
-  ~World() { q::Text::SetMetrics(nullptr); }
+  ~World() {
+    if (auto* player = q::UIManager::instance->player.get()) {
+      engine.Destroy(*player);
+      engine.RunFrame();
+    }
+    q::Text::SetMetrics(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+  }
 
   // Every avatar gets a new target now and then, so they keep walking.
   void Steer(std::uint64_t frame) {
