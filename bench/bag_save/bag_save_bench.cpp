@@ -63,6 +63,11 @@ struct FullWorld {
     engine.RunFrame();
   }
   ~FullWorld() {
+    // The player's exit save goes while the folder is still there.
+    if (auto* player = q::UIManager::instance->player.get()) {
+      engine.Destroy(*player);
+      engine.RunFrame();
+    }
     q::Text::SetMetrics(nullptr);
     std::error_code ec;
     fs::remove_all(data, ec);

@@ -4,7 +4,10 @@
 // screen-sized copies (copies:1) and, for comparison, scaled as they are drawn (copies:0).
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "engine/core/engine.hpp"
@@ -16,6 +19,7 @@
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_renderer.hpp"
+#include "save/scene/game_sl_manager.hpp"
 #include "scenes/scenes.hpp"
 #include "world/hud/ui_manager.hpp"
 #include "world/movement/move_and_position_sync.hpp"
@@ -24,6 +28,7 @@
 namespace {
 
 struct World {
+  std::filesystem::path data;
   std::unique_ptr<q::text::FontLibrary> fonts;
   q::Engine engine{{.fixedStep = 1.0 / 120}};
   q::EventSystem events{engine};
@@ -37,6 +42,11 @@ struct World {
     engine.input().screenHeight = height;
     q::scenes::RegisterScenes(engine);
     engine.LoadSceneNow(1);
+    // The game's save goes to a scratch folder, never to the player's data.
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quendrith-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) data = pattern;
+    q::GameSLManager::instance->dataDirectory = data;
     engine.RunFrame();
     q::UIManager* ui = q::UIManager::instance;
     if (auto* ann = ui->announcement.get()) ann->SetActive(false);
@@ -58,7 +68,15 @@ struct World {
     }
     engine.RunFrame();
   }
-  ~World() { q::Text::SetMetrics(nullptr); }
+  ~World() {
+    if (auto* player = q::UIManager::instance->player.get()) {
+      engine.Destroy(*player);
+      engine.RunFrame();
+    }
+    q::Text::SetMetrics(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+  }
 
   // Every avatar gets a new target now and then, so they keep walking.
   void Steer(std::uint64_t frame) {

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/core/engine.hpp"
 #include "engine/services/format.hpp"
-#include "engine/services/log.hpp"
 #include "engine/ui/text.hpp"
 #include "items/equipment.hpp"
 #include "items/equipment_manager.hpp"
@@ -61,23 +59,27 @@ void InventoryManager::Update() {
 }
 
 void InventoryManager::RefreshMoney() {
-  if (copper >= 100) {
-    silver += copper / 100;
-    copper %= 100;
+  // In 64 bits: counters written from outside may be anything.
+  long long g = gold, s = silver, c = copper;
+  if (c >= 100) {
+    s += c / 100;
+    c %= 100;
   }
-  if (silver >= 100) {
-    gold += silver / 100;
-    silver %= 100;
+  if (s >= 100) {
+    g += s / 100;
+    s %= 100;
   }
-  // Counters written from outside past the bounds are brought back into them.
-  const long long total = 10000LL * gold + 100LL * silver + copper;
-  if (gold < 0 || silver < 0 || copper < 0 || total > kMaxMoneyInCopper) {
-    const auto fixed =
-        static_cast<std::int32_t>(std::clamp<long long>(total, 0, kMaxMoneyInCopper));
-    gold = fixed / 10000;
-    silver = fixed / 100 % 100;
-    copper = fixed % 100;
+  const long long total = 10000 * g + 100 * s + c;
+  if (g < 0 || s < 0 || c < 0 || total > kMaxMoneyInCopper) {
+    // Brought back into the bounds: at most the largest total, never below nothing.
+    const long long fixed = std::clamp<long long>(total, 0, kMaxMoneyInCopper);
+    g = fixed / 10000;
+    s = fixed / 100 % 100;
+    c = fixed % 100;
   }
+  gold = static_cast<int>(g);
+  silver = static_cast<int>(s);
+  copper = static_cast<int>(c);
   if (GoldText) GoldText->text = FormatInt(gold);
   if (SilverText) SilverText->text = FormatInt(silver);
   if (CopperText) CopperText->text = FormatInt(copper);
@@ -90,6 +92,8 @@ std::int32_t InventoryManager::MoneyInCopper() const {
 
 void InventoryManager::AddCopper(long long amount) {
   const long long total = 10000LL * gold + 100LL * silver + copper;
+  // Any amount past the whole range saturates as the range itself does.
+  amount = std::clamp<long long>(amount, -2LL * kMaxMoneyInCopper, 2LL * kMaxMoneyInCopper);
   const long long wanted = std::clamp<long long>(total + amount, 0, kMaxMoneyInCopper);
   if (wanted >= 10000LL * gold + 100LL * silver) {
     copper = static_cast<int>(wanted - 10000LL * gold - 100LL * silver);

@@ -21,8 +21,6 @@ struct EquipTest : ::testing::Test {
     item.EquipmentOnClicked();
     bag.UseBtnOnClicked();
   }
-  // The frame after which the totals were last recomputed, as seen from the first frame at or
-  // past `seconds` from now.
   void Wait(double seconds) { world.RunFor(seconds); }
 };
 

@@ -55,6 +55,8 @@ TEST_F(BagTest, MoneyIsCarriedUpwardOnTheNextFrameAndStaysWithinItsBounds) {
       {"far past the bound", {5, 0, 0}, 3LL * kMax, {214748, 36, 47}},
       {"a loss beyond the copper", {1, 2, 3}, -10203, {0, 0, 0}},
       {"never negative", {0, 0, 5}, -kMax, {0, 0, 0}},
+      {"silver written past the bound", {0, kMax, 0}, 0, {214748, 36, 47}},
+      {"the largest income", {0, 0, 0}, std::numeric_limits<long long>::max(), {214748, 36, 47}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

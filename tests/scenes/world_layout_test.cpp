@@ -2,10 +2,14 @@
 // the open game menu included.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 
 #include "engine/core/engine.hpp"
 #include "engine/ui/ui.hpp"
+#include "save/scene/game_sl_manager.hpp"
 #include "scenes/scenes.hpp"
 #include "support/round_metrics.hpp"
 #include "world/hud/ui_manager.hpp"
@@ -22,16 +26,33 @@ struct WorldLayout : ::testing::TestWithParam<int> {
   q::EventSystem events{engine};
   q::UIManager* ui = nullptr;
 
+  std::filesystem::path data;
+
   WorldLayout() {
     q::Text::SetMetrics(&metrics);
     engine.input().screenWidth = GetParam();
     engine.input().screenHeight = 1080;
     q::scenes::RegisterScenes(engine);
     engine.LoadSceneNow(1);
+    // The game's save goes to a folder of the test's own, never to the player's data.
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quendrith-layout-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) data = pattern;
+    q::GameSLManager::instance->dataDirectory = data;
     engine.RunFrame();
     ui = q::UIManager::instance;
   }
-  ~WorldLayout() override { q::Text::SetMetrics(nullptr); }
+  ~WorldLayout() override {
+    // The player goes first, its exit save with it, so that nothing is written after the
+    // folder is gone.
+    if (ui && ui->player) {
+      engine.Destroy(*ui->player);
+      engine.RunFrame();
+    }
+    q::Text::SetMetrics(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+  }
 
   q::GameObject& Object(const std::string& path) {
     q::GameObject* o = engine.FindAny(path);

@@ -3,8 +3,6 @@
 // clock with the managers wired as the world scene wires them (the real window builders), the
 // HUD's feed, a player template, the camera, the town and the dungeon markers, and a small item
 // catalogue. Ending the run (the destructor) destroys the player, which saves.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
