@@ -31,8 +31,7 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
     }
     const bool known = name == "--listen" || name == "--game-port" || name == "--relay-port" ||
                        name == "--db" || name == "--item-catalogue" || name == "--log-level" ||
-                       name == "--world" ||
-                       name == "--chat-secret";
+                       name == "--world" || name == "--chat-secret";
     if (!known) return OptionError{"unknown option " + std::string(arg)};
     if (!value) {
       if (i + 1 >= argc) return OptionError{std::string(name) + " needs a value"};

@@ -1,8 +1,8 @@
 // The world HUD: two canvases, the windows in drawing order.
+#include "chat/chat.hpp"
 #include "items/equipment_manager.hpp"
 #include "items/inventory_manager.hpp"
 #include "save/scene/game_sl_manager.hpp"
-#include "chat/chat.hpp"
 #include "scenes/style.hpp"
 #include "scenes/world/windows.hpp"
 
