@@ -19,12 +19,13 @@ void BuildHud(UIManager& ui, const nlohmann::json& values) {
   BuildControls(hud);
   BuildStatus(hud);
   BuildFeed(hud);
+  // The chat's summary sits in the HUD like the feed; the windows below open over it.
+  if (Chat::instance) BuildChat(hud, *Chat::instance);
   // The game menu lies above the bag and the equipment window.
   if (EquipmentManager* equipment = EquipmentManager::instance)
     BuildEquipmentWindow(hud, *equipment);
   if (InventoryManager* bag = InventoryManager::instance) BuildBag(hud, *bag);
   BuildDialog(hud);
-  if (Chat::instance) BuildChat(hud, *Chat::instance);
   BuildMenu(hud);
   BuildAnnouncement(hud);
   BuildOverlays(hud);
