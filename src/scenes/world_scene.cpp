@@ -1,6 +1,7 @@
 // The world scene (index 1): the maps, the camera, the player and avatar templates, the battle's
 // revive place and the HUD's manager. The HUD's windows are built in scenes/world/, one a file.
 #include "battle/battle_manager.hpp"
+#include "battle/monster_reward.hpp"
 #include "character/player_stats.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/animator.hpp"
@@ -15,6 +16,7 @@
 #include "scenes/template_store.hpp"
 #include "scenes/world/windows.hpp"
 #include "scenes/world_maps.hpp"
+#include "scenes/world_monsters.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
 #include "world/movement/move_and_position_sync.hpp"
@@ -89,6 +91,9 @@ GameObject& AvatarTemplate(TemplateStore& store, const nlohmann::json& v) {
 GameObject& PlayerTemplate(TemplateStore& store, const nlohmann::json& v, GameObject& avatar) {
   auto obj = Figure("Player", "sprites/characters/player.png", BodyType::Dynamic);
   auto& stats = obj->AddComponent<PlayerStats>();
+  stats.playerSprite1 = Picture("battle/player_1.png");
+  stats.playerSprite2 = Picture("battle/player_2.png");
+  stats.playerSprite3 = Picture("battle/player_3.png");
   stats.roleName = &Label(*obj, "RoleName", 1.75f, Color::Bytes(255, 255, 255), 0.42f);
   stats.roleTitle = &Label(*obj, "RoleTitle", 2.2f, kGold, 0.34f);
   auto& move = obj->AddComponent<MoveAndPositionSync>();
@@ -135,6 +140,8 @@ void BuildWorldScene(Engine& engine) {
   battle.SetRevivePlace(maps.Marker(town, "square_position"),
                         maps.Marker(town, "square_camera_max"),
                         maps.Marker(town, "square_camera_min"));
+  battle.reloadTime = Value<float>(v, "reloadTime", battle.reloadTime);
+  battleObj.AddComponent<MonsterReward>();
 
   GameObject& templatesObj = engine.CreateObject("Templates");
   auto& store = templatesObj.AddComponent<TemplateStore>();
@@ -155,6 +162,7 @@ void BuildWorldScene(Engine& engine) {
   m.dungeonMinPosition = maps.Marker("dungeon", "dungeon_min");
   m.titleStats = Value<std::string>(v, "titleStats", "level");
   world::BuildHud(m, v);
+  BuildMonsters(engine, maps, battle);
 }
 
 }  // namespace q::scenes

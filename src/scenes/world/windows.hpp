@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 namespace q {
+class BattleSystem;
 class GameObject;
 class UIManager;
 }  // namespace q
@@ -33,6 +34,12 @@ void BuildOverlays(const WindowContext& w);
 // Timed notices (title switch, stuck recovery, please-wait, chest text), on a canvas of their
 // own above every window, the loading panel included.
 void BuildNotices(const WindowContext& w);
+
+// The battle window with both sides' HUDs, the field, the message line and the commands; it
+// carries the BattleSystem it returns. On a canvas of its own above the HUD.
+BattleSystem& BuildBattle(const WindowContext& w);
+// The end-of-battle window, above the battle window.
+void BuildBattleEnd(const WindowContext& w, BattleSystem& battle);
 
 // The whole HUD: the canvases and every window above, in drawing order.
 void BuildHud(UIManager& ui, const nlohmann::json& values);
