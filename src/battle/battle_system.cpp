@@ -87,6 +87,7 @@ void BattleSystem::SetPlayerHUD() {
   if (!m) return;
   // The nickname is player text: it must show as typed.
   if (playerNameText) playerNameText->text = text::EscapeForMarkup(m->playerName);
+  if (playerLevelText) playerLevelText->text = "Lv" + std::to_string(m->playerLevel);
   if (playerHpSlider) playerHpSlider->SetMaxValue(static_cast<float>(m->baseHP));
   if (playerSpSlider) playerSpSlider->SetMaxValue(static_cast<float>(m->baseSP));
   SetPlayerHpAndSp();

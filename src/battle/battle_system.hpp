@@ -40,6 +40,7 @@ class BattleSystem : public Component {
  public:
   Ref<GameObject> playerPrefab;  // figure templates, each with an Image
   Ref<Text> playerNameText;
+  Ref<Text> playerLevelText;            // the player's level beside the name
   Ref<GameObject> playerBattleStation;  // the figure is made as its child; lunges move it
   Ref<Slider> playerHpSlider;
   Ref<Slider> playerSpSlider;

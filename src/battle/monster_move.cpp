@@ -5,6 +5,7 @@
 namespace q {
 
 void MonsterMove::OnEnable() {
+  Pace({});  // it stands through the pause, also when it was hidden mid-walk
   StartRoutine(MoveToPosition());
 }
 

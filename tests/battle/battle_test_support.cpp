@@ -40,6 +40,7 @@ BattleScene::BattleScene(Engine& engine) : hud(engine) {
   buttons = &ui::MakeObject(w, "BattleButton", Place::Center({0, -400}, {600, 100}));
   dialog = &AText(w, "Dialog");
   playerName = &AText(w, "PlayerName");
+  playerLevel = &AText(w, "PlayerLevel");
   enemyName = &AText(w, "EnemyName");
   enemyLevel = &AText(w, "EnemyLevel");
   hpValue = &AText(w, "HPValue").gameObject();
@@ -64,6 +65,7 @@ BattleScene::BattleScene(Engine& engine) : hud(engine) {
   b.battleButton = buttons;
   b.playerPrefab = playerFigure;
   b.playerNameText = playerName;
+  b.playerLevelText = playerLevel;
   b.playerBattleStation = playerStation;
   b.playerHpSlider = playerHp;
   b.playerSpSlider = playerSp;

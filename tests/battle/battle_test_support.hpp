@@ -43,7 +43,7 @@ struct BattleScene {
   GameObject* hpValue = nullptr;
   GameObject* spValue = nullptr;
   GameObject* monsters = nullptr;  // the parent of the monsters
-  Text *dialog, *playerName, *enemyName, *enemyLevel, *title, *exp, *money, *reward;
+  Text *dialog, *playerName, *playerLevel, *enemyName, *enemyLevel, *title, *exp, *money, *reward;
   Slider *playerHp, *playerSp, *enemyHp;
   MonsterReward* drops = nullptr;
 

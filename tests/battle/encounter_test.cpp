@@ -40,6 +40,7 @@ TEST_F(BattleTest, TheHudsShowTheSnapshotAndTheOpeningLine) {
   EXPECT_EQ(scene.playerHp->maxValue(), 120);
   EXPECT_EQ(scene.playerHp->value(), 35);
   EXPECT_EQ(scene.dialog->text, "一只凶猛的山林野猪袭来！");
+  EXPECT_EQ(scene.playerLevel->text, "Lv1");
   ASSERT_NE(system.playerFigure(), nullptr);
   EXPECT_EQ(system.playerFigure()->transform().parent(), &scene.playerStation->transform());
   EXPECT_EQ(system.enemyFigure()->transform().parent(), &scene.enemyStation->transform());

@@ -84,8 +84,10 @@ void MonsterHud(GameObject& panel, BattleSystem& b) {
 void PlayerHud(GameObject& panel, BattleSystem& b) {
   GameObject& hud = ui::MakeObject(panel, "PlayerHud", Place::At({1, 1}, {-40, -30}, {700, 180}));
   Face(hud, "faces/player.png", true);
-  b.playerNameText = &Label(hud, "PlayerName", Place::At({1, 0.5f}, {-210, 52}, {460, 56}), 40,
+  b.playerNameText = &Label(hud, "PlayerName", Place::At({1, 0.5f}, {-210, 52}, {340, 56}), 40,
                             kLight, TextAnchor::MiddleRight);
+  b.playerLevelText = &Label(hud, "PlayerLevel", Place::At({1, 0.5f}, {-560, 52}, {120, 56}), 34,
+                             kGold, TextAnchor::MiddleLeft, false);
   b.playerHpSlider =
       &Bar(hud, "PlayerHp", Place::At({1, 0.5f}, {-210, -2}, {360, 34}), "hud/bar_hp_fill.png");
   b.playerSpSlider =
