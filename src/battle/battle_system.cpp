@@ -77,6 +77,7 @@ void BattleSystem::AbandonBattle() {
   Log::Warning("the player left the battle against " + (m ? m->monsterName : std::string()) +
                "; it ends without a result");
   // A monster already beaten waits for its respawn; any other goes back onto the map.
+  if (m && state == BattleState::WON) m->reloadOrNot = true;
   if (m && state != BattleState::WON && m->curMonster) m->curMonster->SetActive(true);
   DestroyFigures();
   CloseBattleWindow();

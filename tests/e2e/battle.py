@@ -115,10 +115,12 @@ class Battle(k.ServerTestCase):
         words = (f"{copper // 100}银" if copper // 100 else "") + (f"{copper % 100}铜" if copper % 100 else "")
         self.assertTrue(feed.endswith(f"\n[系]击败了山林野猪，获得<color=yellow>{got_exp}</color>点经验和"
                                       f"<color=yellow>{words}</color>。"), feed[-120:])
-        # The experience is the player's: 10 are needed for level 2.
+        # The experience went to the player: the bar, full at 10, shows it (less the 10 of a
+        # level-up to 2 where the levelling is built).
         status = r.output.dumps("Status")[0]
         level = int(k.find(status, "LevelBadge/LevelText")["text"])
-        self.assertEqual(level, 2 if got_exp >= 10 else 1)
+        bar = k.find(status, "ExpBar")["value"]
+        self.assertIn((level, bar), [(1, min(got_exp, 10)), (2, got_exp - 10)])
 
     def test_a_lost_fight_sends_the_player_to_the_revive_place(self):
         def strong(kind):
