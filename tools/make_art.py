@@ -3456,6 +3456,7 @@ def main():
     make_figures()
     make_ui()
     make_battle_and_faces()
+    __import__("art_battle").make(globals())  # battle field, monster faces, darker monster kinds
     make_background()
     write_catalog()
 

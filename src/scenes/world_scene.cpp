@@ -3,6 +3,7 @@
 // pickups on the maps and the HUD's manager. The HUD's windows are built in scenes/world/, one a
 // file.
 #include "battle/battle_manager.hpp"
+#include "battle/monster_reward.hpp"
 #include "character/player_stats.hpp"
 #include "chat/chat.hpp"
 #include "engine/physics/physics.hpp"
@@ -24,6 +25,7 @@
 #include "scenes/template_store.hpp"
 #include "scenes/world/windows.hpp"
 #include "scenes/world_maps.hpp"
+#include "scenes/world_monsters.hpp"
 #include "scenes/world_pickups.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
@@ -99,6 +101,9 @@ GameObject& AvatarTemplate(TemplateStore& store, const nlohmann::json& v) {
 GameObject& PlayerTemplate(TemplateStore& store, const nlohmann::json& v, GameObject& avatar) {
   auto obj = Figure("Player", "sprites/characters/player.png", BodyType::Dynamic);
   auto& stats = obj->AddComponent<PlayerStats>();
+  stats.playerSprite1 = Picture("battle/player_1.png");
+  stats.playerSprite2 = Picture("battle/player_2.png");
+  stats.playerSprite3 = Picture("battle/player_3.png");
   stats.roleName = &Label(*obj, "RoleName", 1.75f, Color::Bytes(255, 255, 255), 0.42f);
   stats.roleTitle = &Label(*obj, "RoleTitle", 2.2f, kGold, 0.34f);
   auto& move = obj->AddComponent<MoveAndPositionSync>();
@@ -145,6 +150,8 @@ void BuildWorldScene(Engine& engine) {
   battle.SetRevivePlace(maps.Marker(town, "square_position"),
                         maps.Marker(town, "square_camera_max"),
                         maps.Marker(town, "square_camera_min"));
+  battle.reloadTime = Value<float>(v, "reloadTime", battle.reloadTime);
+  auto& reward = battleObj.AddComponent<MonsterReward>();
 
   GameObject& templatesObj = engine.CreateObject("Templates");
   auto& store = templatesObj.AddComponent<TemplateStore>();
@@ -163,6 +170,19 @@ void BuildWorldScene(Engine& engine) {
   engine.CreateObject("InventoryManager").AddComponent<InventoryManager>();
   engine.CreateObject("EquipmentManager").AddComponent<EquipmentManager>();
   PlacePickups(engine, maps, itemTemplates, v);
+  // A won battle pays into the bag and leaves its drop as a pickup where the monster was met.
+  reward.sink.addCopper = [](int copper) {
+    if (InventoryManager* bag = InventoryManager::instance) bag->AddCopper(copper);
+  };
+  reward.sink.dropItem = [itemTemplates](int itemId, Vec3 where, GameObject* parent) {
+    if (itemId < 0 || static_cast<std::size_t>(itemId) >= itemTemplates.size()) return;
+    GameObject* tmpl = itemTemplates[itemId].get();
+    auto pickup = tmpl ? MakePickup(*tmpl) : nullptr;
+    if (!pickup) return;
+    GameObject& placed =
+        Engine::Current().Adopt(std::move(pickup), parent ? &parent->transform() : nullptr);
+    placed.transform().SetPosition(where);
+  };
 
   GameObject& managerObj = engine.CreateObject("UIManager");
   UIManager& m = managerObj.AddComponent<UIManager>();
@@ -180,6 +200,7 @@ void BuildWorldScene(Engine& engine) {
   engine.CreateObject("Chat").AddComponent<Chat>();
   world::BuildHud(m, v);
   WireNpcDialogs(engine, maps, v);
+  BuildMonsters(engine, maps, battle);
 }
 
 }  // namespace q::scenes

@@ -12,6 +12,8 @@ namespace {
 // Notices lie above every window of the HUD canvas.
 constexpr int kHudOrder = 10;
 constexpr int kNoticeOrder = 20;
+// The battle covers the HUD; notices stay above it.
+constexpr int kBattleOrder = 15;
 }  // namespace
 
 void BuildHud(UIManager& ui, const nlohmann::json& values) {
@@ -29,6 +31,8 @@ void BuildHud(UIManager& ui, const nlohmann::json& values) {
   BuildMenu(hud);
   BuildAnnouncement(hud);
   BuildOverlays(hud);
+  const WindowContext battle{style::Canvas("Battle", kBattleOrder), ui, values};
+  BuildBattleEnd(battle, BuildBattle(battle));
   const WindowContext notices{style::Canvas("Notices", kNoticeOrder), ui, values};
   BuildNotices(notices);
   if (GameSLManager* save = GameSLManager::instance) BuildSaveNotice(notices, *save);

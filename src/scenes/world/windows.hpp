@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 namespace q {
+class BattleSystem;
 class Chat;
 class EquipmentManager;
 class GameObject;
@@ -50,6 +51,11 @@ void BuildBag(const WindowContext& w, InventoryManager& bag);
 void BuildEquipmentWindow(const WindowContext& w, EquipmentManager& equipment);
 // The save notice, on the notices canvas.
 void BuildSaveNotice(const WindowContext& w, GameSLManager& save);
+// The battle window with both sides' HUDs, the field, the message line and the commands; it
+// carries the BattleSystem it returns. On a canvas of its own above the HUD.
+BattleSystem& BuildBattle(const WindowContext& w);
+// The end-of-battle window, above the battle window.
+void BuildBattleEnd(const WindowContext& w, BattleSystem& battle);
 
 // The whole HUD: the canvases and every window above, in drawing order.
 void BuildHud(UIManager& ui, const nlohmann::json& values);

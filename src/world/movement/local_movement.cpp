@@ -1,5 +1,6 @@
 #include "world/movement/local_movement.hpp"
 
+#include "battle/battle_manager.hpp"
 #include "engine/core/engine.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/controls/moving_circle.hpp"
@@ -12,6 +13,15 @@ void LocalMovement::Update(Transform& player, int speed, Animator* animator, boo
   UIManager* ui = UIManager::instance;
   if (!ui) return;
   const float dt = Time::deltaTime();
+  if (BattleManager* battle = BattleManager::instance; battle && battle->BattleRunning()) {
+    // A battle holds the player where the monster was met, and no input pressed before it is
+    // kept for afterwards. The camera stays on the player (a beaten player is moved).
+    ui->direction = {};
+    if (MovingCircle* circle = MovingCircle::instance) circle->direction = {};
+    Step(player, {}, speed, followCamera);
+    SetAnimator(animator);
+    return;
+  }
   if (ui->movingMode == UIManager::MovingMode::DirectionButtons) {
     Step(player, {ui->direction.x, ui->direction.y, 0}, speed, followCamera);
     if (!(walking::NearlyZero(movement.x) && walking::NearlyZero(movement.y)))

@@ -1,0 +1,104 @@
+#pragma once
+// The turn-based battle, on the battle window: the opening, both HUDs, the attack and heal
+// turns, the monster's turn, the lunges and the end of the battle. It works on the snapshot in
+// BattleManager; hiding the window ends every routine here.
+#include <string>
+
+#include "battle/battle_state.hpp"
+#include "engine/core/component.hpp"
+#include "engine/render/sprite.hpp"
+
+namespace q {
+
+class Image;
+class Slider;
+class Text;
+
+class BattleSystem : public Component {
+ public:
+  Q_CLONEABLE(BattleSystem)
+
+  static BattleSystem* instance;
+
+  static constexpr double kOpeningSeconds = 2;
+  static constexpr int kHealAmount = 5;
+  static constexpr float kLungeStep = 10;  // units per frame
+  static constexpr float kLungeReach = 1;  // a lunge ends this close to its target
+  static constexpr float kLungeGap = 100;  // the attacker stops this far short of the other
+
+  Ref<GameObject> BattleUI;  // the battle window
+  BattleState state = BattleState::START;
+  Ref<Text> dialogText;          // the one-line message
+  Ref<GameObject> battleButton;  // holds the attack and heal buttons
+
+ private:
+  bool playerAnimTrueOrFalse = true;  // the idle loops go on while set
+  bool enemyAnimTrueOrFalse = true;
+  Ref<GameObject> player;  // the battle figures of the running battle
+  Ref<GameObject> enemy;
+
+ public:
+  Ref<GameObject> playerPrefab;  // figure templates, each with an Image
+  Ref<Text> playerNameText;
+  Ref<Text> playerLevelText;            // the player's level beside the name
+  Ref<GameObject> playerBattleStation;  // the figure is made as its child; lunges move it
+  Ref<Slider> playerHpSlider;
+  Ref<Slider> playerSpSlider;
+  Ref<GameObject> HPValue;  // carries a Text
+  Ref<GameObject> SPValue;  // carries a Text
+  Ref<GameObject> enemyPrefab;
+  Ref<GameObject> enemyBattleStation;
+  Ref<Text> enemyNameText;
+  Ref<Text> enemyLevelText;
+  Ref<Slider> enemyHpSlider;
+  Ref<Image> enemyFace;  // the monster's face on its HUD
+  Ref<GameObject> endBattleUI;
+  Ref<Text> title, exp, money, reward;  // the end window's four lines
+
+  void Awake() override;
+  void OnEnable() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  void SetPlayerHUD();
+  void SetMonsterHUD();
+  void SetPlayerHpAndSp();
+  void SetMonsterHP();
+
+  // Bound to the two buttons; only in the player's turn.
+  void OnAttackButton();
+  void OnHealButton();
+
+  Routine SetupBattle();
+  Routine PlayerAnim();
+  Routine EnemyAnim();
+  Routine PlayerAttack();
+  Routine PlayerHeal(int amount);
+  Routine MonsterTurn();
+  Routine EndBattle();
+
+  // Hits never heal: a damage below zero counts as zero.
+  bool PlayerTakeDamage(int enemyDamage);
+  bool MonsterTakeDamage(int playerDamage);
+  void MonsterHeal(int amount);
+
+  // The end window's money line for `copper`: gold, silver and copper, zeros included.
+  static std::string MoneyText(int copper);
+
+  GameObject* playerFigure() const { return player.get(); }
+  GameObject* enemyFigure() const { return enemy.get(); }
+
+ private:
+  Routine Lunge(Ref<GameObject> mover, Ref<GameObject> target, float offsetX);
+  void SetDialog(const std::string& line);
+  void RestartPlayerAnim();
+  void RestartEnemyAnim();
+  void DestroyFigures();
+  void CloseBattleWindow();
+  void AbandonBattle();
+
+  RoutineId playerAnim_ = 0;  // the running idle loops, so a new one replaces the old
+  RoutineId enemyAnim_ = 0;
+};
+
+}  // namespace q

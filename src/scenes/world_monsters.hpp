@@ -1,0 +1,17 @@
+#pragma once
+// The monsters of the world: one on every route of the maps' 怪物 layers, of the kind the
+// content data gives for that map and figure, walking its three markers.
+#include "engine/core/engine.hpp"
+#include "scenes/world_maps.hpp"
+
+namespace q {
+class BattleManager;
+}
+
+namespace q::scenes {
+
+// Makes the monsters under "Monsters" of each map's root, lists them in `battle`'s monsterList
+// and points their encounters at `battle`'s battle window (built before).
+void BuildMonsters(Engine& engine, const WorldMaps& maps, BattleManager& battle);
+
+}  // namespace q::scenes

@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""Battles end to end, on the fixed clock against the real server: a new character signs in,
+walks from the town into 翠竹林 and into the wild boar of its first route, wins by pressing
+attack and sees the experience and the money in the end window and in the feed; another one
+loses on purpose to a boar made strong in the test's content and stands at the revive place (the
+forest's arrival point) with the forest's camera bounds.
+
+The client reads a copy of the content data in which the monsters stand still, so the walk can
+be planned from the maps."""
+import argparse
+import json
+import os
+import re
+import sys
+import unittest
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2ekit as k  # noqa: E402
+
+BIN = None
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+SPEED = 5  # units per second
+GLIDE = 0.8  # how far a player glides after a direction button is let go (see map_exit.py)
+HALF_WIDTH, HEIGHT = 0.25, 0.3  # the player's feet collider
+ATTACK = "Battle/BattleUI/Panel/BattleButton/AttackButton"
+BUTTONS = "Battle/BattleUI/Panel/BattleButton"
+
+
+def blocked(solids, left, right, bottom, top):
+    return [s for s in solids if s[0] < right and left < s[1] and s[2] < top and bottom < s[3]]
+
+
+def content(work, name, change):
+    """A content folder for the client: the shipped one with its monster kinds changed."""
+    root = os.path.join(work, name)
+    os.makedirs(os.path.join(root, "monsters"))
+    for entry in os.listdir(ASSETS):
+        if entry != "monsters":
+            os.symlink(os.path.abspath(os.path.join(ASSETS, entry)), os.path.join(root, entry))
+    with open(os.path.join(ASSETS, "monsters", "monsters.json"), encoding="utf-8") as f:
+        kinds = json.load(f)
+    for kind in kinds["kinds"]:
+        kind["speed"] = 0  # every monster stands on its home point
+        change(kind)
+    with open(os.path.join(root, "monsters", "monsters.json"), "w", encoding="utf-8") as f:
+        json.dump(kinds, f, ensure_ascii=False)
+    return root
+
+
+class Battle(k.ServerTestCase):
+    prefix = "e2e-battle-"
+
+    def walk_to_the_boar(self):
+        """Script lines from the birth point into the forest and into the boar of route 1."""
+        town, forest = k.TiledMap("town"), k.TiledMap("bamboo_forest")
+        birth = town.point("地点", "birth_point")
+        road_y = town.point("地点", "from_bamboo_forest")[1]
+        exit_left = town.rect("出口", "exit_to_bamboo_forest")[0]
+        arrival = forest.point("地点", "from_town")
+        boar = forest.point("怪物", "route1_home")
+        # Down to the boar's feet line, then east into it: the encounter stops the walk, so the
+        # eastward press may be long. The glide after the exit carries the player east a little.
+        feet_y = boar[1] + 0.1
+        self.assertEqual(blocked(forest.solids(), arrival[0] - HALF_WIDTH, arrival[0] + 1 + HALF_WIDTH,
+                                 feet_y - 0.3, arrival[1] + HEIGHT), [])
+        self.assertEqual(blocked(forest.solids(), arrival[0], boar[0], feet_y - 0.3,
+                                 feet_y + HEIGHT + 0.3), [])
+        up = (road_y - birth[1] - GLIDE) / SPEED
+        right = (exit_left - HALF_WIDTH + 0.3 - birth[0] - GLIDE) / SPEED
+        down = (arrival[1] - feet_y - GLIDE) / SPEED
+        east = (boar[0] + 1 - arrival[0]) / SPEED
+        return (f"hold HUD/MovingButton/上键 {up:.3f}\n"
+                f"hold HUD/MovingButton/右键 {right:.3f}\n"
+                "wait 2.5\n"  # the loading panel over the forest closes
+                f"hold HUD/MovingButton/下键 {down:.3f}\n"
+                "wait 0.5\n"  # the glide ends before the next press
+                f"hold HUD/MovingButton/右键 {east:.3f}\n"
+                "waitactive Battle/BattleUI 5\n"), forest
+
+    def play(self, name, account, nickname, assets, fight):
+        walk, forest = self.walk_to_the_boar()
+        client = k.Client(BIN, self.server, self.work.name, name,
+                          k.intro() + k.register(account, "pw345678") + k.login() +
+                          k.enter_world(nickname) + walk + fight, fixed_step=True)
+        client.env["QUENDRITH_ASSETS_DIR"] = assets
+        r = client.run(timeout=120)
+        k.expect_success(r, self.server)
+        return r, forest
+
+    def test_a_new_character_beats_the_boar_by_attacking(self):
+        assets = content(self.work.name, "content-win", lambda kind: None)
+        fight = "".join(f"waitactive {BUTTONS} 20\nclick {ATTACK}\n" for _ in range(4))
+        fight += ("waitactive Battle/EndBattleUI 20\n"
+                  "dump Battle/EndBattleUI\n"
+                  "dump HUD/SmallFeed/SmallChannel\n"
+                  "waitinactive Battle/BattleUI 5\n"
+                  "wait 0.1\n"
+                  "dump HUD/Status\n")
+        r, _ = self.play("winner", "acctwin01", "猎户", assets, fight)
+        end = r.output.dumps("EndBattleUI")[0]
+        title = k.find(end, "Title")["text"]
+        exp = k.find(end, "Exp")["text"]
+        money = k.find(end, "Money")["text"]
+        self.assertEqual(title, "战斗<color=green>胜利</color>")
+        got_exp = int(re.fullmatch(r"<color=yellow>\+(\d+)</color>", exp).group(1))
+        self.assertTrue(6 <= got_exp < 12, exp)  # the boar's range in the content data
+        m = re.fullmatch(r"<color=yellow>\+(\d+)金</color><color='#C0C0C0'>(\d+)银</color>"
+                         r"<color='#CD661D'>(\d+)铜</color>", money)
+        self.assertIsNotNone(m, money)
+        copper = int(m.group(1)) * 10000 + int(m.group(2)) * 100 + int(m.group(3))
+        self.assertTrue(300 <= copper < 800, money)
+        self.assertRegex(k.find(end, "Reward")["text"], r"^敌人仓皇逃窜，你隐约看到<color=.+</color>从它身上掉了下来。$")
+        feed = r.output.dumps("SmallChannel")[0]["text"]
+        words = (f"{copper // 100}银" if copper // 100 else "") + (f"{copper % 100}铜" if copper % 100 else "")
+        self.assertTrue(feed.endswith(f"\n[系]击败了山林野猪，获得<color=yellow>{got_exp}</color>点经验和"
+                                      f"<color=yellow>{words}</color>。"), feed[-120:])
+        # The experience went to the player: the bar, full at 10, shows it (less the 10 of a
+        # level-up to 2 where the levelling is built).
+        status = r.output.dumps("Status")[0]
+        level = int(k.find(status, "LevelBadge/LevelText")["text"])
+        bar = k.find(status, "ExpBar")["value"]
+        self.assertIn((level, bar), [(1, min(got_exp, 10)), (2, got_exp - 10)])
+
+    def test_a_lost_fight_sends_the_player_to_the_revive_place(self):
+        def strong(kind):
+            if kind["name"] == "山林野猪":
+                kind["damage"] = 100
+        assets = content(self.work.name, "content-loss", strong)
+        fight = (f"waitactive {BUTTONS} 20\nclick {ATTACK}\n"
+                 "waitactive Battle/EndBattleUI 20\n"
+                 "dump Battle/EndBattleUI\n"
+                 "waitinactive Battle/BattleUI 5\n"
+                 "wait 0.5\n"
+                 "dump\n")
+        r, forest = self.play("loser", "acctlose01", "莽夫", assets, fight)
+        end = r.output.dumps("EndBattleUI")[0]
+        self.assertEqual(k.find(end, "Title")["text"], "战斗<color=\"#FF0000\">失败</color>")
+        self.assertEqual(k.find(end, "Exp")["text"], "+0")
+        self.assertEqual(k.find(end, "Money")["text"], "+0")
+        self.assertEqual(k.find(end, "Reward")["text"], "战斗失败，您已回到出生点。")
+        scene = r.output.scenes()[-1]
+        revive = forest.point("地点", "from_town")
+        player = k.root(scene, "莽夫")["position"]
+        self.assertAlmostEqual(player[0], revive[0], delta=0.01)
+        self.assertAlmostEqual(player[1], revive[1], delta=0.01)
+        # The forest's camera bounds hold the camera: its lower bound keeps it off the west edge.
+        cam_min, cam_max = forest.point("地点", "camera_min"), forest.point("地点", "camera_max")
+        camera = k.root(scene, "Main Camera")["position"]
+        self.assertAlmostEqual(camera[0], max(cam_min[0], min(cam_max[0], player[0])), delta=0.01)
+        self.assertAlmostEqual(camera[1], max(cam_min[1], min(cam_max[1], player[1])), delta=0.01)
+        boar = k.find(k.root(scene, "Map bamboo_forest"), "Monsters/bamboo_forest_route1")
+        self.assertIsNotNone(boar, "the boar that won is back on the map")
+        feed = k.find(k.root(scene, "HUD"), "SmallFeed/SmallChannel")["text"]
+        self.assertTrue(feed.endswith("\n[系]<color=#FF6A6A>不敌山林野猪</color>，您已回到出生点。"), feed[-80:])
+
+
+if __name__ == "__main__":
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin", required=True, help="folder holding quendrith and quendrith-server")
+    args, rest = ap.parse_known_args()
+    BIN = args.bin
+    k.ServerTestCase.binaries = BIN
+    unittest.main(argv=[sys.argv[0], "-v", *rest])

@@ -1,0 +1,96 @@
+// The real world scene's monsters and battle windows: a monster of its map's kind on every route,
+// walking from its own object, and the battle drawn over the HUD and under the notices.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "battle/battle_manager.hpp"
+#include "battle/into_battle.hpp"
+#include "battle/monster_move.hpp"
+#include "battle/monster_stats.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/services/log.hpp"
+#include "engine/ui/ui.hpp"
+#include "scenes/scenes.hpp"
+#include "support/round_metrics.hpp"
+
+namespace {
+
+struct WorldMonsters : ::testing::Test {
+  q::testing::RoundMetrics metrics;
+  q::Engine engine{{.fixedStep = 1.0 / 60}};
+  q::EventSystem events{engine};
+  std::vector<std::string> errors;
+  int sink = 0;
+
+  WorldMonsters() {
+    q::Text::SetMetrics(&metrics);
+    q::Log::SetQuiet(true);
+    sink = q::Log::AddSink([this](q::LogLevel level, std::string_view line) {
+      if (level == q::LogLevel::Error) errors.emplace_back(line);
+    });
+    engine.input().screenWidth = 1920;
+    engine.input().screenHeight = 1080;
+    q::scenes::RegisterScenes(engine);
+    engine.LoadSceneNow(1);
+    engine.RunFrame();
+  }
+  ~WorldMonsters() override {
+    q::Log::RemoveSink(sink);
+    q::Log::SetQuiet(false);
+    q::Text::SetMetrics(nullptr);
+  }
+};
+
+TEST_F(WorldMonsters, EveryRouteHasAMonsterOfItsMapsKind) {
+  q::BattleManager* battle = q::BattleManager::instance;
+  ASSERT_NE(battle, nullptr);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  ASSERT_EQ(battle->monsterList.size(), 16u);
+  std::map<std::string, std::set<std::string>> names;
+  for (const auto& ref : battle->monsterList) {
+    q::GameObject* m = ref.get();
+    ASSERT_NE(m, nullptr);
+    SCOPED_TRACE(m->name);
+    EXPECT_TRUE(m->activeSelf());
+    auto* stats = m->GetComponent<q::MonsterStats>();
+    auto* move = m->GetComponent<q::MonsterMove>();
+    auto* into = m->GetComponent<q::IntoBattle>();
+    ASSERT_TRUE(stats && move && into);
+    EXPECT_EQ(move->monster.get(), m) << "a hidden monster must not keep walking";
+    EXPECT_EQ(into->BattleUI.get(), battle->BattleUI.get());
+    EXPECT_TRUE(stats->monsterSprite1.valid() && stats->monsterSprite3.valid());
+    EXPECT_TRUE(stats->monsterFace.valid());
+    EXPECT_FALSE(stats->reward.empty());
+    EXPECT_GE(stats->deathExperience, stats->minExperience);
+    EXPECT_LT(stats->deathExperience, stats->maxExperience);
+    // Its place under the map's root, e.g. "Map bamboo_forest/Monsters/bamboo_forest_route1".
+    ASSERT_NE(m->parent(), nullptr);
+    ASSERT_NE(m->parent()->parent(), nullptr);
+    names[m->parent()->parent()->name].insert(stats->monsterName);
+  }
+  EXPECT_EQ(names["Map bamboo_forest"], (std::set<std::string>{"山林野猪", "竹林灰狼"}));
+  EXPECT_EQ(names["Map pine_ridge"], (std::set<std::string>{"苍岭恶狼", "松岭山贼"}));
+  EXPECT_EQ(names["Map dungeon"].size(), 3u);
+}
+
+TEST_F(WorldMonsters, TheBattleWindowLiesOverTheHudAndUnderTheNotices) {
+  q::GameObject* window = engine.FindAny("Battle/BattleUI");
+  ASSERT_NE(window, nullptr);
+  EXPECT_NE(engine.FindAny("Battle/BattleUI/Panel/BattleButton/AttackButton"), nullptr);
+  EXPECT_NE(engine.FindAny("Battle/EndBattleUI/Close"), nullptr);
+  EXPECT_EQ(q::BattleManager::instance->BattleUI.get(), window);
+  EXPECT_FALSE(window->activeSelf());
+  const q::Rect panel = q::ui::FrameOf(*engine.FindAny("Battle/BattleUI/Panel")).CanvasRect();
+  const q::Rect canvas = q::ui::FrameOf(*engine.FindAny("Battle")).CanvasRect();
+  EXPECT_GE(panel.x, canvas.x);
+  EXPECT_LE(panel.x + panel.w, canvas.x + canvas.w);
+  EXPECT_GE(panel.y, canvas.y);
+  EXPECT_LE(panel.y + panel.h, canvas.y + canvas.h);
+  int battleOrder = engine.FindAny("Battle")->GetComponent<q::Canvas>()->sortingOrder;
+  EXPECT_GT(battleOrder, engine.FindAny("HUD")->GetComponent<q::Canvas>()->sortingOrder);
+  EXPECT_LT(battleOrder, engine.FindAny("Notices")->GetComponent<q::Canvas>()->sortingOrder);
+}
+
+}  // namespace
