@@ -18,6 +18,7 @@
 #include "scenes/content.hpp"
 #include "scenes/item_templates.hpp"
 #include "scenes/npc_dialogs.hpp"
+#include "scenes/npc_services.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/style.hpp"
 #include "scenes/template_store.hpp"
@@ -162,6 +163,7 @@ void BuildWorldScene(Engine& engine) {
   engine.CreateObject("InventoryManager").AddComponent<InventoryManager>();
   engine.CreateObject("EquipmentManager").AddComponent<EquipmentManager>();
   PlacePickups(engine, maps, itemTemplates, v);
+  BuildNpcServices(engine, maps, itemTemplates, v);
 
   GameObject& managerObj = engine.CreateObject("UIManager");
   UIManager& m = managerObj.AddComponent<UIManager>();
@@ -178,6 +180,7 @@ void BuildWorldScene(Engine& engine) {
   m.titleStats = Value<std::string>(v, "titleStats", "level");
   world::BuildHud(m, v);
   WireNpcDialogs(engine, maps, v);
+  WireDungeonExit(engine, maps);
 }
 
 }  // namespace q::scenes
