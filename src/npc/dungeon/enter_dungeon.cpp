@@ -119,8 +119,7 @@ void EnterDungeon::ConfirmDungeon() {
 }
 
 void EnterDungeon::Enter() {
-  if (DialogSystem* window = Dialog())
-    if (window->textLabel) window->textLabel->text = std::string(kFarewell);
+  if (DialogSystem* window = Dialog()) window->WriteNow(std::string(kFarewell));
   // The move takes the player out of the keeper's trigger, which closes the window.
   StartRoutine(ReopenDialogUI());
   if (UIManager* ui = UIManager::instance) ui->AppendSystemFeed(kFeedEntered);
