@@ -208,4 +208,11 @@ void DialogSystem::WriteAfterManualBreak(std::string markup, bool alsoCancelTypi
   StartRoutine(ManualBreak(std::move(markup), alsoCancelTyping));
 }
 
+void DialogSystem::WriteNow(std::string markup) {
+  isManualBreak = true;
+  EndTypingNow();
+  ++labelHolder_;
+  if (textLabel) textLabel->text = std::move(markup);
+}
+
 }  // namespace q

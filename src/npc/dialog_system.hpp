@@ -77,6 +77,9 @@ class DialogSystem : public Component {
   Routine ManualBreak(std::string markup, bool alsoCancelTyping = true);
   // Runs ManualBreak as a routine of this window.
   void WriteAfterManualBreak(std::string markup, bool alsoCancelTyping = true);
+  // Takes textLabel as a manual break does and writes `markup` at once: a break still waiting
+  // writes nothing over it.
+  void WriteNow(std::string markup);
 
   // What the window is doing, for the services and the tests.
   const std::vector<std::string>& pages() const { return textList; }

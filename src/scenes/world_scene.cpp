@@ -20,6 +20,7 @@
 #include "scenes/content.hpp"
 #include "scenes/item_templates.hpp"
 #include "scenes/npc_dialogs.hpp"
+#include "scenes/npc_services.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/style.hpp"
 #include "scenes/template_store.hpp"
@@ -183,6 +184,7 @@ void BuildWorldScene(Engine& engine) {
         Engine::Current().Adopt(std::move(pickup), parent ? &parent->transform() : nullptr);
     placed.transform().SetPosition(where);
   };
+  BuildNpcServices(engine, maps, itemTemplates, v);
 
   GameObject& managerObj = engine.CreateObject("UIManager");
   UIManager& m = managerObj.AddComponent<UIManager>();
@@ -201,6 +203,7 @@ void BuildWorldScene(Engine& engine) {
   world::BuildHud(m, v);
   WireNpcDialogs(engine, maps, v);
   BuildMonsters(engine, maps, battle);
+  WireDungeonExit(engine, maps);
 }
 
 }  // namespace q::scenes

@@ -242,6 +242,19 @@ TEST_F(DialogWindow, ManualBreakEndsTheTypewriterFirstAndItsTextStands) {
   EXPECT_EQ(label->text, "你好\r");
 }
 
+// A text written at once ends the typewriter too, and a break still waiting writes nothing over it.
+TEST_F(DialogWindow, TextWrittenAtOnceStandsOverAnEarlierBreakStillWaiting) {
+  dialog->textSpeed = 0.05f;
+  Talk("A\r\n这一页很长很长很长\r\n");
+  Frames(2);
+  dialog->WriteAfterManualBreak("梦境副本可以产出许多强力装备");
+  dialog->WriteNow("去吧，两刻钟后我会来带你离开");
+  EXPECT_TRUE(dialog->pageComplete());
+  EXPECT_EQ(label->text, "去吧，两刻钟后我会来带你离开");
+  Frames(10);
+  EXPECT_EQ(label->text, "去吧，两刻钟后我会来带你离开");
+}
+
 TEST_F(DialogWindow, PagesAndNamesShowAsWrittenNotAsMarkUp) {
   Session::Current().SignIn("account01", "<size=200>小明");
   Talk("A\r\n<color=red>红</color>\r\nB\r\n<b>\r\n");

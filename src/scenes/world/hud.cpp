@@ -2,6 +2,7 @@
 #include "chat/chat.hpp"
 #include "items/equipment_manager.hpp"
 #include "items/inventory_manager.hpp"
+#include "npc/dungeon/enter_dungeon.hpp"
 #include "save/scene/game_sl_manager.hpp"
 #include "scenes/style.hpp"
 #include "scenes/world/windows.hpp"
@@ -28,6 +29,7 @@ void BuildHud(UIManager& ui, const nlohmann::json& values) {
     BuildEquipmentWindow(hud, *equipment);
   if (InventoryManager* bag = InventoryManager::instance) BuildBag(hud, *bag);
   BuildDialog(hud);
+  if (EnterDungeon* dungeon = EnterDungeon::instance) BuildDungeonWindows(hud, *dungeon);
   BuildMenu(hud);
   BuildAnnouncement(hud);
   BuildOverlays(hud);

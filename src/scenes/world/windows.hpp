@@ -7,6 +7,7 @@
 namespace q {
 class BattleSystem;
 class Chat;
+class EnterDungeon;
 class EquipmentManager;
 class GameObject;
 class GameSLManager;
@@ -43,6 +44,11 @@ void BuildOverlays(const WindowContext& w);
 // Timed notices (title switch, stuck recovery, please-wait, chest text), on a canvas of their
 // own above every window, the loading panel included.
 void BuildNotices(const WindowContext& w);
+
+// The dungeon's countdown (hidden) and the hidden confirmation "ConfirmDungeonWindow" with
+// "Box/ConfirmDungeonWindowText", "Box/ConfirmEnterDungeon", "Box/ConfirmLeaveDungeon" (hidden)
+// and "Box/RethinkDungeon"; after the dialogue window, whose handles it reads.
+void BuildDungeonWindows(const WindowContext& w, EnterDungeon& dungeon);
 
 // The bag (bag slots, stone slots, description panel, money), its HUD button and the sell
 // confirmation.

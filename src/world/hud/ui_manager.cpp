@@ -9,6 +9,7 @@
 #include "engine/ui/slider.hpp"
 #include "engine/ui/text.hpp"
 #include "world/camera/player_camera.hpp"
+#include "world/hud/dungeon_stay.hpp"
 
 namespace q {
 
@@ -196,6 +197,8 @@ Routine UIManager::LoadingSlider() {
 }
 
 void UIManager::PlayerGetStuck() {
+  // A stay in the dungeon ends too, a second later, on the town position.
+  if (DungeonStay* stay = DungeonStay::current) stay->EndStay();
   if (player && squarePlayerPosition)
     player->transform().SetPosition(squarePlayerPosition->transform().position());
   if (PlayerCamera* camera = PlayerCamera::instance)

@@ -1,0 +1,7 @@
+#include "world/hud/dungeon_stay.hpp"
+
+namespace q {
+
+DungeonStay* DungeonStay::current = nullptr;
+
+}  // namespace q
