@@ -16,6 +16,7 @@
 #include "items/item_catalogue.hpp"
 #include "save/scene/game_sl_manager.hpp"
 #include "scenes/content.hpp"
+#include "scenes/item_services.hpp"
 #include "scenes/item_templates.hpp"
 #include "scenes/npc_dialogs.hpp"
 #include "scenes/scenes.hpp"
@@ -162,6 +163,7 @@ void BuildWorldScene(Engine& engine) {
   engine.CreateObject("InventoryManager").AddComponent<InventoryManager>();
   engine.CreateObject("EquipmentManager").AddComponent<EquipmentManager>();
   PlacePickups(engine, maps, itemTemplates, v);
+  BuildItemServices(engine, itemTemplates, v);
 
   GameObject& managerObj = engine.CreateObject("UIManager");
   UIManager& m = managerObj.AddComponent<UIManager>();

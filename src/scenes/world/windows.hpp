@@ -5,10 +5,13 @@
 #include <nlohmann/json.hpp>
 
 namespace q {
+class EnhanceManager;
 class EquipmentManager;
 class GameObject;
 class GameSLManager;
 class InventoryManager;
+class ShopManager;
+class TreasureChestReward;
 class UIManager;
 }  // namespace q
 
@@ -47,6 +50,15 @@ void BuildBag(const WindowContext& w, InventoryManager& bag);
 void BuildEquipmentWindow(const WindowContext& w, EquipmentManager& equipment);
 // The save notice, on the notices canvas.
 void BuildSaveNotice(const WindowContext& w, GameSLManager& save);
+// The enhancement window over the bag, with the stone slots of the bag's manager and the
+// enhancement slots; and its success and failure notices, on the notices canvas.
+void BuildEnhanceWindow(const WindowContext& w, EnhanceManager& enhance, InventoryManager& bag);
+void BuildEnhanceNotices(const WindowContext& w, EnhanceManager& enhance);
+// The chest's "got" notice in the bag window (built first).
+void BuildChestRewardText(TreasureChestReward& chests, InventoryManager& bag);
+// The shop window with its purchase question, and the shop keeper's buy, sell and repair
+// services in the dialogue window.
+void BuildShop(const WindowContext& w, ShopManager& shop);
 
 // The whole HUD: the canvases and every window above, in drawing order.
 void BuildHud(UIManager& ui, const nlohmann::json& values);
