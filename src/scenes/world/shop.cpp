@@ -76,7 +76,7 @@ void BuildShop(const WindowContext& w, ShopManager& shop) {
   const float gridW = GridExtent(kColumns, kSlot, kGap);
   const float gridH = GridExtent(rows, kSlot, kGap);
   const float panelW = kLeft + gridW + 40 + kDescribeW + 50;
-  const float panelH = std::max(kTop + gridH + 30 + 64 + 30 + 64 + 40, 800.0f);
+  const float panelH = std::max(kTop + gridH + 30 + 64 + 30 + 64 + 40, 860.0f);
 
   Image& panel = LacquerPanel(w.canvas, "Shop", Place::Center({0, -kPanelDrop}, {panelW, panelH}));
   GameObject& p = panel.gameObject();
@@ -122,10 +122,10 @@ void BuildShop(const WindowContext& w, ShopManager& shop) {
       ui::MakePanel(p, "Description", describePlace, Color{1, 1, 1, 1}, Picture("ui/slot.png"));
   GameObject& d = describe.gameObject();
   ui::TextOptions info;
-  info.fontSize = 27;
+  info.fontSize = 26;
   info.color = kLight;
   info.alignment = TextAnchor::UpperLeft;
-  Text& infoText = ui::MakeText(d, "Info", Place::Fill(34, 140, 34, 30), "", info);
+  Text& infoText = ui::MakeText(d, "Info", Place::Fill(34, 136, 34, 28), "", info);
   infoText.verticalOverflow = Text::VerticalOverflow::Truncate;
   Button& buy = StyledButton(
       d, "BuyButton", Place::At({0.5f, 0}, {0, 30}, {260, 90}), "购买",
