@@ -78,7 +78,7 @@ void BuildBag(const WindowContext& w, InventoryManager& bag) {
   IconButton(w.canvas, "BagButton", Place::At({1, 1}, {-290, -30}, {112, 112}), "icons/bag.png",
              toggle);
 
-  const float panelH = kTop + gridH + 30 + 70 + 40;
+  const float panelH = kTop + gridH + 50 + 70 + 40;
   Image& panel = LacquerPanel(w.canvas, "Bag", Place::Center({0, -kPanelDrop}, {panelW, panelH}));
   GameObject& p = panel.gameObject();
   Heading(p, "Header", Place::At({0.5f, 1}, {0, -60}, {600, 70}), "行囊");
@@ -105,10 +105,10 @@ void BuildBag(const WindowContext& w, InventoryManager& bag) {
       ui::MakePanel(p, "Description", describePlace, Color{1, 1, 1, 1}, Picture("ui/slot.png"));
   GameObject& d = describe.gameObject();
   ui::TextOptions info;
-  info.fontSize = 27;
+  info.fontSize = 26;
   info.color = kLight;
   info.alignment = TextAnchor::UpperLeft;
-  Text& infoText = ui::MakeText(d, "Info", Place::Fill(34, 130, 34, 30), "", info);
+  Text& infoText = ui::MakeText(d, "Info", Place::Fill(34, 124, 34, 28), "", info);
   infoText.verticalOverflow = Text::VerticalOverflow::Truncate;
   // One row of three places: the use button and the sell button take the first (the bag mode
   // shows one of them), the enhance button the second, the add-to-trade button the third.

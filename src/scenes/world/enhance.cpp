@@ -139,7 +139,8 @@ void BuildEnhanceWindow(const WindowContext& w, EnhanceManager& enhance, Invento
 void BuildEnhanceNotices(const WindowContext& w, EnhanceManager& enhance) {
   enhance.successWindow =
       &Notice(w.canvas, "EnhanceSuccess", "强化成功！", Color::Bytes(170, 40, 30));
-  enhance.failureWindow = &Notice(w.canvas, "EnhanceFailure", "强化失败，玄晶已耗尽。", kPaperText);
+  // Also shown for an attempt without stones, which uses nothing up: no word about the stones.
+  enhance.failureWindow = &Notice(w.canvas, "EnhanceFailure", "强化失败！", kPaperText);
 }
 
 }  // namespace q::scenes::world
