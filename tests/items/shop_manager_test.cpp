@@ -2,6 +2,7 @@
 // and the purchase, paid in whole gold from the gold counter alone, into the bag or the stones.
 #include <gtest/gtest.h>
 
+#include "items/item_texts.hpp"
 #include "items/slot_model.hpp"
 #include "support/bag_world.hpp"
 
@@ -52,14 +53,15 @@ TEST_F(ShopTest, TheGoodsLieInTheShopAndAClickShowsThePriceAndAsks) {
   }
   EXPECT_EQ(items::ItemIn(shop->shopSlots[5].get()), nullptr);
 
+  // Clicked in the frame the shop opens, before the goods have built their own texts.
   shop->OpenShop();
-  world->Frame();
   auto* sword = items::ItemIn<Equipment>(shop->shopSlots[kShopSword].get());
   sword->EquipmentOnClicked();
   EXPECT_EQ(shop->shopID, kShopSword);
   EXPECT_TRUE(shop->buyBtn->activeInHierarchy());
-  EXPECT_EQ(shop->shopItemInfo->text,
-            "<color=yellow><size=48>售价:2金</size></color>\n" + sword->information);
+  EXPECT_EQ(shop->shopItemInfo->text, "<color=yellow><size=48>售价:2金</size></color>\n" +
+                                          items::EquipmentInformation(*sword));
+  EXPECT_TRUE(shop->shopItemInfo->text.ends_with("\n<color=#FFFFFF>铁剑。</color>"));
   items::ItemIn<XuanJing>(shop->shopSlots[kShopStone2].get())->XuanJingOnClicked();
   EXPECT_EQ(shop->shopID, kShopStone2);
   EXPECT_TRUE(shop->shopItemInfo->text.starts_with("<color=yellow><size=48>售价:4金"));
