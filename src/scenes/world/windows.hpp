@@ -43,7 +43,7 @@ void BuildOverlays(const WindowContext& w);
 // own above every window, the loading panel included.
 void BuildNotices(const WindowContext& w);
 
-// The bag (bag slots, stone slots, description panel, money), its HUD button and the sell
+// The bag (bag slots, description panel, money), its HUD button and the sell
 // confirmation.
 void BuildBag(const WindowContext& w, InventoryManager& bag);
 // The equipment window with its eight slots, and its HUD button.
