@@ -38,4 +38,10 @@ float PreviewStat(int stat) {
   return kStep * static_cast<float>(stat);
 }
 
+float EnhanceSuccessRate(int itemLevel, int stoneLevel) {
+  // Widened: levels from a save file may lie at either end of the range.
+  const long long exponent = static_cast<long long>(itemLevel) - stoneLevel + 1;
+  return 1.0f / std::pow(3.0f, static_cast<float>(exponent));
+}
+
 }  // namespace q::items

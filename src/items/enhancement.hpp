@@ -15,4 +15,9 @@ int StatAfterEnhancementStep(int stat);
 // The stat one level higher as the preview shows it: stat × 1.1 in single precision, unrounded.
 float PreviewStat(int stat);
 
+// The success rate one stone of level `stoneLevel` adds to an attempt on an item at level
+// `itemLevel`: 1 / 3^(itemLevel − stoneLevel + 1) in single precision. A stone one level above
+// the item gives 1, one of its level 1/3; stones further above give more than 1.
+float EnhanceSuccessRate(int itemLevel, int stoneLevel);
+
 }  // namespace q::items

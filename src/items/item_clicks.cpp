@@ -98,7 +98,8 @@ void ItemClicks::EquipmentClicked(const Equipment& item) {
       equipment->ShowEquipped(item.information);
       break;
     case ItemPlace::Shop:
-      shop->ShowShopItem(ShopItemText(item.boughtPrice, item.information), item.shopID);
+      // Built afresh: goods clicked in the frame the shop opens have not built their text yet.
+      shop->ShowShopItem(ShopItemText(item.boughtPrice, EquipmentInformation(item)), item.shopID);
       break;
     case ItemPlace::TradingWindow:
       trading->ShowTradingItem(item.information);
@@ -117,7 +118,9 @@ void ItemClicks::XuanJingClicked(const XuanJing& item) {
       if (enhance) enhance->PutXuanJingIn(item.xuanJingSlotsID);
       break;
     case ItemPlace::Shop:
-      shop->ShowShopItem(ShopItemText(item.boughtPrice, item.Information()), item.shopID);
+      shop->ShowShopItem(
+          ShopItemText(item.boughtPrice, XuanJingInformation(item.xuanJingName, item.description)),
+          item.shopID);
       break;
     default:
       break;

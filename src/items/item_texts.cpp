@@ -90,4 +90,8 @@ std::string ShopItemText(int boughtPrice, std::string_view information) {
   return s;
 }
 
+std::string SuccessRateText(float rate) {
+  return "成功率：" + FormatFloat(rate * 100.0f) + "%";
+}
+
 }  // namespace q::items

@@ -21,5 +21,7 @@ std::string XuanJingInformation(std::string_view name, std::string_view descript
 std::string ChestInformation(std::string_view name, std::string_view description);
 // The shop's description of an item: its price in whole gold (rounded down) over `information`.
 std::string ShopItemText(int boughtPrice, std::string_view information);
+// The total success rate of an enhancement: "成功率：" with the rate in per cent (33.33334).
+std::string SuccessRateText(float rate);
 
 }  // namespace q::items

@@ -18,6 +18,7 @@
 #include "items/item_catalogue.hpp"
 #include "save/scene/game_sl_manager.hpp"
 #include "scenes/content.hpp"
+#include "scenes/item_services.hpp"
 #include "scenes/item_templates.hpp"
 #include "scenes/npc_dialogs.hpp"
 #include "scenes/npc_services.hpp"
@@ -185,6 +186,7 @@ void BuildWorldScene(Engine& engine) {
     placed.transform().SetPosition(where);
   };
   BuildNpcServices(engine, maps, itemTemplates, v);
+  BuildItemServices(engine, itemTemplates, v);
 
   GameObject& managerObj = engine.CreateObject("UIManager");
   UIManager& m = managerObj.AddComponent<UIManager>();

@@ -8,6 +8,7 @@
 #include "engine/core/engine.hpp"
 #include "items/enhancement.hpp"
 #include "items/equipment.hpp"
+#include "items/item_texts.hpp"
 
 namespace q::items {
 namespace {
@@ -99,6 +100,28 @@ TEST(Enhancement, FifteenEnhancedTwiceReadsSeventeenInPlayAndEighteenAfterAReloa
   engine.RunFrame();
   EXPECT_EQ(reloaded.agile, 18);
   EXPECT_EQ(copy.agile, 18);
+}
+
+// The rate of one stone against the item's level, and the text of a total in per cent.
+TEST(Enhancement, AStonesRateIsAThirdPerLevelBelowTheOneAboveTheItem) {
+  struct Case {
+    int itemLevel, stoneLevel;
+    float rate;
+    const char* text;
+  } cases[] = {
+      {0, 1, 1.0f, "成功率：100%"},          {1, 1, 1.0f / 3, "成功率：33.33334%"},
+      {2, 1, 1.0f / 9, "成功率：11.11111%"}, {3, 1, 1.0f / 27, "成功率：3.703704%"},
+      {0, 3, 9.0f, "成功率：900%"},  // not capped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_FLOAT_EQ(EnhanceSuccessRate(c.itemLevel, c.stoneLevel), c.rate);
+    EXPECT_EQ(SuccessRateText(EnhanceSuccessRate(c.itemLevel, c.stoneLevel)), c.text);
+  }
+  EXPECT_EQ(SuccessRateText(0), "成功率：0%");
+  // Levels at the ends of the range give 0 or an endless rate, never a fault.
+  EXPECT_EQ(EnhanceSuccessRate(INT_MAX, INT_MIN), 0.0f);
+  EXPECT_GT(EnhanceSuccessRate(INT_MIN, INT_MAX), 1e30f);
 }
 
 }  // namespace

@@ -102,8 +102,7 @@ struct ItemClicksTest : ::testing::Test {
     return at->AddChild(std::make_unique<GameObject>("item"));
   }
 
-  Equipment& EquipmentAt(std::vector<std::string> above) {
-    Equipment& e = PlaceItem(std::move(above)).AddComponent<Equipment>();
+  static void Fill(Equipment& e) {
     e.slotsID = 3;
     e.shopID = 5;
     e.enhancement = 2;
@@ -111,12 +110,22 @@ struct ItemClicksTest : ::testing::Test {
     e.equipmentPart = EquipmentPart::Weapons;
     e.information = "INFO";
     e.previewInformation = "PREVIEW";
+  }
+  Equipment& EquipmentAt(std::vector<std::string> above) {
+    Equipment& e = PlaceItem(std::move(above)).AddComponent<Equipment>();
+    Fill(e);
     return e;
+  }
+  // The shop builds the text afresh: goods clicked in the frame the shop opens have none yet.
+  static std::string ShopText() {
+    Equipment e;
+    Fill(e);
+    return ShopItemText(25000, EquipmentInformation(e));
   }
 };
 
 TEST_F(ItemClicksTest, EquipmentClicksGoToTheWindowOfTheGridTheItemLiesIn) {
-  const std::string shopText = ShopItemText(25000, "INFO");
+  const std::string shopText = ShopText();
   struct Case {
     std::vector<std::string> above;  // slot, grid, window …
     Calls expected;
@@ -153,7 +162,7 @@ TEST_F(ItemClicksTest, TheFirstMatchDecidesAndMissingWindowsAreSkipped) {
   windows.calls.clear();
   ItemClicks::bag = nullptr;
   EquipmentAt({"Slot", "BagGrid"}).EquipmentOnClicked();
-  EXPECT_EQ(windows.calls, (Calls{"shop show 5 " + ShopItemText(25000, "INFO")}));
+  EXPECT_EQ(windows.calls, (Calls{"shop show 5 " + ShopText()}));
 
   // Unregistered as well, the shop is not found either: nothing happens.
   windows.calls.clear();

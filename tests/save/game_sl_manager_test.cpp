@@ -104,6 +104,36 @@ TEST_F(SaveTest, AStatEnhancedTo17InPlayComesBackAs18) {
   EXPECT_EQ(world->Equipped(7)->damage, 18) << "scaled at once, with the window closed";
 }
 
+// Stones put into the enhancement slots have left their stacks: the save counts them back in,
+// onto a stack of their level or as a new stack in a free stone slot, and one that finds no
+// stone slot is named in the log.
+TEST_F(SaveTest, StonesWaitingInTheEnhancementSlotsAreSavedWithTheStones) {
+  NewRun({.stoneSlots = 2});
+  InventoryManager& bag = *world->bag;
+  for (int i = 0; i < 2; ++i) bag.AddXuanJing(world->Template(kStone1));
+  bag.AddXuanJing(world->Template(kStone2));
+  world->enhance->PutXuanJingIn(0);  // level 1: its stack keeps one
+  world->enhance->PutXuanJingIn(1);  // level 2: its stack is used up, the slot free
+  ASSERT_EQ(bag.XuanJingInSlot(1), nullptr);
+  NewRun({.stoneSlots = 2});
+  ASSERT_NE(world->bag->XuanJingInSlot(0), nullptr);
+  EXPECT_EQ(world->bag->XuanJingInSlot(0)->xuanJingHeld, 2);
+  ASSERT_NE(world->bag->XuanJingInSlot(1), nullptr);
+  EXPECT_EQ(world->bag->XuanJingInSlot(1)->xuanJingLevel, 2);
+
+  // One stone slot: the level-1 stone waits, and a level-2 stack takes the slot meanwhile.
+  NewRun({.stoneSlots = 1});
+  InventoryManager& small = *world->bag;
+  small.RemoveItem(0);
+  items::RemoveItem(*small.xuanJingSlots[0]);
+  small.AddXuanJing(world->Template(kStone1));
+  world->enhance->PutXuanJingIn(0);
+  small.AddXuanJing(world->Template(kStone2));
+  ASSERT_TRUE(world->save->SaveGame());
+  EXPECT_TRUE(world->Logged("a stone in the enhancement slots finds no free stone slot"));
+  EXPECT_EQ(OnDisk().xuanJingSlotsSaveID, std::vector<std::int32_t>{kStone2});
+}
+
 // A load gives the camera the saved bounds on markers of its own: the town's markers, which
 // the dungeon and stuck recovery send the player back to, keep their places.
 TEST_F(SaveTest, LoadedCameraBoundsLeaveTheTownMarkersWhereTheyAre) {

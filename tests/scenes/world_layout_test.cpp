@@ -110,7 +110,7 @@ TEST_P(WorldLayout, ShortNoticesKeepClearOfTheOpenMenuAndOfEachOther) {
 TEST_P(WorldLayout, WindowsLeaveTheHudButtonsFreeAndTheSellQuestionLiesAboveTheBag) {
   ui->announcement->SetActive(false);
   const q::Rect canvas = CanvasRect("HUD");
-  for (const char* window : {"HUD/Bag", "HUD/EquipmentWindow"}) {
+  for (const char* window : {"HUD/Bag", "HUD/EquipmentWindow", "HUD/EnhanceWindow", "HUD/Shop"}) {
     SCOPED_TRACE(window);
     Object(window).SetActive(true);
     const q::Rect w = CanvasRect(window);
@@ -129,6 +129,35 @@ TEST_P(WorldLayout, WindowsLeaveTheHudButtonsFreeAndTheSellQuestionLiesAboveTheB
   ASSERT_FALSE(hits.empty());
   EXPECT_EQ(hits.front().gameObject, &confirm)
       << "drawn over it: " << hits.front().gameObject->name;
+}
+
+// The shop opens from the dialogue window and lies over it; its question lies over the shop.
+// The enhancement window lies over the bag it opens from.
+TEST_P(WorldLayout, TheShopLiesOverTheDialogueAndTheEnhancementWindowOverTheBag) {
+  ui->announcement->SetActive(false);
+  struct Case {
+    const char* below;
+    const char* above;
+    const char* pressed;  // must be the topmost graphic at its centre
+  } cases[] = {
+      {"HUD/DialogUI", "HUD/Shop", "HUD/Shop/Description/BuyButton"},
+      {"HUD/Shop", "HUD/PurchaseConfirm", "HUD/PurchaseConfirm/ConfirmPurchase"},
+      {"HUD/Bag", "HUD/EnhanceWindow", "HUD/EnhanceWindow/ConfirmButton"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.above);
+    Object(c.below).SetActive(true);
+    Object(c.above).SetActive(true);
+    q::GameObject& pressed = Object(c.pressed);
+    for (q::GameObject* o = &pressed; o; o = o->parent()) o->SetActive(true);
+    engine.RunFrame();
+    auto hits = events.Raycast(q::EventSystem::ScreenCenter(pressed));
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().gameObject, &pressed)
+        << "drawn over it: " << hits.front().gameObject->name;
+    Object(c.above).SetActive(false);
+    Object(c.below).SetActive(false);
+  }
 }
 
 // 16:9 and a phone's 19.5:9.

@@ -4,6 +4,7 @@
 
 #include "engine/physics/physics.hpp"
 #include "items/item_catalogue.hpp"
+#include "scenes/item_services.hpp"
 #include "scenes/item_templates.hpp"
 #include "scenes/style.hpp"
 #include "scenes/template_store.hpp"
@@ -105,6 +106,18 @@ BagWorld::BagWorld(const fs::path& dataDir, BagWorldOptions options) {
   saveObj.SetActive(true);
   bag = &engine.CreateObject("InventoryManager").AddComponent<InventoryManager>();
   equipment = &engine.CreateObject("EquipmentManager").AddComponent<EquipmentManager>();
+  const nlohmann::json values = {{"bagSlots", options.bagSlots},
+                                 {"xuanJingSlots", options.stoneSlots},
+                                 {"shopSlots", options.shopSlots},
+                                 {"shopGoods", options.shopGoods},
+                                 {"enhanceSlots", options.enhanceSlots},
+                                 {"successRateEntries", options.successRateEntries},
+                                 {"chests", {kChest}},
+                                 {"chestRewards", options.chestRewards}};
+  scenes::BuildItemServices(engine, templates, values);
+  shop = ShopManager::instance;
+  enhance = EnhanceManager::instance;
+  chests = TreasureChestReward::instance;
 
   GameObject& canvas = scenes::style::Canvas("HUD", 10);
   smallChannel =
@@ -123,12 +136,14 @@ BagWorld::BagWorld(const fs::path& dataDir, BagWorldOptions options) {
   ui->dungeonMinPosition = dungeonMin;
   ui->dungeonMaxPosition = dungeonMax;
 
-  const nlohmann::json values = {{"bagSlots", options.bagSlots},
-                                 {"xuanJingSlots", options.stoneSlots}};
   const scenes::world::WindowContext w{canvas, *ui, values};
   scenes::world::BuildEquipmentWindow(w, *equipment);
   scenes::world::BuildBag(w, *bag);
+  scenes::world::BuildEnhanceWindow(w, *enhance, *bag);
+  scenes::world::BuildChestRewardText(*chests, *bag);
+  scenes::world::BuildShop(w, *shop);
   scenes::world::BuildSaveNotice(w, *save);
+  scenes::world::BuildEnhanceNotices(w, *enhance);
 }
 
 BagWorld::~BagWorld() {

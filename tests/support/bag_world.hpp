@@ -1,8 +1,11 @@
 #pragma once
-// One run of the world for the bag, equipment, stats and save tests: an engine on the fixed
-// clock with the managers wired as the world scene wires them (the real window builders), the
-// HUD's feed, a player template, the camera, the town and the dungeon markers, and a small item
-// catalogue. Ending the run (the destructor) destroys the player, which saves.
+// One run of the world for the bag, equipment, shop, enhancement, chest, stats and save tests:
+// an engine on the fixed clock with the managers wired as the world scene wires them (the real
+// window builders), the HUD's feed, a player template, the camera, the town and the dungeon
+// markers, and a small item catalogue. Ending the run (the destructor) destroys the player,
+// which saves.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,10 +15,13 @@
 #include "engine/core/engine.hpp"
 #include "engine/services/log.hpp"
 #include "engine/ui/ui.hpp"
+#include "items/enhance_manager.hpp"
 #include "items/equipment.hpp"
 #include "items/equipment_manager.hpp"
 #include "items/inventory_manager.hpp"
+#include "items/shop_manager.hpp"
 #include "items/treasure_chest.hpp"
+#include "items/treasure_chest_reward.hpp"
 #include "items/xuan_jing.hpp"
 #include "save/scene/game_sl_manager.hpp"
 #include "support/round_metrics.hpp"
@@ -46,6 +52,12 @@ struct BagWorldOptions {
   std::string nickname = "小明";
   int bagSlots = 24;
   int stoneSlots = 8;
+  int shopSlots = 8;
+  int enhanceSlots = 4;
+  int successRateEntries = 4;
+  // Catalogue ids; the shop and the chests also take templates made by a test.
+  std::vector<int> shopGoods = {kSword, kSabre, kHelmet, kStone1, kStone2};
+  std::vector<int> chestRewards = {kSword, kStone1};
 };
 
 class BagWorld {
@@ -97,6 +109,9 @@ class BagWorld {
   UIManager* ui = nullptr;
   InventoryManager* bag = nullptr;
   EquipmentManager* equipment = nullptr;
+  ShopManager* shop = nullptr;
+  EnhanceManager* enhance = nullptr;
+  TreasureChestReward* chests = nullptr;
   GameSLManager* save = nullptr;
   PlayerCamera* camera = nullptr;
   Text* smallChannel = nullptr;

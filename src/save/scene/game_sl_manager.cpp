@@ -1,10 +1,14 @@
 #include "save/scene/game_sl_manager.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include "character/player_stats.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/services/log.hpp"
 #include "engine/services/storage.hpp"
 #include "engine/ui/text.hpp"
+#include "items/enhance_manager.hpp"
 #include "items/equipment.hpp"
 #include "items/equipment_manager.hpp"
 #include "items/inventory_manager.hpp"
@@ -41,6 +45,25 @@ GameObject* Player() {
 void Destroyed(const items::SlotList& slots) {
   for (const auto& slot : slots)
     if (slot) items::RemoveItem(*slot);
+}
+
+// One stone of `stone` into the record's stacks: onto the stack of its template, else as a new
+// stack in the lowest stone slot the record leaves free.
+void AddWaitingStone(GameData& r, const XuanJing& stone, int stoneSlots) {
+  for (std::size_t i = 0; i < r.xuanJingSlotsSaveID.size(); ++i)
+    if (r.xuanJingSlotsSaveID[i] == stone.saveID) {
+      if (r.xuanJingHeld[i] < std::numeric_limits<std::int32_t>::max()) r.xuanJingHeld[i] += 1;
+      return;
+    }
+  for (int slot = 0; slot < stoneSlots; ++slot)
+    if (std::find(r.xuanJingSlotsID.begin(), r.xuanJingSlotsID.end(), slot) ==
+        r.xuanJingSlotsID.end()) {
+      r.xuanJingSlotsSaveID.push_back(stone.saveID);
+      r.xuanJingSlotsID.push_back(slot);
+      r.xuanJingHeld.push_back(1);
+      return;
+    }
+  Log::Warning("not saved: a stone in the enhancement slots finds no free stone slot");
 }
 
 }  // namespace
@@ -136,6 +159,13 @@ std::optional<GameData> GameSLManager::SaveData() const {
       r.xuanJingSlotsID.push_back(static_cast<std::int32_t>(i));
       r.xuanJingHeld.push_back(x->xuanJingHeld);
     }
+  // Stones waiting in the enhancement slots are saved with their stacks (one template per
+  // level), a new level in a free stone slot: a reload puts them back in the stone slots rather
+  // than losing them.
+  if (const EnhanceManager* enhance = EnhanceManager::instance)
+    for (const auto& slot : enhance->enhanceSlots)
+      if (const XuanJing* x = items::ItemIn<XuanJing>(slot.get()))
+        AddWaitingStone(r, *x, static_cast<int>(bag->xuanJingSlots.size()));
   for (std::size_t i = 0; i < equipment->equipmentSlots.size(); ++i)
     if (const Equipment* e = items::ItemIn<Equipment>(equipment->equipmentSlots[i].get())) {
       r.equipmentSlotsSaveID.push_back(e->saveID);

@@ -1,13 +1,15 @@
-// The bag window: the bag slots, the stone slots, the description panel with its buttons and
-// the money; its button in the HUD's top-right row; and the sell confirmation above it.
+// The bag window: the bag slots, the description panel with its buttons and the money; its
+// button in the HUD's top-right row; and the sell confirmation above it. The stone slots lie in
+// the enhancement window (enhance.cpp); the bag shows a copy of each stack.
 #include <algorithm>
 
+#include "items/enhance_manager.hpp"
 #include "items/equipment_manager.hpp"
 #include "items/inventory_manager.hpp"
 #include "scenes/content.hpp"
 #include "scenes/style.hpp"
+#include "scenes/world/slot_grid.hpp"
 #include "scenes/world/windows.hpp"
-#include "world/hud/ui_manager.hpp"
 
 namespace q::scenes::world {
 
@@ -17,40 +19,10 @@ using namespace style;
 namespace {
 
 constexpr int kBagColumns = 6;
-constexpr float kBagSlot = 100, kBagGap = 12;
-constexpr float kStoneSlot = 80, kStoneGap = 10;
-constexpr float kPanelW = 1340, kDescribeW = 520;
+constexpr float kBagSlot = 116, kBagGap = 12;
+constexpr float kDescribeW = 520;
 // Lower than the centre: the window keeps clear of the HUD's top-right buttons.
 constexpr float kPanelDrop = 60;
-
-// A grid of empty slots (each a slot frame with no child), row by row from the top left.
-items::SlotList SlotGrid(GameObject& grid, const char* prefix, int count, int columns, float size,
-                         float gap) {
-  items::SlotList slots;
-  for (int i = 0; i < count; ++i) {
-    const float x = static_cast<float>(i % columns) * (size + gap);
-    const float y = -static_cast<float>(i / columns) * (size + gap);
-    Image& slot =
-        ui::MakeImage(grid, prefix + std::to_string(i), Place::At({0, 1}, {x, y}, {size, size}),
-                      Color{1, 1, 1, 1}, Picture("ui/slot.png"), false);
-    slot.type = Image::Type::Sliced;
-    slots.emplace_back(&slot.gameObject());
-  }
-  return slots;
-}
-
-float GridExtent(int count, float size, float gap) {
-  return static_cast<float>(count) * size + static_cast<float>(std::max(count - 1, 0)) * gap;
-}
-
-Text& Caption(GameObject& parent, const char* name, const Place& place, const char* text) {
-  ui::TextOptions o;
-  o.fontSize = 32;
-  o.color = kGold;
-  o.bold = true;
-  o.alignment = TextAnchor::MiddleLeft;
-  return ui::MakeText(parent, name, place, text, o);
-}
 
 // A coin and its counter.
 Text& Coin(GameObject& row, const char* name, float x, const char* icon) {
@@ -88,12 +60,11 @@ void BuildSellConfirm(GameObject& canvas, InventoryManager& bag) {
 
 void BuildBag(const WindowContext& w, InventoryManager& bag) {
   const int bagSlots = std::max(Value<int>(w.values, "bagSlots", 24), 1);
-  const int stoneSlots = std::max(Value<int>(w.values, "xuanJingSlots", 8), 1);
   const int bagRows = (bagSlots + kBagColumns - 1) / kBagColumns;
   const float gridW = GridExtent(kBagColumns, kBagSlot, kBagGap);
   const float gridH = GridExtent(bagRows, kBagSlot, kBagGap);
-  const float stoneSize = std::min(kStoneSlot, (gridW + kStoneGap) / stoneSlots - kStoneGap);
   constexpr float kLeft = 70, kTop = 130;
+  const float panelW = kLeft + gridW + 40 + kDescribeW + 50;
 
   auto toggle = [&bag] {
     if (bag.bagUI && bag.bagUI->activeSelf()) {
@@ -107,8 +78,8 @@ void BuildBag(const WindowContext& w, InventoryManager& bag) {
   IconButton(w.canvas, "BagButton", Place::At({1, 1}, {-290, -30}, {112, 112}), "icons/bag.png",
              toggle);
 
-  const float panelH = kTop + gridH + 30 + 50 + stoneSize + 30 + 70 + 40;
-  Image& panel = LacquerPanel(w.canvas, "Bag", Place::Center({0, -kPanelDrop}, {kPanelW, panelH}));
+  const float panelH = kTop + gridH + 50 + 70 + 40;
+  Image& panel = LacquerPanel(w.canvas, "Bag", Place::Center({0, -kPanelDrop}, {panelW, panelH}));
   GameObject& p = panel.gameObject();
   Heading(p, "Header", Place::At({0.5f, 1}, {0, -60}, {600, 70}), "行囊");
   StyledButton(p, "Close", Place::At({1, 1}, {-40, -40}, {160, 80}), "关闭", toggle,
@@ -117,15 +88,6 @@ void BuildBag(const WindowContext& w, InventoryManager& bag) {
   GameObject& grid =
       ui::MakeObject(p, "BagGrid", Place::At({0, 1}, {kLeft, -kTop}, {gridW, gridH}));
   bag.slots = SlotGrid(grid, "Slot", bagSlots, kBagColumns, kBagSlot, kBagGap);
-
-  const float stonesTop = kTop + gridH + 30;
-  Caption(p, "XuanJingCaption", Place::At({0, 1}, {kLeft, -stonesTop}, {gridW, 50}), "玄晶");
-  GameObject& stones =
-      ui::MakeObject(p, "XuanJingGrid",
-                     Place::At({0, 1}, {kLeft, -(stonesTop + 50)},
-                               {GridExtent(stoneSlots, stoneSize, kStoneGap), stoneSize}));
-  bag.xuanJingSlots =
-      SlotGrid(stones, "XuanJingSlot", stoneSlots, stoneSlots, stoneSize, kStoneGap);
 
   GameObject& money = ui::MakeObject(p, "Money", Place::At({0, 0}, {kLeft, 40}, {gridW, 70}));
   Text& goldText = Coin(money, "GoldText", 0, "icons/coin_gold.png");
@@ -143,10 +105,10 @@ void BuildBag(const WindowContext& w, InventoryManager& bag) {
       ui::MakePanel(p, "Description", describePlace, Color{1, 1, 1, 1}, Picture("ui/slot.png"));
   GameObject& d = describe.gameObject();
   ui::TextOptions info;
-  info.fontSize = 27;
+  info.fontSize = 26;
   info.color = kLight;
   info.alignment = TextAnchor::UpperLeft;
-  Text& infoText = ui::MakeText(d, "Info", Place::Fill(34, 130, 34, 30), "", info);
+  Text& infoText = ui::MakeText(d, "Info", Place::Fill(34, 124, 34, 28), "", info);
   infoText.verticalOverflow = Text::VerticalOverflow::Truncate;
   // One row of three places: the use button and the sell button take the first (the bag mode
   // shows one of them), the enhance button the second, the add-to-trade button the third.
@@ -166,8 +128,7 @@ void BuildBag(const WindowContext& w, InventoryManager& bag) {
   GameObject& enhance = button(
       "EnhanceButton", 1, "强化",
       [] {
-        // The enhancement window is not in the game yet.
-        if (UIManager* ui = UIManager::instance) ui->PleaseWaitBtn();
+        if (EnhanceManager* e = EnhanceManager::instance) e->OpenEnhanceWindow();
       },
       ButtonKind::Dark);
   GameObject& trade = button(
@@ -180,7 +141,6 @@ void BuildBag(const WindowContext& w, InventoryManager& bag) {
 
   bag.bagUI = &p;
   bag.bagGrid = &grid;
-  bag.xuanJingGrid = &stones;
   bag.equipmentInfo = &infoText;
   bag.describeGameObject = &d;
   bag.GoldText = &goldText;

@@ -1,7 +1,10 @@
 // The world HUD: two canvases, the windows in drawing order.
 #include "chat/chat.hpp"
+#include "items/enhance_manager.hpp"
 #include "items/equipment_manager.hpp"
 #include "items/inventory_manager.hpp"
+#include "items/shop_manager.hpp"
+#include "items/treasure_chest_reward.hpp"
 #include "npc/dungeon/enter_dungeon.hpp"
 #include "save/scene/game_sl_manager.hpp"
 #include "scenes/style.hpp"
@@ -28,8 +31,16 @@ void BuildHud(UIManager& ui, const nlohmann::json& values) {
   if (EquipmentManager* equipment = EquipmentManager::instance)
     BuildEquipmentWindow(hud, *equipment);
   if (InventoryManager* bag = InventoryManager::instance) BuildBag(hud, *bag);
+  // The enhancement window lies over the bag; it holds the bag's stone slots.
+  if (EnhanceManager* enhance = EnhanceManager::instance; enhance && InventoryManager::instance)
+    BuildEnhanceWindow(hud, *enhance, *InventoryManager::instance);
+  if (TreasureChestReward* chests = TreasureChestReward::instance;
+      chests && InventoryManager::instance)
+    BuildChestRewardText(*chests, *InventoryManager::instance);
   BuildDialog(hud);
   if (EnterDungeon* dungeon = EnterDungeon::instance) BuildDungeonWindows(hud, *dungeon);
+  // The shop opens from the dialogue window and lies over it.
+  if (ShopManager* shop = ShopManager::instance) BuildShop(hud, *shop);
   BuildMenu(hud);
   BuildAnnouncement(hud);
   BuildOverlays(hud);
@@ -38,6 +49,7 @@ void BuildHud(UIManager& ui, const nlohmann::json& values) {
   const WindowContext notices{style::Canvas("Notices", kNoticeOrder), ui, values};
   BuildNotices(notices);
   if (GameSLManager* save = GameSLManager::instance) BuildSaveNotice(notices, *save);
+  if (EnhanceManager* enhance = EnhanceManager::instance) BuildEnhanceNotices(notices, *enhance);
 }
 
 }  // namespace q::scenes::world

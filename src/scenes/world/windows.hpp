@@ -7,11 +7,14 @@
 namespace q {
 class BattleSystem;
 class Chat;
+class EnhanceManager;
 class EnterDungeon;
 class EquipmentManager;
 class GameObject;
 class GameSLManager;
 class InventoryManager;
+class ShopManager;
+class TreasureChestReward;
 class UIManager;
 }  // namespace q
 
@@ -50,7 +53,7 @@ void BuildNotices(const WindowContext& w);
 // and "Box/RethinkDungeon"; after the dialogue window, whose handles it reads.
 void BuildDungeonWindows(const WindowContext& w, EnterDungeon& dungeon);
 
-// The bag (bag slots, stone slots, description panel, money), its HUD button and the sell
+// The bag (bag slots, description panel, money), its HUD button and the sell
 // confirmation.
 void BuildBag(const WindowContext& w, InventoryManager& bag);
 // The equipment window with its eight slots, and its HUD button.
@@ -62,6 +65,15 @@ void BuildSaveNotice(const WindowContext& w, GameSLManager& save);
 BattleSystem& BuildBattle(const WindowContext& w);
 // The end-of-battle window, above the battle window.
 void BuildBattleEnd(const WindowContext& w, BattleSystem& battle);
+// The enhancement window over the bag, with the stone slots of the bag's manager and the
+// enhancement slots; and its success and failure notices, on the notices canvas.
+void BuildEnhanceWindow(const WindowContext& w, EnhanceManager& enhance, InventoryManager& bag);
+void BuildEnhanceNotices(const WindowContext& w, EnhanceManager& enhance);
+// The chest's "got" notice in the bag window (built first).
+void BuildChestRewardText(TreasureChestReward& chests, InventoryManager& bag);
+// The shop window with its purchase question, and the shop keeper's buy, sell and repair
+// services in the dialogue window.
+void BuildShop(const WindowContext& w, ShopManager& shop);
 
 // The whole HUD: the canvases and every window above, in drawing order.
 void BuildHud(UIManager& ui, const nlohmann::json& values);
