@@ -24,6 +24,7 @@
 #include "scenes/world/windows.hpp"
 #include "scenes/world_maps.hpp"
 #include "scenes/world_pickups.hpp"
+#include "scenes/world_trading.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
 #include "world/movement/move_and_position_sync.hpp"
@@ -92,6 +93,7 @@ GameObject& AvatarTemplate(TemplateStore& store, const nlohmann::json& v) {
   sync.speed = Value<int>(v, "avatarSpeed", 5);
   sync.animator = obj->GetComponent<Animator>();
   Label(*obj, "NameLabel", 1.75f, Color::Bytes(255, 236, 200), 0.42f);
+  AddTradeRange(*obj, v);
   return store.Keep(std::move(obj));
 }
 
@@ -162,6 +164,7 @@ void BuildWorldScene(Engine& engine) {
   engine.CreateObject("InventoryManager").AddComponent<InventoryManager>();
   engine.CreateObject("EquipmentManager").AddComponent<EquipmentManager>();
   PlacePickups(engine, maps, itemTemplates, v);
+  AddTradingManager(engine);
 
   GameObject& managerObj = engine.CreateObject("UIManager");
   UIManager& m = managerObj.AddComponent<UIManager>();
@@ -178,6 +181,7 @@ void BuildWorldScene(Engine& engine) {
   m.titleStats = Value<std::string>(v, "titleStats", "level");
   world::BuildHud(m, v);
   WireNpcDialogs(engine, maps, v);
+  WireTradingButton(engine, avatar);
 }
 
 }  // namespace q::scenes

@@ -4,6 +4,7 @@
 #include "save/scene/game_sl_manager.hpp"
 #include "scenes/style.hpp"
 #include "scenes/world/windows.hpp"
+#include "trade/player_trading_manager.hpp"
 
 namespace q::scenes::world {
 
@@ -21,6 +22,9 @@ void BuildHud(UIManager& ui, const nlohmann::json& values) {
   // The game menu lies above the bag and the equipment window.
   if (EquipmentManager* equipment = EquipmentManager::instance)
     BuildEquipmentWindow(hud, *equipment);
+  // The bag opens above the trade window to offer an item.
+  if (PlayerTradingManager* trading = PlayerTradingManager::instance)
+    BuildTradingWindow(hud, *trading);
   if (InventoryManager* bag = InventoryManager::instance) BuildBag(hud, *bag);
   BuildDialog(hud);
   BuildMenu(hud);
@@ -29,6 +33,8 @@ void BuildHud(UIManager& ui, const nlohmann::json& values) {
   const WindowContext notices{style::Canvas("Notices", kNoticeOrder), ui, values};
   BuildNotices(notices);
   if (GameSLManager* save = GameSLManager::instance) BuildSaveNotice(notices, *save);
+  if (PlayerTradingManager* trading = PlayerTradingManager::instance)
+    BuildTradingPrompt(notices, *trading);
 }
 
 }  // namespace q::scenes::world

@@ -9,6 +9,7 @@ class EquipmentManager;
 class GameObject;
 class GameSLManager;
 class InventoryManager;
+class PlayerTradingManager;
 class UIManager;
 }  // namespace q
 
@@ -47,6 +48,11 @@ void BuildBag(const WindowContext& w, InventoryManager& bag);
 void BuildEquipmentWindow(const WindowContext& w, EquipmentManager& equipment);
 // The save notice, on the notices canvas.
 void BuildSaveNotice(const WindowContext& w, GameSLManager& save);
+// The trade window with its two rows, the trade request window and the avatars' trade button
+// "TradingButton" (hidden; the scene hands it to the avatar template).
+void BuildTradingWindow(const WindowContext& w, PlayerTradingManager& trading);
+// The trade prompt (refusals, a full bag), on the notices canvas.
+void BuildTradingPrompt(const WindowContext& w, PlayerTradingManager& trading);
 
 // The whole HUD: the canvases and every window above, in drawing order.
 void BuildHud(UIManager& ui, const nlohmann::json& values);
