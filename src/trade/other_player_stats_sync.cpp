@@ -87,6 +87,19 @@ void OtherPlayerStatsSync::PressTradingBtn() {
   if (OtherPlayerStatsSync* shown = ButtonShownFor()) shown->TradingBtnOnClicked();
 }
 
+void OtherPlayerStatsSync::TradeOpen(bool open) {
+  auto& near = Near();
+  std::erase_if(near, [](const auto& ref) { return !ref; });
+  if (near.empty()) return;
+  if (open) {
+    if (OtherPlayerStatsSync* shown = Shown().get(); shown && shown->TradingBtn)
+      shown->TradingBtn->SetActive(false);
+    Shown() = nullptr;
+  } else {
+    near.back()->ShowButton();
+  }
+}
+
 OtherPlayerStatsSync* OtherPlayerStatsSync::ButtonShownFor() {
   return Shown().get();
 }

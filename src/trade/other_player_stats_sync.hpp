@@ -36,6 +36,9 @@ class OtherPlayerStatsSync : public Component {
   static void PressTradingBtn();
   // The avatar the button shows for, or null.
   static OtherPlayerStatsSync* ButtonShownFor();
+  // A trade opened or ended: the button hides while it is open and comes back afterwards for
+  // the avatar the player still stands by.
+  static void TradeOpen(bool open);
 
  private:
   static std::vector<Ref<OtherPlayerStatsSync>>& Near();

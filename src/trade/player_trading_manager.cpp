@@ -13,6 +13,7 @@
 #include "protocol/catalogue.hpp"
 #include "save/scene/game_sl_manager.hpp"
 #include "session/session.hpp"
+#include "trade/other_player_stats_sync.hpp"
 #include "world/hud/ui_manager.hpp"
 
 namespace q {
@@ -347,6 +348,10 @@ void PlayerTradingManager::Refresh() {
   const trade::TradeState& s = *state_;
   SetShown(tradingRequestWindow, s.requester().has_value() && !s.trading());
   SetText(tradingRequestText, s.requestText());
+  if (s.trading() != tradeShown_) {
+    tradeShown_ = s.trading();
+    OtherPlayerStatsSync::TradeOpen(tradeShown_);
+  }
   SetShown(tradingWindow, s.trading());
   if (s.trading()) SetText(tradingWindowTitle, s.windowTitle());
   SetText(lockText, s.ownLockText());

@@ -145,6 +145,7 @@ class PlayerTradingManager : public Component,
   Ref<GameObject> held_;  // hidden: own items waiting for bag room
   RoutineId promptRoutine_ = 0;
   bool quitHandled_ = false;
+  bool tradeShown_ = false;  // the trade window was last drawn open
 };
 
 }  // namespace q

@@ -27,11 +27,11 @@ float RowWidth(int count) {
   return static_cast<float>(count) * kSlot + static_cast<float>(count - 1) * kGap;
 }
 
-// One row: its lock mark and lock text above, the slots below. Items lie in the slots, the
-// slots in the row, the row in the window: the window is an item's third ancestor.
-items::SlotList Row(GameObject& window, const char* name, float top, int count,
+// One row ("<side>Row"): its lock mark and lock text above, the slots below. Items lie in the
+// slots, the slots in the row, the row in the window: the window is an item's third ancestor.
+items::SlotList Row(GameObject& window, const std::string& side, float top, int count,
                     Ref<GameObject>& lockMark, Ref<Text>& lockText) {
-  Image& mark = ui::MakeImage(window, std::string(name) + "LockMark",
+  Image& mark = ui::MakeImage(window, side + "LockMark",
                               Place::At({0, 1}, {kLeft, -top}, {56, 56}), Color{1, 1, 1, 1},
                               Picture("icons/lock.png"), false);
   mark.gameObject().SetActive(false);
@@ -41,11 +41,11 @@ items::SlotList Row(GameObject& window, const char* name, float top, int count,
   o.color = kGold;
   o.bold = true;
   o.alignment = TextAnchor::MiddleLeft;
-  lockText = &ui::MakeText(window, std::string(name) + "LockText",
+  lockText = &ui::MakeText(window, side + "LockText",
                            Place::At({0, 1}, {kLeft + 70, -top}, {520, 56}), "", o);
 
   GameObject& row = ui::MakeObject(
-      window, name, Place::At({0, 1}, {kLeft, -(top + 68)}, {RowWidth(count), kSlot}));
+      window, side + "Row", Place::At({0, 1}, {kLeft, -(top + 68)}, {RowWidth(count), kSlot}));
   items::SlotList slots;
   for (int i = 0; i < count; ++i) {
     Image& slot = ui::MakeImage(
@@ -59,17 +59,14 @@ items::SlotList Row(GameObject& window, const char* name, float top, int count,
 }
 
 void BuildRequestWindow(GameObject& canvas, PlayerTradingManager& trading) {
-  Image& box = PaperPanel(canvas, "TradingRequest", Place::Center({0, 180}, {820, 380}));
+  // Lacquer, as the trade window: the requester's name is yellow.
+  Image& box = LacquerPanel(canvas, "TradingRequest", Place::Center({0, 160}, {860, 420}));
   GameObject& b = box.gameObject();
-  ui::TextOptions head;
-  head.fontSize = 46;
-  head.color = kPaperText;
-  head.bold = true;
-  ui::MakeText(b, "Heading", Place::At({0.5f, 1}, {0, -70}, {640, 70}), "交易请求", head);
+  Heading(b, "Heading", Place::At({0.5f, 1}, {0, -80}, {640, 70}), "交易请求", 48);
   ui::TextOptions o;
   o.fontSize = 38;
-  o.color = kPaperText;
-  Text& text = ui::MakeText(b, "RequestText", Place::Center({0, 20}, {700, 110}), "", o);
+  o.color = kLight;
+  Text& text = ui::MakeText(b, "RequestText", Place::Center({0, 15}, {740, 100}), "", o);
   StyledButton(
       b, "Accept", Place::At({0.5f, 0}, {-150, 90}, {260, 96}), "接受",
       [&trading] { trading.AcceptTradingBtnOnClicked(); }, ButtonKind::Red);
@@ -110,11 +107,13 @@ void BuildTradingWindow(const WindowContext& w, PlayerTradingManager& trading) {
       p, "Close", Place::At({1, 1}, {-40, -40}, {220, 80}), "取消交易",
       [&trading] { trading.CloseTradingBtnOnClicked(); }, ButtonKind::Dark, 34);
 
-  trading.tradingSlots = Row(p, "OwnRow", kOwnTop, count, trading.lockImg, trading.lockText);
+  trading.tradingSlots = Row(p, "Own", kOwnTop, count, trading.lockImg, trading.lockText);
   trading.targetTradingSlots =
-      Row(p, "TargetRow", kOwnTop + kRowStep, count, trading.targetLockImg, trading.targetLockText);
+      Row(p, "Target", kOwnTop + kRowStep, count, trading.targetLockImg, trading.targetLockText);
   for (int i = 0; i < count; ++i) {
-    Button& b = trading.tradingSlots[static_cast<std::size_t>(i)]->AddComponent<Button>();
+    GameObject& slot = *trading.tradingSlots[static_cast<std::size_t>(i)];
+    slot.GetComponent<Image>()->raycastTarget = true;  // an empty own slot is a button
+    Button& b = slot.AddComponent<Button>();
     b.onClick.AddListener([&trading, i] { trading.TradingSlot0BtnOnClicked(i); });
   }
 
