@@ -31,9 +31,8 @@ float RowWidth(int count) {
 // slots, the slots in the row, the row in the window: the window is an item's third ancestor.
 items::SlotList Row(GameObject& window, const std::string& side, float top, int count,
                     Ref<GameObject>& lockMark, Ref<Text>& lockText) {
-  Image& mark = ui::MakeImage(window, side + "LockMark",
-                              Place::At({0, 1}, {kLeft, -top}, {56, 56}), Color{1, 1, 1, 1},
-                              Picture("icons/lock.png"), false);
+  Image& mark = ui::MakeImage(window, side + "LockMark", Place::At({0, 1}, {kLeft, -top}, {56, 56}),
+                              Color{1, 1, 1, 1}, Picture("icons/lock.png"), false);
   mark.gameObject().SetActive(false);
   lockMark = &mark.gameObject();
   ui::TextOptions o;
