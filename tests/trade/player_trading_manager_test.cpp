@@ -174,6 +174,10 @@ TEST_F(TradeWorld, AThirdPlayerMidTradeIsIgnored) {
   EXPECT_EQ(Own(0)->name, "铁剑");
   EXPECT_TRUE(world->Logged("忽略交易消息（种类0，来自丙）"));
   EXPECT_TRUE(world->Logged("忽略交易消息（种类3，来自丙）：不是当前的交易对象"));
+  // The offered item's click shows it in the trade window's own panel.
+  Own(0)->GetComponent<Equipment>()->EquipmentOnClicked();
+  EXPECT_TRUE(trading->tradingItemInfo->gameObject().parent()->activeSelf());
+  EXPECT_NE(trading->tradingItemInfo->text.find("铁剑"), std::string::npos);
   // The partner stays 乙: the next message goes there.
   trading->LockOrUnlockTrading();
   EXPECT_EQ(Sent(), (Strings{"1\n3\n甲\n乙\n0", "1\n5\n甲\n乙"}));
