@@ -199,7 +199,8 @@ void PlayerTradingManager::ShowTradingItem(const std::string& information) {
 // ---------- messages ----------
 
 void PlayerTradingManager::DealServersReply() {
-  const std::string_view kind = receivedMessage.size() > 1 ? receivedMessage[1] : "";
+  const std::string_view kind =
+      receivedMessage.size() > 1 ? std::string_view(receivedMessage[1]) : std::string_view();
   if (kind == protocol::kTradeRequest) {
     ReceivedTradingRequest();
   } else if (kind == protocol::kTradeAccept) {
