@@ -2720,6 +2720,20 @@ def icon(name, size=96):
         layer_fill(img, ellipse_mask(S_, S_, U(12, 12, 84, 84)), vgrad(S_, S_, GOLD_GRAD))
         d.rectangle(U(38, 38, 58, 58), fill=with_alpha(P["gold0"], 255))
         d.ellipse(U(12, 12, 84, 84), outline=P["gold1"], width=int(3 * u))
+    elif name == "trade":
+        # two arrows passing each other: goods going both ways
+        d.line(U(18, 34, 70, 34), fill=P["gold3"], width=int(10 * u))
+        d.polygon(U(66, 18, 88, 34, 66, 50), fill=P["gold3"])
+        d.line(U(26, 64, 78, 64), fill=P["plaster3"], width=int(10 * u))
+        d.polygon(U(30, 48, 8, 64, 30, 80), fill=P["plaster3"])
+    elif name == "lock":
+        d.arc(U(28, 8, 68, 56), 180, 360, fill=P["gold2"], width=int(9 * u))
+        d.line(U(32, 32, 32, 46), fill=P["gold2"], width=int(9 * u))
+        d.line(U(64, 32, 64, 46), fill=P["gold2"], width=int(9 * u))
+        layer_fill(img, rr_mask(S_, S_, U(16, 40, 80, 88), 10 * u), vgrad(S_, S_, GOLD_GRAD))
+        d.rounded_rectangle(U(21, 45, 75, 83), radius=7 * u, fill=P["lac2"])
+        d.ellipse(U(41, 52, 55, 66), fill=P["gold3"])
+        d.polygon(U(44, 62, 52, 62, 54, 76, 42, 76), fill=P["gold3"])
     elif name == "settings":
         c = 48
         for i in range(8):
@@ -3139,7 +3153,7 @@ def make_ui():
     register("hud/avatar_frame.png", round_frame(), "ui", hole=132)
     register("hud/level_badge.png", level_badge(), "ui")
     for n in ("bag", "equipment", "menu", "chat", "map", "save", "close", "talk", "attack", "heal", "shop",
-              "settings"):
+              "settings", "trade", "lock"):
         register("icons/%s.png" % n, icon(n), "ui")
     register("icons/button_bg.png", icon_button_bg(), "ui")
     make_item_icons()

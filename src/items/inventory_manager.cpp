@@ -5,6 +5,7 @@
 
 #include "engine/services/format.hpp"
 #include "engine/ui/text.hpp"
+#include "items/bag_claims.hpp"
 #include "items/equipment.hpp"
 #include "items/equipment_manager.hpp"
 #include "items/item_texts.hpp"
@@ -146,6 +147,13 @@ GameObject* InventoryManager::AddEquipment(const GameObject& equipmentTemplate, 
   if (!e) return nullptr;
   const int free = items::FirstEmptySlot(slots);
   if (free < 0) return nullptr;
+  // Slots an open trade needs for the items it holds stay free.
+  if (const items::BagClaims* claims = items::BagClaims::current) {
+    const auto empty = std::count_if(slots.begin(), slots.end(), [](const Ref<GameObject>& s) {
+      return s && s->children().empty();
+    });
+    if (empty <= claims->BagSlotsClaimed()) return nullptr;
+  }
   if (name.empty()) name = e->equipmentName;
   return &items::PlaceCopy(equipmentTemplate, slots, free, std::move(name));
 }

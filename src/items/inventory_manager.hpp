@@ -88,7 +88,8 @@ class InventoryManager : public Component, public items::BagItemClicks {
   std::int32_t MoneyInCopper() const;
 
   // A copy of an equipment template in the lowest empty bag slot, named `name` (the template's
-  // equipmentName when empty); null when every bag slot is taken.
+  // equipmentName when empty); null when every bag slot is taken, or every one left is kept for
+  // the items of an open trade (items/bag_claims.hpp).
   GameObject* AddEquipment(const GameObject& equipmentTemplate, std::string name = {});
   // One stone of `stoneTemplate`, by the stacking rule: the first stack of its level grows,
   // else a new stack in the lowest empty stone slot. The display copies are not rebuilt here.

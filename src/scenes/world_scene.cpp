@@ -29,6 +29,7 @@
 #include "scenes/world_maps.hpp"
 #include "scenes/world_monsters.hpp"
 #include "scenes/world_pickups.hpp"
+#include "scenes/world_trading.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
 #include "world/movement/move_and_position_sync.hpp"
@@ -97,6 +98,7 @@ GameObject& AvatarTemplate(TemplateStore& store, const nlohmann::json& v) {
   sync.speed = Value<int>(v, "avatarSpeed", 5);
   sync.animator = obj->GetComponent<Animator>();
   Label(*obj, "NameLabel", 1.75f, Color::Bytes(255, 236, 200), 0.42f);
+  AddTradeRange(*obj, v);
   return store.Keep(std::move(obj));
 }
 
@@ -187,6 +189,7 @@ void BuildWorldScene(Engine& engine) {
   };
   BuildNpcServices(engine, maps, itemTemplates, v);
   BuildItemServices(engine, itemTemplates, v);
+  AddTradingManager(engine);
 
   GameObject& managerObj = engine.CreateObject("UIManager");
   UIManager& m = managerObj.AddComponent<UIManager>();
@@ -206,6 +209,7 @@ void BuildWorldScene(Engine& engine) {
   WireNpcDialogs(engine, maps, v);
   BuildMonsters(engine, maps, battle);
   WireDungeonExit(engine, maps);
+  WireTradingButton(engine, avatar);
 }
 
 }  // namespace q::scenes

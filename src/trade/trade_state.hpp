@@ -96,6 +96,7 @@ class TradeState {
 
   // Items that found no bag slot when the trade ended, placed as room appears.
   bool HasHeld() const { return !held_.empty(); }
+  const std::vector<IntoBag>& held() const { return held_; }
   Effects TakeHeld(int emptyBagSlots);
 
   // ---- state, for drawing the widgets ----

@@ -160,6 +160,35 @@ TEST_P(WorldLayout, TheShopLiesOverTheDialogueAndTheEnhancementWindowOverTheBag)
   }
 }
 
+// The trade window and the request leave the HUD buttons free; the bag, opened from the trade
+// window to offer an item, lies above it; the trade prompt keeps clear of the other notices.
+TEST_P(WorldLayout, TheBagOpensAboveTheTradeWindowAndTheTradePromptKeepsClear) {
+  ui->announcement->SetActive(false);
+  const q::Rect canvas = CanvasRect("HUD");
+  for (const char* window : {"HUD/TradingWindow", "HUD/TradingRequest"}) {
+    SCOPED_TRACE(window);
+    Object(window).SetActive(true);
+    const q::Rect w = CanvasRect(window);
+    EXPECT_GE(w.x, canvas.x);
+    EXPECT_LE(w.x + w.w, canvas.x + canvas.w);
+    for (const char* button :
+         {"HUD/BagButton", "HUD/EquipmentButton", "HUD/MapButton", "HUD/MenuButton"})
+      EXPECT_FALSE(Overlap(w, CanvasRect(button))) << button;
+  }
+  Object("HUD/TradingRequest").SetActive(false);
+  Object("HUD/Bag").SetActive(true);
+  engine.RunFrame();
+  auto hits = events.Raycast(q::EventSystem::ScreenCenter(Object("HUD/Bag/BagGrid/Slot0")));
+  ASSERT_FALSE(hits.empty());
+  const q::GameObject* hit = hits.front().gameObject;
+  while (hit && hit->name != "Bag") hit = hit->parent();
+  EXPECT_NE(hit, nullptr) << "drawn over the bag: " << hits.front().gameObject->name;
+
+  const q::Rect prompt = CanvasRect("Notices/TradingPrompt");
+  for (const char* notice : {"Notices/TitleNotice", "Notices/StuckNotice", "Notices/SaveNotice"})
+    EXPECT_FALSE(Overlap(prompt, CanvasRect(notice))) << notice;
+}
+
 // 16:9 and a phone's 19.5:9.
 INSTANTIATE_TEST_SUITE_P(Screens, WorldLayout, ::testing::Values(1920, 2340));
 

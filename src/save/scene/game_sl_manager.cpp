@@ -9,6 +9,7 @@
 #include "engine/services/storage.hpp"
 #include "engine/ui/text.hpp"
 #include "items/enhance_manager.hpp"
+#include "items/bag_claims.hpp"
 #include "items/equipment.hpp"
 #include "items/equipment_manager.hpp"
 #include "items/inventory_manager.hpp"
@@ -147,11 +148,26 @@ std::optional<GameData> GameSLManager::SaveData() const {
   r.remainingDungeonTimes = remainingDungeonTimes;
   // Each item is saved under the slot it lies in (its own slot field says the same on every
   // path the game has). Chests and the stone copies in the bag are not saved.
+  std::vector<std::optional<items::ClaimedItem>> bagItems(bag->slots.size());
   for (std::size_t i = 0; i < bag->slots.size(); ++i)
-    if (const Equipment* e = items::ItemIn<Equipment>(bag->slots[i].get())) {
-      r.slotsSaveID.push_back(e->saveID);
+    if (const Equipment* e = items::ItemIn<Equipment>(bag->slots[i].get()))
+      bagItems[i] = items::ClaimedItem{e->saveID, e->enhancement};
+  // Equipment away for a trade is still the bag's: it goes into the slots no saved item takes,
+  // so a run that ends mid-trade keeps it.
+  if (const items::BagClaims* claims = items::BagClaims::current)
+    for (const items::ClaimedItem& away : claims->ItemsAwayFromBag()) {
+      auto slot = std::find(bagItems.begin(), bagItems.end(), std::nullopt);
+      if (slot == bagItems.end()) {
+        Log::Warning("存档时背包已满，交易中的物品" + std::to_string(away.saveID) + "未能保存。");
+        continue;
+      }
+      *slot = away;
+    }
+  for (std::size_t i = 0; i < bagItems.size(); ++i)
+    if (bagItems[i]) {
+      r.slotsSaveID.push_back(bagItems[i]->saveID);
       r.slotsID.push_back(static_cast<std::int32_t>(i));
-      r.slotsEnhanceLevel.push_back(e->enhancement);
+      r.slotsEnhanceLevel.push_back(bagItems[i]->enhancement);
     }
   for (std::size_t i = 0; i < bag->xuanJingSlots.size(); ++i)
     if (const XuanJing* x = items::ItemIn<XuanJing>(bag->xuanJingSlots[i].get())) {

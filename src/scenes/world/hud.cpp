@@ -9,6 +9,7 @@
 #include "save/scene/game_sl_manager.hpp"
 #include "scenes/style.hpp"
 #include "scenes/world/windows.hpp"
+#include "trade/player_trading_manager.hpp"
 
 namespace q::scenes::world {
 
@@ -30,6 +31,9 @@ void BuildHud(UIManager& ui, const nlohmann::json& values) {
   // The game menu lies above the bag and the equipment window.
   if (EquipmentManager* equipment = EquipmentManager::instance)
     BuildEquipmentWindow(hud, *equipment);
+  // The bag opens above the trade window to offer an item.
+  if (PlayerTradingManager* trading = PlayerTradingManager::instance)
+    BuildTradingWindow(hud, *trading);
   if (InventoryManager* bag = InventoryManager::instance) BuildBag(hud, *bag);
   // The enhancement window lies over the bag; it holds the bag's stone slots.
   if (EnhanceManager* enhance = EnhanceManager::instance; enhance && InventoryManager::instance)
@@ -50,6 +54,8 @@ void BuildHud(UIManager& ui, const nlohmann::json& values) {
   BuildNotices(notices);
   if (GameSLManager* save = GameSLManager::instance) BuildSaveNotice(notices, *save);
   if (EnhanceManager* enhance = EnhanceManager::instance) BuildEnhanceNotices(notices, *enhance);
+  if (PlayerTradingManager* trading = PlayerTradingManager::instance)
+    BuildTradingPrompt(notices, *trading);
 }
 
 }  // namespace q::scenes::world

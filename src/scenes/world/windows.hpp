@@ -13,6 +13,7 @@ class EquipmentManager;
 class GameObject;
 class GameSLManager;
 class InventoryManager;
+class PlayerTradingManager;
 class ShopManager;
 class TreasureChestReward;
 class UIManager;
@@ -74,6 +75,11 @@ void BuildChestRewardText(TreasureChestReward& chests, InventoryManager& bag);
 // The shop window with its purchase question, and the shop keeper's buy, sell and repair
 // services in the dialogue window.
 void BuildShop(const WindowContext& w, ShopManager& shop);
+// The trade window with its two rows, the trade request window and the avatars' trade button
+// "TradingButton" (hidden; the scene hands it to the avatar template).
+void BuildTradingWindow(const WindowContext& w, PlayerTradingManager& trading);
+// The trade prompt (refusals, a full bag), on the notices canvas.
+void BuildTradingPrompt(const WindowContext& w, PlayerTradingManager& trading);
 
 // The whole HUD: the canvases and every window above, in drawing order.
 void BuildHud(UIManager& ui, const nlohmann::json& values);
