@@ -141,12 +141,11 @@ class Battle(k.ServerTestCase):
         words = (f"{copper // 100}银" if copper // 100 else "") + (f"{copper % 100}铜" if copper % 100 else "")
         self.assertTrue(feed.endswith(f"\n[系]击败了山林野猪，获得<color=yellow>{got_exp}</color>点经验和"
                                       f"<color=yellow>{words}</color>。"), feed[-120:])
-        # The experience went to the player: the bar, full at 10, shows it, less the 10 of a
-        # level-up to 2.
+        # The experience went to the player: 10 of it bought level 2, the bar shows the rest.
         status = r.output.dumps("Status")[0]
         level = int(k.find(status, "LevelBadge/LevelText")["text"])
         bar = k.find(status, "ExpBar")["value"]
-        self.assertIn((level, bar), [(1, min(got_exp, 10)), (2, got_exp - 10)])
+        self.assertEqual((level, bar), (2, got_exp - 10) if got_exp >= 10 else (1, got_exp))
 
         # The drop lay above the boar's place, named as the item the end window named.
         monsters = r.output.dumps("Monsters")[0]
