@@ -131,8 +131,8 @@ GameObject& Monster(Engine& engine, GameObject& group, const TiledMap& m, int ro
 
 }  // namespace
 
-void BuildMonsters(Engine& engine, const WorldMaps& maps, BattleManager& battle) {
-  const auto items = items::ItemCatalogue::Load();
+void BuildMonsters(Engine& engine, const WorldMaps& maps, BattleManager& battle,
+                   const items::ItemCatalogue& items) {
   const auto kinds = battle::MonsterKinds::Load(items);
   for (const TiledMap& m : maps.maps) {
     auto points = m.OfLayer("怪物");

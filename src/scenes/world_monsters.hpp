@@ -2,6 +2,7 @@
 // The monsters of the world: one on every route of the maps' 怪物 layers, of the kind the
 // content data gives for that map and figure, walking its three markers.
 #include "engine/core/engine.hpp"
+#include "items/item_catalogue.hpp"
 #include "scenes/world_maps.hpp"
 
 namespace q {
@@ -11,7 +12,9 @@ class BattleManager;
 namespace q::scenes {
 
 // Makes the monsters under "Monsters" of each map's root, lists them in `battle`'s monsterList
-// and points their encounters at `battle`'s battle window (built before).
-void BuildMonsters(Engine& engine, const WorldMaps& maps, BattleManager& battle);
+// and points their encounters at `battle`'s battle window (built before). Their drops are ids of
+// `items`, the catalogue the world's item templates were made from.
+void BuildMonsters(Engine& engine, const WorldMaps& maps, BattleManager& battle,
+                   const items::ItemCatalogue& items);
 
 }  // namespace q::scenes

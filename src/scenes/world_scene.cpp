@@ -26,6 +26,7 @@
 #include "scenes/style.hpp"
 #include "scenes/template_store.hpp"
 #include "scenes/world/windows.hpp"
+#include "scenes/world_drops.hpp"
 #include "scenes/world_maps.hpp"
 #include "scenes/world_monsters.hpp"
 #include "scenes/world_pickups.hpp"
@@ -164,8 +165,8 @@ void BuildWorldScene(Engine& engine) {
 
   // The catalogue is in place before the save's manager wakes: the ids are assigned then,
   // before anything can load.
-  std::vector<Ref<GameObject>> itemTemplates =
-      BuildItemTemplates(store, items::ItemCatalogue::Load());
+  const items::ItemCatalogue catalogue = items::ItemCatalogue::Load();
+  std::vector<Ref<GameObject>> itemTemplates = BuildItemTemplates(store, catalogue);
   GameObject& saveObj = engine.CreateObject("GameSLManager");
   saveObj.SetActive(false);
   saveObj.AddComponent<GameSLManager>().itemList = itemTemplates;
@@ -175,18 +176,7 @@ void BuildWorldScene(Engine& engine) {
   engine.CreateObject("EquipmentManager").AddComponent<EquipmentManager>();
   PlacePickups(engine, maps, itemTemplates, v);
   // A won battle pays into the bag and leaves its drop as a pickup where the monster was met.
-  reward.sink.addCopper = [](int copper) {
-    if (InventoryManager* bag = InventoryManager::instance) bag->AddCopper(copper);
-  };
-  reward.sink.dropItem = [itemTemplates](int itemId, Vec3 where, GameObject* parent) {
-    if (itemId < 0 || static_cast<std::size_t>(itemId) >= itemTemplates.size()) return;
-    GameObject* tmpl = itemTemplates[itemId].get();
-    auto pickup = tmpl ? MakePickup(*tmpl) : nullptr;
-    if (!pickup) return;
-    GameObject& placed =
-        Engine::Current().Adopt(std::move(pickup), parent ? &parent->transform() : nullptr);
-    placed.transform().SetPosition(where);
-  };
+  ConnectBattleRewards(reward, itemTemplates);
   BuildNpcServices(engine, maps, itemTemplates, v);
   BuildItemServices(engine, itemTemplates, v);
   AddTradingManager(engine);
@@ -207,7 +197,7 @@ void BuildWorldScene(Engine& engine) {
   engine.CreateObject("Chat").AddComponent<Chat>();
   world::BuildHud(m, v);
   WireNpcDialogs(engine, maps, v);
-  BuildMonsters(engine, maps, battle);
+  BuildMonsters(engine, maps, battle, catalogue);
   WireDungeonExit(engine, maps);
   WireTradingButton(engine, avatar);
 }

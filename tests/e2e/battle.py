@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Battles end to end, on the fixed clock against the real server: a new character signs in,
 walks from the town into 翠竹林 and into the wild boar of its first route, wins by pressing
-attack and sees the experience and the money in the end window and in the feed; another one
+attack, sees the experience and the money in the end window and in the feed, walks onto the
+item the boar dropped and finds it and the money in the bag; another one
 loses on purpose to a boar made strong in the test's content and stands at the revive place (the
 forest's arrival point) with the forest's camera bounds.
 
@@ -88,7 +89,19 @@ class Battle(k.ServerTestCase):
         k.expect_success(r, self.server)
         return r, forest
 
-    def test_a_new_character_beats_the_boar_by_attacking(self):
+    def test_a_new_character_beats_the_boar_and_picks_up_the_drop(self):
+        forest = k.TiledMap("bamboo_forest")
+        boar = forest.point("怪物", "route1_home")
+        drop = (boar[0], boar[1] + 2)  # where the spoils land: above the boar's place
+        # After the fight: up to the drop's line, then east across it. The boar is away until
+        # its respawn, so the way east is clear of it.
+        feet_y = boar[1] + 0.1
+        up = (drop[1] - 0.1 - feet_y - GLIDE) / SPEED
+        self.assertGreater(up, 0)
+        self.assertEqual(blocked(forest.solids(), boar[0] - 1, boar[0] + HALF_WIDTH,
+                                 feet_y, drop[1] + HEIGHT + 0.3), [])
+        self.assertEqual(blocked(forest.solids(), boar[0] - 1, boar[0] + 1.5 + HALF_WIDTH,
+                                 drop[1] - 0.4, drop[1] + HEIGHT + 0.4), [])
         assets = content(self.work.name, "content-win", lambda kind: None)
         fight = "".join(f"waitactive {BUTTONS} 20\nclick {ATTACK}\n" for _ in range(4))
         fight += ("waitactive Battle/EndBattleUI 20\n"
@@ -96,7 +109,17 @@ class Battle(k.ServerTestCase):
                   "dump HUD/SmallFeed/SmallChannel\n"
                   "waitinactive Battle/BattleUI 5\n"
                   "wait 0.1\n"
-                  "dump HUD/Status\n")
+                  "dump HUD/Status\n"
+                  'dump "Map bamboo_forest/Monsters"\n'
+                  f"hold HUD/MovingButton/上键 {up:.3f}\n"
+                  "wait 0.5\n"
+                  "hold HUD/MovingButton/右键 0.2\n"
+                  "wait 0.5\n"
+                  "dump HUD/SmallFeed/SmallChannel\n"
+                  "click HUD/BagButton\n"
+                  "dump HUD/Bag\n"
+                  "click HUD/Bag/BagGrid/Slot0\n"
+                  "dump HUD/Bag/Description\n")
         r, _ = self.play("winner", "acctwin01", "猎户", assets, fight)
         end = r.output.dumps("EndBattleUI")[0]
         title = k.find(end, "Title")["text"]
@@ -110,17 +133,37 @@ class Battle(k.ServerTestCase):
         self.assertIsNotNone(m, money)
         copper = int(m.group(1)) * 10000 + int(m.group(2)) * 100 + int(m.group(3))
         self.assertTrue(300 <= copper < 800, money)
-        self.assertRegex(k.find(end, "Reward")["text"], r"^敌人仓皇逃窜，你隐约看到<color=.+</color>从它身上掉了下来。$")
+        said = re.fullmatch(r"敌人仓皇逃窜，你隐约看到(<color=[^>]+>)(.+)</color>从它身上掉了下来。",
+                            k.find(end, "Reward")["text"])
+        self.assertIsNotNone(said, k.find(end, "Reward")["text"])
+        color, item = said.group(1), said.group(2)
         feed = r.output.dumps("SmallChannel")[0]["text"]
         words = (f"{copper // 100}银" if copper // 100 else "") + (f"{copper % 100}铜" if copper % 100 else "")
         self.assertTrue(feed.endswith(f"\n[系]击败了山林野猪，获得<color=yellow>{got_exp}</color>点经验和"
                                       f"<color=yellow>{words}</color>。"), feed[-120:])
-        # The experience went to the player: the bar, full at 10, shows it (less the 10 of a
-        # level-up to 2 where the levelling is built).
+        # The experience went to the player: 10 of it bought level 2, the bar shows the rest.
         status = r.output.dumps("Status")[0]
         level = int(k.find(status, "LevelBadge/LevelText")["text"])
         bar = k.find(status, "ExpBar")["value"]
-        self.assertIn((level, bar), [(1, min(got_exp, 10)), (2, got_exp - 10)])
+        self.assertEqual((level, bar), (2, got_exp - 10) if got_exp >= 10 else (1, got_exp))
+
+        # The drop lay above the boar's place, named as the item the end window named.
+        monsters = r.output.dumps("Monsters")[0]
+        pickup = k.find(monsters, item)
+        self.assertIsNotNone(pickup, f"no {item} beside the boar")
+        self.assertAlmostEqual(pickup["position"][0], drop[0], delta=0.01)
+        self.assertAlmostEqual(pickup["position"][1], drop[1], delta=0.01)
+        # Walking onto it put it into the bag, with its line in the feed.
+        feed = r.output.dumps("SmallChannel")[1]["text"]
+        self.assertRegex(feed, "\n\\[系\\]获得 " + re.escape(color + item) + "</color>(×1)?$")
+        bag = r.output.dumps("Bag")[0]
+        self.assertIsNotNone(k.find(bag, "BagGrid/Slot0/" + item), "the drop fills the first slot")
+        shown = {name: k.find(bag, "Money/" + name)["text"]
+                 for name in ("GoldText", "SilverText", "CopperText")}
+        self.assertEqual(shown, {"GoldText": str(copper // 10000), "SilverText": str(copper // 100 % 100),
+                                 "CopperText": str(copper % 100)})
+        info = k.find(r.output.dumps("Description")[0], "Info")["text"]
+        self.assertIn(item, info)
 
     def test_a_lost_fight_sends_the_player_to_the_revive_place(self):
         def strong(kind):

@@ -11,8 +11,10 @@
 #include "npc/dialog_prefab_info.hpp"
 #include "npc/dialog_system.hpp"
 #include "npc/dialog_target_info.hpp"
+#include "save/scene/game_sl_manager.hpp"
 #include "scenes/scenes.hpp"
 #include "support/round_metrics.hpp"
+#include "world_scene_fixture.hpp"
 
 namespace {
 
@@ -22,6 +24,7 @@ bool Overlap(const q::Rect& a, const q::Rect& b) {
 
 struct WorldNpcs : ::testing::TestWithParam<int> {
   q::testing::RoundMetrics metrics;
+  q::testing::ScratchDir data;  // the save's folder, never the player's data
   q::Engine engine{{.fixedStep = 1.0 / 60}};
   q::EventSystem events{engine};
 
@@ -31,6 +34,7 @@ struct WorldNpcs : ::testing::TestWithParam<int> {
     engine.input().screenHeight = 1080;
     q::scenes::RegisterScenes(engine);
     engine.LoadSceneNow(1);
+    q::GameSLManager::instance->dataDirectory = data.path;
     engine.RunFrame();
   }
   ~WorldNpcs() override { q::Text::SetMetrics(nullptr); }

@@ -10,37 +10,16 @@
 #include "battle/monster_move.hpp"
 #include "battle/monster_stats.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/services/log.hpp"
 #include "engine/ui/ui.hpp"
-#include "scenes/scenes.hpp"
-#include "support/round_metrics.hpp"
+#include "world_scene_fixture.hpp"
 
 namespace {
 
+// The save goes to a folder of the test's own.
 struct WorldMonsters : ::testing::Test {
-  q::testing::RoundMetrics metrics;
-  q::Engine engine{{.fixedStep = 1.0 / 60}};
-  q::EventSystem events{engine};
-  std::vector<std::string> errors;
-  int sink = 0;
-
-  WorldMonsters() {
-    q::Text::SetMetrics(&metrics);
-    q::Log::SetQuiet(true);
-    sink = q::Log::AddSink([this](q::LogLevel level, std::string_view line) {
-      if (level == q::LogLevel::Error) errors.emplace_back(line);
-    });
-    engine.input().screenWidth = 1920;
-    engine.input().screenHeight = 1080;
-    q::scenes::RegisterScenes(engine);
-    engine.LoadSceneNow(1);
-    engine.RunFrame();
-  }
-  ~WorldMonsters() override {
-    q::Log::RemoveSink(sink);
-    q::Log::SetQuiet(false);
-    q::Text::SetMetrics(nullptr);
-  }
+  q::testing::WorldScene world;
+  q::Engine& engine = world.engine;
+  std::vector<std::string>& errors = world.errors;
 };
 
 TEST_F(WorldMonsters, EveryRouteHasAMonsterOfItsMapsKind) {

@@ -1,0 +1,23 @@
+#pragma once
+// The spoils of a won battle in the world: the copper into the bag, and the drop as a pickup
+// beside the monster's place, on a spot the player can walk onto.
+#include <vector>
+
+#include "engine/core/engine.hpp"
+
+namespace q {
+class MonsterReward;
+}
+
+namespace q::scenes {
+
+// Connects `reward`'s sink to the bag and to pickups made from `itemTemplates` (index = id).
+void ConnectBattleRewards(MonsterReward& reward, std::vector<Ref<GameObject>> itemTemplates);
+
+// Where the detached `pickup` may lie near `monsterPlace`: `wanted` when its trigger touches no
+// solid of the scene (a collider that is no trigger, on an object without a body), else the
+// first free of a few spots around the monster's place, else the monster's place itself, where
+// the player has just met the monster.
+Vec3 DropSpot(const Engine& engine, GameObject& pickup, Vec3 wanted, Vec3 monsterPlace);
+
+}  // namespace q::scenes
