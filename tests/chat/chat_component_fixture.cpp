@@ -9,6 +9,7 @@
 #include "engine/ui/text.hpp"
 #include "net/client_tcp_socket.hpp"
 #include "net/protocol.hpp"
+#include "save/scene/game_sl_manager.hpp"
 #include "scenes/scenes.hpp"
 #include "session/session.hpp"
 #include "world/hud/ui_manager.hpp"
@@ -35,6 +36,7 @@ ChatScene::ChatScene() {
   };
   q::scenes::RegisterScenes(engine);
   engine.LoadSceneNow(1);
+  if (q::GameSLManager* save = q::GameSLManager::instance) save->dataDirectory = saveDir.path();
   chat = q::Chat::instance;
 }
 

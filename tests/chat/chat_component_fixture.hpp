@@ -50,6 +50,7 @@ class ChatScene : public ::testing::Test {
   std::string Feed() const;  // the system feed's large view
 
   q::testing::RoundMetrics metrics;
+  TempDir saveDir;  // the save's folder, never the player's data; outlives the scene
   q::Engine engine{{.fixedStep = 1.0 / 60}};
   q::EventSystem events{engine};
   q::Chat* chat = nullptr;
