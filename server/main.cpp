@@ -1,4 +1,6 @@
 // quendrith-server: the game server and the position relay in one process.
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <asio/io_context.hpp>
 #include <asio/ip/address.hpp>
@@ -33,8 +35,30 @@ void raise_descriptor_limit() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// The process holds passwords in memory while it hashes them: no core files of it.
+void disable_core_dumps() {
+  const rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);  // also covers a core pattern that pipes to a program
+}
+
+sigset_t stop_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
 int run(const qs::Options& options) {
+  // SIGINT and SIGTERM are blocked in every thread but the game I/O thread, and there only while
+  // it waits for them. Once stopping has begun they stay blocked: the signal set puts the default
+  // action back when it goes, and a second signal must not kill a process still closing its
+  // database. Threads started below inherit the block.
+  const sigset_t stopping = stop_signals();
+  pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
   raise_descriptor_limit();
+  disable_core_dumps();
   std::signal(SIGPIPE, SIG_IGN);  // a client gone mid-write is an error code, not an exit
   std::error_code error;
   const auto address = asio::ip::make_address(options.listen, error);
@@ -72,6 +96,7 @@ int run(const qs::Options& options) {
   asio::signal_set signals(game_io, SIGINT, SIGTERM);
   signals.async_wait([&](const std::error_code& e, int number) {
     if (e) return;
+    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
     qs::log_info(std::string("stopping on ") + (number == SIGINT ? "SIGINT" : "SIGTERM"));
     game->stop();
     relay_io.stop();
@@ -87,7 +112,9 @@ int run(const qs::Options& options) {
                ", accounts in " + options.db);
 
   std::thread relay_thread([&] { relay_io.run(); });
+  pthread_sigmask(SIG_UNBLOCK, &stopping, nullptr);
   game_io.run();
+  pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
   relay_io.stop();
   relay_thread.join();
   relay->stop();

@@ -91,8 +91,12 @@ bool ServerProcess::running() {
 }
 
 std::optional<int> ServerProcess::stop(std::chrono::milliseconds patience) {
+  if (!reaped_) kill(pid_, SIGTERM);
+  return wait(patience);
+}
+
+std::optional<int> ServerProcess::wait(std::chrono::milliseconds patience) {
   if (!reaped_) {
-    kill(pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!reaped_) {
       if (waitpid(pid_, &status_, WNOHANG) == pid_) {

@@ -41,6 +41,8 @@ class ServerProcess {
   // Sends SIGTERM and waits; the exit status as from waitpid(), or nullopt if it had to be
   // killed after `patience`.
   std::optional<int> stop(std::chrono::milliseconds patience = std::chrono::seconds(10));
+  // Waits for the process to end by itself, as stop() does after its signal.
+  std::optional<int> wait(std::chrono::milliseconds patience = std::chrono::seconds(10));
   std::string log() const;
 
  private:
