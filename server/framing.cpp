@@ -1,6 +1,7 @@
 #include "framing.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 #include "protocol/packet.hpp"
 
@@ -22,12 +23,23 @@ std::string encode_packet(std::string_view body) {
 
 void PacketDecoder::feed(std::string_view bytes) {
   if (start_ > 0) {
-    data_.erase(0, start_);
+    // Moves the rest to the front and zeroes what it leaves behind.
+    const std::size_t rest = data_.size() - start_;
+    std::memmove(data_.data(), data_.data() + start_, rest);
+    explicit_bzero(data_.data() + rest, data_.size() - rest);
+    data_.resize(rest);
     start_ = 0;
+    wiped_ = 0;
   }
   // An idle connection should not keep the storage of a past burst.
   if (data_.empty() && data_.capacity() > 2 * kMaxInboundBody) std::string().swap(data_);
   data_.append(bytes);
+}
+
+void PacketDecoder::wipe_consumed() {
+  if (start_ <= wiped_) return;
+  explicit_bzero(data_.data() + wiped_, start_ - wiped_);
+  wiped_ = start_;
 }
 
 PacketDecoder::Status PacketDecoder::next(std::string_view& body) {

@@ -30,10 +30,15 @@ class PacketDecoder {
 
   std::size_t buffered() const { return data_.size() - start_; }
 
+  // Zeroes the packets handed out so far: they may hold a password, and an idle connection would
+  // otherwise keep its login request in memory for as long as it stays.
+  void wipe_consumed();
+
  private:
   std::size_t max_body_;
   std::string data_;
   std::size_t start_ = 0;
+  std::size_t wiped_ = 0;  // bytes before this offset are zero
 };
 
 }  // namespace quendrith::server

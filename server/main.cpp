@@ -5,7 +5,6 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/address.hpp>
 #include <asio/signal_set.hpp>
-#include <asio/thread_pool.hpp>
 
 #include <algorithm>
 #include <csignal>
@@ -16,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "account_workers.hpp"
 #include "accounts.hpp"
 #include "game_server.hpp"
 #include "log.hpp"
@@ -76,7 +76,10 @@ int run(const qs::Options& options) {
   }
 
   // Hashing takes ~70 ms and 64 MiB a go: a few threads keep logins flowing within bounds.
-  asio::thread_pool workers(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  const std::size_t hash_threads = options.hash_threads != 0
+                                       ? options.hash_threads
+                                       : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  qs::AccountWorkers workers(hash_threads, {options.hash_queue, options.hash_jobs_per_host});
   asio::io_context game_io(1);
   asio::io_context relay_io(1);
   qs::Presence presence;
@@ -85,7 +88,7 @@ int run(const qs::Options& options) {
   std::optional<qs::Relay> relay;
   try {
     game.emplace(game_io, asio::ip::tcp::endpoint(address, options.game_port), *store, workers,
-                 presence);
+                 presence, options.connections);
     relay.emplace(relay_io, asio::ip::udp::endpoint(address, options.relay_port), presence,
                   qs::Relay::Settings{});
   } catch (const std::system_error& e) {
@@ -109,7 +112,9 @@ int run(const qs::Options& options) {
   std::fflush(stdout);
   qs::log_info("game server on " + options.listen + ":" + std::to_string(game->port()) +
                ", position relay on " + options.listen + ":" + std::to_string(relay->port()) +
-               ", accounts in " + options.db);
+               ", accounts in " + options.db + "; at most " +
+               std::to_string(game->limits().max_connections) + " connections, " +
+               std::to_string(hash_threads) + " hashing threads");
 
   std::thread relay_thread([&] { relay_io.run(); });
   pthread_sigmask(SIG_UNBLOCK, &stopping, nullptr);
@@ -119,7 +124,6 @@ int run(const qs::Options& options) {
   relay_thread.join();
   relay->stop();
   workers.stop();  // requests still queued get no answer: their connections are gone
-  workers.join();
   qs::log_info("stopped");
   return 0;
 }
