@@ -89,8 +89,10 @@ int run(const qs::Options& options) {
   try {
     game.emplace(game_io, asio::ip::tcp::endpoint(address, options.game_port), *store, workers,
                  presence, options.connections);
+    qs::Relay::Settings relay_settings;
+    relay_settings.table.rebind_after = options.relay_rebind_after;
     relay.emplace(relay_io, asio::ip::udp::endpoint(address, options.relay_port), presence,
-                  qs::Relay::Settings{});
+                  relay_settings);
   } catch (const std::system_error& e) {
     qs::log_error("cannot listen on " + options.listen + ": " + e.what());
     return 1;

@@ -15,19 +15,29 @@ void unique_endpoints(std::vector<asio::ip::udp::endpoint>& endpoints) {
 
 }  // namespace
 
-void RelayTable::report(std::string_view nickname, const asio::ip::udp::endpoint& from,
-                        std::string position, Clock::time_point now) {
+bool RelayTable::report(std::string_view nickname, const asio::ip::udp::endpoint& from,
+                        std::string position, Clock::time_point now, std::uint64_t login) {
+  Player pinned_here;
+  pinned_here.from = from;
+  pinned_here.login = login;
   auto it = players_.find(nickname);
   if (it == players_.end()) {
-    it = players_.emplace(std::string(nickname), Player{}).first;
-  } else if (it->second.position != position) {
-    it->second.moved = true;
+    it = players_.emplace(std::string(nickname), std::move(pinned_here)).first;
+  } else if (it->second.login != login) {
+    it->second = std::move(pinned_here);  // a new login pins afresh
+  } else if (it->second.from != from) {
+    // Another port of the same address: the client's NAT may have moved it, or someone else
+    // on that address wants the player's stream.
+    Player& player = it->second;
+    if (now - player.last_heard < settings_.rebind_after) return false;
+    player.from = from;
+    player.newcomer = now - player.last_full_set >= settings_.full_set_every;
   }
   Player& player = it->second;
-  if (player.from != from) player.newcomer = true;
-  player.from = from;
+  if (player.position != position) player.moved = true;
   player.position = std::move(position);
   player.last_heard = now;
+  return true;
 }
 
 void RelayTable::sweep(
@@ -59,6 +69,7 @@ std::vector<RelayTable::Outgoing> RelayTable::tick(Clock::time_point now) {
       player.last_sent = now;
     }
     (player.newcomer ? fresh : regular).receivers.push_back(player.from);
+    if (player.newcomer) player.last_full_set = now;
     player.newcomer = false;
     if (any_newcomer) all.push_back(record);
     if (is_due) due.push_back(std::move(record));

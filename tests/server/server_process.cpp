@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +31,7 @@ TempDir::~TempDir() {
 }
 
 ServerProcess::ServerProcess(const std::string& db, const std::string& log_path,
-                             std::vector<std::string> extra_args)
+                             std::vector<std::string> extra_args, long descriptor_limit)
     : log_path_(log_path) {
   std::vector<std::string> args = {
       QUENDRITH_SERVER_BINARY, "--game-port", "0", "--relay-port", "0", "--db", db};
@@ -44,6 +45,11 @@ ServerProcess::ServerProcess(const std::string& db, const std::string& log_path,
   if (pid_ == 0) {
     dup2(out[1], STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    if (descriptor_limit > 0) {
+      const rlimit limit{static_cast<rlim_t>(descriptor_limit),
+                         static_cast<rlim_t>(descriptor_limit)};
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -27,9 +27,10 @@ class TempDir {
 class ServerProcess {
  public:
   // Runs the server with --game-port 0 --relay-port 0 --db `db` plus `extra_args`, stderr to
-  // `log_path`, and waits for it to print its ports. Throws std::runtime_error on failure.
+  // `log_path`, and waits for it to print its ports. `descriptor_limit`, if given, becomes the
+  // server's limit of open descriptors (soft and hard). Throws std::runtime_error on failure.
   ServerProcess(const std::string& db, const std::string& log_path,
-                std::vector<std::string> extra_args = {});
+                std::vector<std::string> extra_args = {}, long descriptor_limit = 0);
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
