@@ -1,5 +1,6 @@
 #include "framing.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -42,18 +43,46 @@ void PacketDecoder::wipe_consumed() {
   wiped_ = start_;
 }
 
-PacketDecoder::Status PacketDecoder::next(std::string_view& body) {
-  const std::size_t available = data_.size() - start_;
+PacketDecoder::Status PacketDecoder::cut(std::string_view& bytes, std::string_view& body,
+                                         std::size_t max_body) {
   constexpr std::size_t kPrefix = q::protocol::kPacketPrefixSize;
-  if (available < kPrefix) return Status::incomplete;
+  if (bytes.size() < kPrefix) return Status::incomplete;
+  const std::int32_t length =
+      q::protocol::ReadPacketLength(reinterpret_cast<const unsigned char*>(bytes.data()));
+  if (length < 0 || static_cast<std::size_t>(length) > max_body) return Status::bad_length;
+  const auto size = static_cast<std::size_t>(length);
+  if (bytes.size() - kPrefix < size) return Status::incomplete;
+  body = bytes.substr(kPrefix, size);
+  bytes.remove_prefix(kPrefix + size);
+  return Status::packet;
+}
+
+PacketDecoder::Status PacketDecoder::next(std::string_view& body) {
+  std::string_view rest = std::string_view(data_).substr(start_);
+  const auto status = cut(rest, body, max_body_);
+  if (status == Status::packet) start_ = data_.size() - rest.size();
+  return status;
+}
+
+void PacketDecoder::feed_rest_of_packet(std::string_view& bytes) {
+  constexpr std::size_t kPrefix = q::protocol::kPacketPrefixSize;
+  std::size_t held = buffered();
+  if (held == 0 || bytes.empty()) return;
+  if (held < kPrefix) {
+    const std::size_t n = std::min(kPrefix - held, bytes.size());
+    feed(bytes.substr(0, n));
+    bytes.remove_prefix(n);
+    held += n;
+    if (held < kPrefix) return;
+  }
   const std::int32_t length =
       q::protocol::ReadPacketLength(reinterpret_cast<const unsigned char*>(data_.data() + start_));
-  if (length < 0 || static_cast<std::size_t>(length) > max_body_) return Status::bad_length;
-  const auto size = static_cast<std::size_t>(length);
-  if (available - kPrefix < size) return Status::incomplete;
-  body = std::string_view(data_).substr(start_ + kPrefix, size);
-  start_ += kPrefix + size;
-  return Status::packet;
+  if (length < 0 || static_cast<std::size_t>(length) > max_body_) return;
+  const std::size_t whole = kPrefix + static_cast<std::size_t>(length);
+  if (held >= whole) return;
+  const std::size_t n = std::min(whole - held, bytes.size());
+  feed(bytes.substr(0, n));
+  bytes.remove_prefix(n);
 }
 
 }  // namespace quendrith::server

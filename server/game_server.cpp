@@ -58,6 +58,9 @@ GameServer::GameServer(asio::io_context& io, const asio::ip::tcp::endpoint& list
   limits_.max_connections = connections_allowed(limits.max_connections);
   acceptor_.open(listen.protocol());
   acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));
+  // Accepted connections take these from the start, before their window is agreed.
+  acceptor_.set_option(asio::socket_base::receive_buffer_size(Session::kSocketBuffer));
+  acceptor_.set_option(asio::socket_base::send_buffer_size(Session::kSocketBuffer));
   acceptor_.bind(listen);
   acceptor_.listen(asio::socket_base::max_listen_connections);
   port_ = acceptor_.local_endpoint().port();

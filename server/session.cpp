@@ -37,7 +37,8 @@ Session::Session(asio::ip::tcp::socket socket, GameServer& server, std::uint64_t
   host_ = host_of(address_);
   host_text_ = host_ == address_ ? address_text_ : host_.to_string() + "/64";
   socket_.set_option(asio::ip::tcp::no_delay(true), error);
-  socket_.set_option(asio::socket_base::send_buffer_size(kSocketSendBuffer), error);
+  socket_.set_option(asio::socket_base::send_buffer_size(kSocketBuffer), error);
+  socket_.set_option(asio::socket_base::receive_buffer_size(kSocketBuffer), error);
   keep_alive(socket_.native_handle());
   socket_.non_blocking(true, error);
 }
@@ -73,29 +74,64 @@ void Session::on_readable(const std::error_code& error) {
       peer_done_ = true;
       break;
     }
-    decoder_.feed(std::string_view(buffer.data(), n));
+    handle_arrived(std::string_view(buffer.data(), n));
     explicit_bzero(buffer.data(), n);
+    if (!open_) return;
     if (n < buffer.size()) break;
   }
   pump();
 }
 
-void Session::pump() {
+void Session::handle_arrived(std::string_view bytes) {
+  // Packets are cut straight from the read buffer; the decoder keeps only a packet that is not
+  // complete yet, or what waits behind a request being worked on, so a client streaming
+  // requests costs no more than one packet of storage.
+  if (!suspended_) {
+    decoder_.feed_rest_of_packet(bytes);
+    if (!handle_held()) return;
+    while (!suspended_ && decoder_.buffered() == 0 && !bytes.empty()) {
+      std::string_view body;
+      const auto status = PacketDecoder::cut(bytes, body, decoder_.max_body());
+      if (status == PacketDecoder::Status::incomplete) break;
+      if (status == PacketDecoder::Status::bad_length) {
+        refuse_bad_length();
+        return;
+      }
+      handle(body);
+      if (!open_) return;
+    }
+  }
+  if (!bytes.empty()) decoder_.feed(bytes);
+}
+
+bool Session::handle_held() {
   while (open_ && !suspended_) {
     std::string_view body;
     const auto status = decoder_.next(body);
     if (status == PacketDecoder::Status::incomplete) break;
     if (status == PacketDecoder::Status::bad_length) {
-      log_info("connection " + std::to_string(id_) + " from " + address_text_ +
-               " sent a packet length out of bounds; closing it");
-      close();
-      return;
+      refuse_bad_length();
+      return false;
     }
-    partial_since_.reset();
-    server_.on_message(*this, body);
+    handle(body);
     decoder_.wipe_consumed();
   }
-  if (!open_) return;
+  return open_;
+}
+
+void Session::handle(std::string_view body) {
+  partial_since_.reset();
+  server_.on_message(*this, body);
+}
+
+void Session::refuse_bad_length() {
+  log_info("connection " + std::to_string(id_) + " from " + address_text_ +
+           " sent a packet length out of bounds; closing it");
+  close();
+}
+
+void Session::pump() {
+  if (!handle_held()) return;
   if (!suspended_ && decoder_.buffered() > 0) {
     if (!partial_since_) partial_since_ = Clock::now();
   } else {
@@ -169,7 +205,9 @@ void Session::flush() {
     if (peer_done_ && !suspended_) close();
     return;
   }
-  in_flight_.assign(pending_, written);
+  // The remainder moves over in place: no second buffer the size of the backlog.
+  in_flight_.swap(pending_);
+  in_flight_.erase(0, written);
   pending_.clear();
   writing_ = true;
   recount_output();

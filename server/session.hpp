@@ -22,9 +22,10 @@ class Session : public std::enable_shared_from_this<Session> {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // The kernel's send buffer of a connection, fixed (the kernel doubles it for its books):
-  // replies are small, and a client that does not read should not hold megabytes there.
-  static constexpr int kSocketSendBuffer = 64 * 1024;
+  // The kernel's buffers of a connection, fixed (the kernel doubles them for its books) rather
+  // than grown by the kernel up to megabytes: messages are small, and a client that floods or
+  // does not read should not hold much there.
+  static constexpr int kSocketBuffer = 64 * 1024;
   // Input read ahead while a request waits for its job; past it reading waits too.
   static constexpr std::size_t kMaxHeldInput = 64 * 1024;
 
@@ -65,6 +66,11 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   void wait_readable();
   void on_readable(const std::error_code& error);
+  void handle_arrived(std::string_view bytes);
+  // Handles the complete packets the decoder holds; false if that closed the connection.
+  bool handle_held();
+  void handle(std::string_view body);
+  void refuse_bad_length();
   void pump();
   void flush();
   void on_written(const std::error_code& error);

@@ -22,7 +22,7 @@ void BM_IdleLoggedInConnections(benchmark::State& state) {
   testkit::TempDir dir;
   const auto accounts = testkit::seed_accounts(dir.file("accounts.db"), wanted, "idle");
   testkit::ServerProcess server(dir.file("accounts.db"), dir.file("server.log"),
-                                {"--log-level", "warn"});
+                                with_load_limits_lifted({"--log-level", "warn"}));
   const long rss_before = rss_kib(server.pid());
 
   for (auto _ : state) {
@@ -32,7 +32,9 @@ void BM_IdleLoggedInConnections(benchmark::State& state) {
     std::string failure;
     try {
       for (int i = 0; i < wanted; ++i) {
-        clients.emplace_back(server.game_port());
+        // Ten players to an address, as many homes with a few players each would be.
+        clients.emplace_back(server.game_port(), "127.1." + std::to_string(i / 2500) + "." +
+                                                     std::to_string(1 + (i / 10) % 250));
         const auto& a = accounts[static_cast<std::size_t>(i)];
         clients.back().send("0\n1\n" + a.account + "\n" + a.password);
       }

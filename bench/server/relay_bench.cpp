@@ -7,6 +7,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -167,14 +168,20 @@ void BM_RelayVsUdpEcho(benchmark::State& state) {
     Result relay, echo;
     {
       testkit::ServerProcess server(dir.file("accounts.db"), dir.file("server.log"),
-                                    {"--log-level", "warn"});
+                                    with_load_limits_lifted({"--log-level", "warn"}));
+      // All from 127.0.0.1, where the relay believes the reports: in batches below the login
+      // attempts one address may have in flight.
       std::vector<testkit::GameClient> links;
-      for (const auto& a : accounts) {
-        links.emplace_back(server.game_port());
-        links.back().send("0\n1\n" + a.account + "\n" + a.password);
-      }
-      for (auto& link : links) {
-        if (!link.receive(std::chrono::seconds(30))) state.SkipWithError("login failed");
+      for (std::size_t begin = 0; begin < accounts.size(); begin += 16) {
+        const std::size_t end = std::min(accounts.size(), begin + 16);
+        for (std::size_t i = begin; i < end; ++i) {
+          links.emplace_back(server.game_port());
+          links.back().send("0\n1\n" + accounts[i].account + "\n" + accounts[i].password);
+        }
+        for (std::size_t i = begin; i < end; ++i) {
+          const auto reply = links[i].receive(std::chrono::seconds(30));
+          if (!reply || reply->rfind("0\n5\n", 0) != 0) state.SkipWithError("login failed");
+        }
       }
       const auto fds = open_players();
       relay = run_traffic(server.pid(), server.relay_port(), fds, nicknames, moving);

@@ -33,8 +33,10 @@ TempDir::~TempDir() {
 ServerProcess::ServerProcess(const std::string& db, const std::string& log_path,
                              std::vector<std::string> extra_args, long descriptor_limit)
     : log_path_(log_path) {
-  std::vector<std::string> args = {
-      QUENDRITH_SERVER_BINARY, "--game-port", "0", "--relay-port", "0", "--db", db};
+  // A benchmark may compare another build of the server, named in the environment.
+  const char* binary = std::getenv("QUENDRITH_SERVER_BINARY");
+  std::vector<std::string> args = {binary && *binary ? binary : QUENDRITH_SERVER_BINARY,
+                                   "--game-port", "0", "--relay-port", "0", "--db", db};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");

@@ -26,7 +26,8 @@ class TempDir {
 
 class ServerProcess {
  public:
-  // Runs the server with --game-port 0 --relay-port 0 --db `db` plus `extra_args`, stderr to
+  // Runs the server (the one built with the tests, or $QUENDRITH_SERVER_BINARY) with
+  // --game-port 0 --relay-port 0 --db `db` plus `extra_args`, stderr to
   // `log_path`, and waits for it to print its ports. `descriptor_limit`, if given, becomes the
   // server's limit of open descriptors (soft and hard). Throws std::runtime_error on failure.
   ServerProcess(const std::string& db, const std::string& log_path,
