@@ -122,7 +122,7 @@ bool GameServer::shed_connection() {
   if (fd >= 0) ::close(fd);
   spare_descriptor_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  note_refusal("a connection: out of descriptors");
+  note_turned_away("out of descriptors: closed a new connection at once");
   return true;
 }
 
@@ -132,13 +132,13 @@ void GameServer::admit(asio::ip::tcp::socket socket) {
   if (error) return;  // gone already
   const auto host = host_of(plain_address(peer.address()));
   if (limits_.per_host != 0 && hosts_.count(host) >= limits_.per_host) {
-    note_refusal("a connection from " + host.to_string() + ", which has " +
-                 std::to_string(hosts_.count(host)) + " already");
+    note_turned_away("refused a connection from " + host.to_string() + ", which has " +
+                     std::to_string(hosts_.count(host)) + " already");
     return;  // the socket closes as it goes
   }
   if (sessions_.size() >= limits_.max_connections && !make_room(host)) {
-    note_refusal("a connection from " + host.to_string() + ": all " +
-                 std::to_string(limits_.max_connections) + " connections are in use");
+    note_turned_away("refused a connection from " + host.to_string() + ": all " +
+                     std::to_string(limits_.max_connections) + " connections are in use");
     return;
   }
   const std::uint64_t id = next_id_++;
@@ -161,19 +161,21 @@ bool GameServer::make_room(const asio::ip::address& newcomer_host) {
   const auto victim = pick_eviction(candidates, hosts_.count(newcomer_host));
   if (!victim) return false;
   const auto it = sessions_.find(*victim);
-  note_refusal("connection " + std::to_string(*victim) + " from " + it->second->address_text() +
-               ", which had not logged in, to make room");
+  note_turned_away("all " + std::to_string(limits_.max_connections) +
+                   " connections in use: closed connection " + std::to_string(*victim) + " from " +
+                   it->second->address_text() + ", which had not logged in, for a newcomer");
   it->second->close();
   return true;
 }
 
-void GameServer::note_refusal(const std::string& what) {
-  // Refusals come in floods; a line now and then says how many.
-  ++refusals_;
+void GameServer::note_turned_away(const std::string& what) {
+  // These come in floods; a line now and then says how many.
+  ++turned_away_;
   if (log_enabled(LogLevel::debug)) {
-    log_debug("turned away " + what);
-  } else if (refusals_ == 1 || refusals_ % 1000 == 0) {
-    log_info("turned away " + what + " (" + std::to_string(refusals_) + " turned away so far)");
+    log_debug(what);
+  } else if (turned_away_ == 1 || turned_away_ % 1000 == 0) {
+    log_info(what + " (" + std::to_string(turned_away_) +
+             " connections or requests turned away so far)");
   }
 }
 

@@ -66,7 +66,7 @@ class GameServer {
   void schedule_housekeeping();
   void housekeeping();
   void enforce_output_budget();
-  void note_refusal(const std::string& what);
+  void note_turned_away(const std::string& what);
 
   void handle_sign_in(Session& session, const std::vector<std::string_view>& fields);
   void register_account(Session& session, std::string_view account, std::string_view password);
@@ -99,7 +99,7 @@ class GameServer {
   LoginThrottle throttle_;
   int spare_descriptor_ = -1;  // given up to turn a connection away when none are left
   std::uint64_t next_id_ = 1;
-  std::uint64_t refusals_ = 0;
+  std::uint64_t turned_away_ = 0;
   std::size_t output_total_ = 0;
   bool stopped_ = false;
   std::array<char, 64 * 1024> read_buffer_{};

@@ -52,9 +52,9 @@ bool GameServer::run_account_job(Session& session, Work work, Done done,
   const auto* ticket = std::get_if<JobQueue::Ticket>(&submitted);
   if (!ticket) {
     const bool full = std::get<JobQueue::Refusal>(submitted) == JobQueue::Refusal::full;
-    note_refusal("a request of " + who(session) + ": " +
-                 (full ? "the account request queue is full"
-                       : "its host has as many requests waiting as it may"));
+    note_turned_away("answered a request of " + who(session) + " at once: " +
+                     (full ? "the account request queue is full"
+                           : "its address has as many requests under way as it may"));
     return false;
   }
   pending_jobs_[id] = PendingJob{*ticket, std::move(abandon)};

@@ -345,7 +345,11 @@ TEST(ServerCommandLine, HelpAndBadOptions) {
   };
   std::string help;
   EXPECT_EQ(run("--help", help), 0);
-  for (const char* option : {"--listen", "--game-port", "--relay-port", "--db", "--log-level"}) {
+  for (const char* option :
+       {"--listen", "--game-port", "--relay-port", "--db", "--log-level", "--max-connections",
+        "--max-connections-per-address", "--sign-in-timeout", "--message-timeout", "--output-limit",
+        "--output-budget", "--hash-threads", "--hash-queue", "--hash-jobs-per-address",
+        "--relay-rebind-after"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   std::string error;
