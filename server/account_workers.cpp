@@ -14,8 +14,8 @@ AccountWorkers::~AccountWorkers() {
   stop();
 }
 
-std::variant<JobQueue::Ticket, JobQueue::Refusal> AccountWorkers::submit(
-    const std::string& host, std::function<void()> job) {
+std::variant<JobQueue::Ticket, JobQueue::Refusal> AccountWorkers::submit(const std::string& host,
+                                                                         JobQueue::Job job) {
   std::variant<JobQueue::Ticket, JobQueue::Refusal> result = JobQueue::Refusal::full;
   {
     std::lock_guard lock(mutex_);
@@ -52,10 +52,14 @@ void AccountWorkers::work() {
     if (stopping_) return;
     auto taken = queue_.pop();
     lock.unlock();
-    taken->job();
-    taken->job = nullptr;  // what it held (a password among it) goes before the next job
+    taken->job.run();
+    taken->job.run = nullptr;  // what it held (a password among it) goes before the next job
     lock.lock();
     queue_.finished(taken->host);
+    lock.unlock();
+    if (taken->job.then) taken->job.then();
+    taken.reset();
+    lock.lock();
   }
 }
 

@@ -22,8 +22,10 @@ class AccountWorkers {
   AccountWorkers(const AccountWorkers&) = delete;
   AccountWorkers& operator=(const AccountWorkers&) = delete;
 
+  // `job.then` runs after the job has stopped counting against its host, so that whatever it
+  // hands back cannot overtake the host's next request.
   std::variant<JobQueue::Ticket, JobQueue::Refusal> submit(const std::string& host,
-                                                           std::function<void()> job);
+                                                           JobQueue::Job job);
   // True when the job was taken out before it started: it never runs.
   bool cancel(JobQueue::Ticket ticket);
   // Drops the waiting jobs, lets the running ones finish and joins the threads.

@@ -2,8 +2,7 @@
 
 namespace quendrith::server {
 
-std::variant<JobQueue::Ticket, JobQueue::Refusal> JobQueue::push(const std::string& host,
-                                                                 std::function<void()> job) {
+std::variant<JobQueue::Ticket, JobQueue::Refusal> JobQueue::push(const std::string& host, Job job) {
   if (waiting_.size() >= limits_.capacity) return Refusal::full;
   auto& count = per_host_[host];
   if (limits_.per_host != 0 && count >= limits_.per_host) return Refusal::host_busy;

@@ -22,15 +22,19 @@ class JobQueue {
   };
   using Ticket = std::uint64_t;
   enum class Refusal { full, host_busy };
+  struct Job {
+    std::function<void()> run;   // on a worker
+    std::function<void()> then;  // on the same worker, once the job no longer counts
+  };
   struct Taken {
     Ticket ticket;
     std::string host;
-    std::function<void()> job;
+    Job job;
   };
 
   explicit JobQueue(Limits limits) : limits_(limits) {}
 
-  std::variant<Ticket, Refusal> push(const std::string& host, std::function<void()> job);
+  std::variant<Ticket, Refusal> push(const std::string& host, Job job);
   // Takes out a job that has not started; false once it has been popped.
   bool cancel(Ticket ticket);
   // The oldest job. It counts against its host until finished() is called for it.
@@ -45,7 +49,7 @@ class JobQueue {
  private:
   struct Item {
     std::string host;
-    std::function<void()> job;
+    Job job;
   };
   void release(const std::string& host);
 

@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "game_server.hpp"
@@ -35,20 +36,22 @@ std::string who(const Session& session) {
 template <typename Work, typename Done>
 bool GameServer::run_account_job(Session& session, Work work, Done done,
                                  std::function<void()> abandon) {
+  using Result = std::invoke_result_t<Work&>;
   const std::uint64_t id = session.id();
+  auto result = std::make_shared<std::optional<Result>>();
   auto submitted = workers_.submit(
-      session.host_text(), [this, id, weak = session.weak_from_this(), work = std::move(work),
-                            done = std::move(done)]() mutable {
-        auto result = work();
-        asio::post(io_, [this, id, weak = std::move(weak), result = std::move(result),
-                         done = std::move(done)]() mutable {
-          pending_jobs_.erase(id);
-          const auto session = weak.lock();
-          Session* open = session && session->is_open() ? session.get() : nullptr;
-          done(open, std::move(result));
-          if (open) open->resume();
-        });
-      });
+      session.host_text(),
+      {[result, work = std::move(work)]() mutable { result->emplace(work()); },
+       [this, id, weak = session.weak_from_this(), result, done = std::move(done)]() mutable {
+         asio::post(io_, [this, id, weak = std::move(weak), result = std::move(result),
+                          done = std::move(done)]() mutable {
+           pending_jobs_.erase(id);
+           const auto session = weak.lock();
+           Session* open = session && session->is_open() ? session.get() : nullptr;
+           done(open, std::move(**result));
+           if (open) open->resume();
+         });
+       }});
   const auto* ticket = std::get_if<JobQueue::Ticket>(&submitted);
   if (!ticket) {
     const bool full = std::get<JobQueue::Refusal>(submitted) == JobQueue::Refusal::full;

@@ -77,7 +77,7 @@ TEST(ServerConnectionLimits, OverTheBudgetTheGreediestGoFirst) {
 
 TEST(ServerJobQueue, BoundedWithAShareForEachHost) {
   JobQueue queue({3, 2});
-  auto job = [] {};
+  const JobQueue::Job job{[] {}, [] {}};
   const auto a1 = queue.push("a", job);
   const auto a2 = queue.push("a", job);
   EXPECT_EQ(std::get<JobQueue::Refusal>(queue.push("a", job)), JobQueue::Refusal::host_busy);

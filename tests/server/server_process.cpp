@@ -36,7 +36,12 @@ ServerProcess::ServerProcess(const std::string& db, const std::string& log_path,
   // A benchmark may compare another build of the server, named in the environment.
   const char* binary = std::getenv("QUENDRITH_SERVER_BINARY");
   std::vector<std::string> args = {binary && *binary ? binary : QUENDRITH_SERVER_BINARY,
-                                   "--game-port", "0", "--relay-port", "0", "--db", db};
+                                   "--game-port",
+                                   "0",
+                                   "--relay-port",
+                                   "0",
+                                   "--db",
+                                   db};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
