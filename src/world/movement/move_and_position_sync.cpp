@@ -13,7 +13,9 @@ namespace q {
 
 namespace {
 
-std::string LocalNickname() { return Session::Current().nickname; }
+std::string LocalNickname() {
+  return Session::Current().nickname;
+}
 
 }  // namespace
 
