@@ -1,9 +1,15 @@
 #include "accounts.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
+
+#include "log.hpp"
 
 namespace quendrith::server {
 
@@ -45,8 +51,28 @@ class AccountStore::Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+namespace {
+
+// The file holds password hashes: made owner-only, and SQLite gives its WAL and shared-memory
+// files the mode of the database file.
+void create_owner_only(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;  // sqlite3_open_v2 reports why
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(st.st_mode & 0777));
+    log_warn("account database " + path + " has mode " + mode +
+             ": other users can read it; chmod 600 it and its -wal and -shm files");
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
 AccountStore::AccountStore(const std::string& path, HashCost cost) : cost_(cost) {
   init_crypto();
+  create_owner_only(path);
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";

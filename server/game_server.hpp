@@ -5,10 +5,10 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
-#include <asio/thread_pool.hpp>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,8 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "account_workers.hpp"
 #include "accounts.hpp"
 #include "chat_secret.hpp"
+#include "connection_limits.hpp"
 #include "login_throttle.hpp"
 #include "password.hpp"
 #include "presence.hpp"
@@ -28,14 +30,17 @@ namespace quendrith::server {
 
 class GameServer {
  public:
-  // Binds and listens at once (throws std::system_error); `workers` runs the password hashing.
+  // Binds and listens at once (throws std::system_error); `workers` run the account requests.
+  // `limits.max_connections` 0 means as many as the descriptor limit allows.
   GameServer(asio::io_context& io, const asio::ip::tcp::endpoint& listen, AccountStore& store,
-             asio::thread_pool& workers, Presence& presence, TradeTable::Settings trade);
+             AccountWorkers& workers, Presence& presence, TradeTable::Settings trade,
+             ConnectionLimits limits = {});
   ~GameServer();
   GameServer(const GameServer&) = delete;
   GameServer& operator=(const GameServer&) = delete;
 
   unsigned short port() const { return port_; }
+  const ConnectionLimits& limits() const { return limits_; }
   void start();
   // Stops accepting and closes every connection.
   void stop();
@@ -45,6 +50,8 @@ class GameServer {
   // Called by sessions.
   void on_message(Session& session, std::string_view body);
   void on_closed(Session& session);
+  // A session's output held went from `before` to `after` bytes.
+  void output_changed(Session& session, std::size_t before, std::size_t after);
   std::array<char, 64 * 1024>& read_buffer() { return read_buffer_; }
 
  private:
@@ -52,8 +59,21 @@ class GameServer {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
+  // An account request handed to the workers and not answered yet.
+  struct PendingJob {
+    JobQueue::Ticket ticket;
+    std::function<void()> abandon;  // when it is taken out before it ran
+  };
 
   void accept();
+  void admit(asio::ip::tcp::socket socket);
+  bool make_room(const asio::ip::address& newcomer_host);
+  bool shed_connection();
+  void schedule_housekeeping();
+  void housekeeping();
+  void enforce_output_budget();
+  void note_turned_away(const std::string& what);
+
   void handle_sign_in(Session& session, const std::vector<std::string_view>& fields);
   void register_account(Session& session, std::string_view account, std::string_view password);
   void log_in(Session& session, std::string_view account, std::string_view password);
@@ -65,10 +85,12 @@ class GameServer {
   void deliver(const std::vector<TradeTable::Delivery>& deliveries);
   void handle_chat(Session& session, const std::vector<std::string_view>& fields);
 
-  // Runs `job` on a worker with the session's later messages held back; `done` then runs on
-  // the I/O thread with the job's result, for a session that is still open.
-  template <typename Job, typename Done>
-  void run_account_job(Session& session, Job job, Done done);
+  // Hands `work` to a worker with the session's later messages held back; `done` then runs on
+  // the I/O thread with the work's result and the session, or nullptr for one that has closed
+  // meanwhile. `abandon` runs instead if the session closes before the work has started.
+  // False when the queue or the host's share is full: nothing is queued and nothing is called.
+  template <typename Work, typename Done>
+  bool run_account_job(Session& session, Work work, Done done, std::function<void()> abandon = {});
 
   void bind_login(Session& session, Session::Login login);
   void release_login(Session& session);
@@ -77,19 +99,26 @@ class GameServer {
   asio::io_context& io_;
   asio::ip::tcp::acceptor acceptor_;
   asio::steady_timer accept_retry_;
+  asio::steady_timer housekeeping_;
   unsigned short port_ = 0;
   AccountStore& store_;
-  asio::thread_pool& workers_;
+  AccountWorkers& workers_;
   Presence& presence_;
+  ConnectionLimits limits_;
   PasswordDigest digest_;
   LoginThrottle throttle_;
   TradeTable trades_;
   TradeTable::Online online_;
   std::optional<ChatSecret> chat_secret_;
+  int spare_descriptor_ = -1;  // given up to turn a connection away when none are left
   std::uint64_t next_id_ = 1;
+  std::uint64_t turned_away_ = 0;
+  std::size_t output_total_ = 0;
   bool stopped_ = false;
   std::array<char, 64 * 1024> read_buffer_{};
   std::unordered_map<std::uint64_t, std::shared_ptr<Session>> sessions_;
+  std::unordered_map<std::uint64_t, PendingJob> pending_jobs_;
+  HostCounts hosts_;
   std::unordered_map<std::int64_t, Session*> by_account_;
   std::unordered_map<std::string, Session*, Hash, std::equal_to<>> by_nickname_;
 };

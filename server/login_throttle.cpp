@@ -4,30 +4,35 @@
 
 namespace quendrith::server {
 
-bool LoginThrottle::locked_in(const Table& table, std::string_view key, Clock::time_point now) {
+const LoginThrottle::Entry* LoginThrottle::find(const Table& table, std::string_view key) {
   const auto it = table.entries.find(key);
-  return it != table.entries.end() && now < it->second.locked_until;
+  return it == table.entries.end() ? nullptr : &it->second;
 }
 
-bool LoginThrottle::locked(std::string_view account, std::string_view address,
-                           Clock::time_point now) const {
-  return locked_in(accounts_, account, now) || locked_in(addresses_, address, now);
+bool LoginThrottle::blocked(const Entry* entry, const Policy& policy, Clock::time_point now) {
+  if (!entry) return false;
+  if (now < entry->locked_until) return true;
+  const int failures = now - entry->window_start > policy.window ? 0 : entry->failures;
+  return failures + entry->in_flight >= policy.max_failures;
 }
 
-void LoginThrottle::record(Table& table, const Policy& policy, std::string_view key,
-                           Clock::time_point now) {
+LoginThrottle::Entry& LoginThrottle::entry_for(Table& table, const Policy& policy,
+                                               std::string_view key, Clock::time_point now) {
   if (table.entries.size() >= table.sweep_at || now - table.last_sweep >= policy.window) {
     table.last_sweep = now;
     std::erase_if(table.entries, [&](const auto& item) {
       const Entry& e = item.second;
-      return now >= e.locked_until && now - e.window_start > policy.window;
+      return e.in_flight == 0 && now >= e.locked_until && now - e.window_start > policy.window;
     });
-    // Sweeping once a window, or when the table has doubled, keeps the cost per failure constant.
+    // Sweeping once a window, or when the table has doubled, keeps the cost per attempt constant.
     table.sweep_at = std::max<std::size_t>(4096, 2 * table.entries.size());
   }
   auto it = table.entries.find(key);
   if (it == table.entries.end()) it = table.entries.emplace(std::string(key), Entry{}).first;
-  Entry& entry = it->second;
+  return it->second;
+}
+
+void LoginThrottle::record_failure(Entry& entry, const Policy& policy, Clock::time_point now) {
   if (entry.failures == 0 || now - entry.window_start > policy.window) {
     entry.failures = 0;
     entry.window_start = now;
@@ -38,16 +43,35 @@ void LoginThrottle::record(Table& table, const Policy& policy, std::string_view 
   }
 }
 
-void LoginThrottle::failed(std::string_view account, std::string_view address,
-                           Clock::time_point now) {
-  record(accounts_, account_policy_, account, now);
-  record(addresses_, address_policy_, address, now);
+LoginThrottle::Admission LoginThrottle::begin(std::string_view account, std::string_view address,
+                                              Clock::time_point now) {
+  const Entry* by_account = find(accounts_, account);
+  if (blocked(by_account, account_policy_, now) ||
+      blocked(find(addresses_, address), address_policy_, now)) {
+    return Admission::locked;
+  }
+  if (by_account && by_account->in_flight > 0) return Admission::busy;
+  ++entry_for(accounts_, account_policy_, account, now).in_flight;
+  ++entry_for(addresses_, address_policy_, address, now).in_flight;
+  return Admission::admitted;
 }
 
-void LoginThrottle::succeeded(std::string_view account, Clock::time_point now) {
-  const auto it = accounts_.entries.find(account);
-  if (it != accounts_.entries.end() && now >= it->second.locked_until) {
-    accounts_.entries.erase(it);
+void LoginThrottle::end(std::string_view account, std::string_view address, Outcome outcome,
+                        Clock::time_point now) {
+  Entry& by_account = entry_for(accounts_, account_policy_, account, now);
+  Entry& by_address = entry_for(addresses_, address_policy_, address, now);
+  by_account.in_flight = std::max(0, by_account.in_flight - 1);
+  by_address.in_flight = std::max(0, by_address.in_flight - 1);
+  switch (outcome) {
+    case Outcome::failed:
+      record_failure(by_account, account_policy_, now);
+      record_failure(by_address, address_policy_, now);
+      break;
+    case Outcome::succeeded:
+      if (now >= by_account.locked_until) by_account.failures = 0;
+      break;
+    case Outcome::abandoned:
+      break;
   }
 }
 

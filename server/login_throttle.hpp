@@ -1,5 +1,7 @@
 // Slows password guessing: too many failed logins for one account, or from one address, within
-// a short window lock further attempts out for a while. Used from one thread only.
+// a short window lock further attempts out for a while. An attempt counts from the moment it is
+// handed to the hashing workers, so guesses sent in parallel cannot all get past the check
+// before the first of them has failed. Used from one thread only.
 #pragma once
 
 #include <chrono>
@@ -27,16 +29,28 @@ class LoginThrottle {
   LoginThrottle(Policy per_account = kAccountPolicy, Policy per_address = kAddressPolicy)
       : account_policy_(per_account), address_policy_(per_address) {}
 
-  bool locked(std::string_view account, std::string_view address, Clock::time_point now) const;
-  void failed(std::string_view account, std::string_view address, Clock::time_point now);
-  // A success clears the account's failures, unless it is locked out meanwhile.
-  void succeeded(std::string_view account, Clock::time_point now);
+  enum class Admission {
+    admitted,  // counted as in flight until end()
+    locked,    // locked out, or failures and attempts in flight have reached the policy
+    busy,      // the account has an attempt in flight already
+  };
+  Admission begin(std::string_view account, std::string_view address, Clock::time_point now);
+
+  enum class Outcome {
+    succeeded,  // clears the account's failures, unless it is locked out meanwhile
+    failed,
+    abandoned,  // never checked (its connection went first) or the check itself failed
+  };
+  // Ends an attempt that begin() admitted.
+  void end(std::string_view account, std::string_view address, Outcome outcome,
+           Clock::time_point now);
 
   std::size_t tracked() const { return accounts_.entries.size() + addresses_.entries.size(); }
 
  private:
   struct Entry {
     int failures = 0;
+    int in_flight = 0;
     Clock::time_point window_start{};
     Clock::time_point locked_until{};
   };
@@ -50,9 +64,11 @@ class LoginThrottle {
     Clock::time_point last_sweep{};
   };
 
-  static bool locked_in(const Table& table, std::string_view key, Clock::time_point now);
-  static void record(Table& table, const Policy& policy, std::string_view key,
-                     Clock::time_point now);
+  static const Entry* find(const Table& table, std::string_view key);
+  static bool blocked(const Entry* entry, const Policy& policy, Clock::time_point now);
+  static Entry& entry_for(Table& table, const Policy& policy, std::string_view key,
+                          Clock::time_point now);
+  static void record_failure(Entry& entry, const Policy& policy, Clock::time_point now);
 
   Policy account_policy_;
   Policy address_policy_;

@@ -1,9 +1,10 @@
 // quendrith-server: the game server and the position relay in one process.
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <asio/io_context.hpp>
 #include <asio/ip/address.hpp>
 #include <asio/signal_set.hpp>
-#include <asio/thread_pool.hpp>
 
 #include <algorithm>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "account_workers.hpp"
 #include "accounts.hpp"
 #include "chat_secret.hpp"
 #include "game_server.hpp"
@@ -36,8 +38,30 @@ void raise_descriptor_limit() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// The process holds passwords in memory while it hashes them: no core files of it.
+void disable_core_dumps() {
+  const rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);  // also covers a core pattern that pipes to a program
+}
+
+sigset_t stop_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
 int run(const qs::Options& options) {
+  // SIGINT and SIGTERM are blocked in every thread but the game I/O thread, and there only while
+  // it waits for them. Once stopping has begun they stay blocked: the signal set puts the default
+  // action back when it goes, and a second signal must not kill a process still closing its
+  // database. Threads started below inherit the block.
+  const sigset_t stopping = stop_signals();
+  pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
   raise_descriptor_limit();
+  disable_core_dumps();
   std::signal(SIGPIPE, SIG_IGN);  // a client gone mid-write is an error code, not an exit
   std::error_code error;
   const auto address = asio::ip::make_address(options.listen, error);
@@ -74,7 +98,10 @@ int run(const qs::Options& options) {
   }
 
   // Hashing takes ~70 ms and 64 MiB a go: a few threads keep logins flowing within bounds.
-  asio::thread_pool workers(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  const std::size_t hash_threads = options.hash_threads != 0
+                                       ? options.hash_threads
+                                       : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  qs::AccountWorkers workers(hash_threads, {options.hash_queue, options.hash_jobs_per_host});
   asio::io_context game_io(1);
   asio::io_context relay_io(1);
   qs::Presence presence;
@@ -83,8 +110,9 @@ int run(const qs::Options& options) {
   std::optional<qs::Relay> relay;
   try {
     game.emplace(game_io, asio::ip::tcp::endpoint(address, options.game_port), *store, workers,
-                 presence, qs::TradeTable::Settings{.item_count = item_count});
+                 presence, qs::TradeTable::Settings{.item_count = item_count}, options.connections);
     game->set_chat_secret(chat_secret);
+    relay_settings.table.rebind_after = options.relay_rebind_after;
     relay.emplace(relay_io, asio::ip::udp::endpoint(address, options.relay_port), presence,
                   relay_settings);
   } catch (const std::system_error& e) {
@@ -95,6 +123,7 @@ int run(const qs::Options& options) {
   asio::signal_set signals(game_io, SIGINT, SIGTERM);
   signals.async_wait([&](const std::error_code& e, int number) {
     if (e) return;
+    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
     qs::log_info(std::string("stopping on ") + (number == SIGINT ? "SIGINT" : "SIGTERM"));
     game->stop();
     relay_io.stop();
@@ -108,15 +137,18 @@ int run(const qs::Options& options) {
   qs::log_info("game server on " + options.listen + ":" + std::to_string(game->port()) +
                ", position relay on " + options.listen + ":" + std::to_string(relay->port()) +
                ", accounts in " + options.db + ", " + std::to_string(item_count) + " items in " +
-               options.item_catalogue + ", chat secret in " + options.chat_secret);
+               options.item_catalogue + ", chat secret in " + options.chat_secret + "; at most " +
+               std::to_string(game->limits().max_connections) + " connections, " +
+               std::to_string(hash_threads) + " hashing threads");
 
   std::thread relay_thread([&] { relay_io.run(); });
+  pthread_sigmask(SIG_UNBLOCK, &stopping, nullptr);
   game_io.run();
+  pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
   relay_io.stop();
   relay_thread.join();
   relay->stop();
   workers.stop();  // requests still queued get no answer: their connections are gone
-  workers.join();
   qs::log_info("stopped");
   return 0;
 }

@@ -1,6 +1,8 @@
 #include "options.hpp"
 
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <string_view>
 
@@ -16,6 +18,69 @@ std::optional<unsigned short> parse_port(std::string_view text) {
   return static_cast<unsigned short>(value);
 }
 
+std::optional<std::size_t> parse_count(std::string_view text) {
+  std::size_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Bytes, with an optional K, M or G (binary multiples).
+std::optional<std::size_t> parse_bytes(std::string_view text) {
+  std::size_t scale = 1;
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'K':
+      case 'k':
+        scale = std::size_t{1} << 10;
+        break;
+      case 'M':
+        scale = std::size_t{1} << 20;
+        break;
+      case 'G':
+        scale = std::size_t{1} << 30;
+        break;
+      default:
+        break;
+    }
+    if (scale != 1) text.remove_suffix(1);
+  }
+  const auto value = parse_count(text);
+  if (!value || *value > SIZE_MAX / scale) return std::nullopt;
+  return *value * scale;
+}
+
+// Seconds, fractions allowed; at most a day.
+std::optional<std::chrono::steady_clock::duration> parse_seconds(std::string_view text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      !std::isfinite(value) || value < 0 || value > 86400) {
+    return std::nullopt;
+  }
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(value));
+}
+
+constexpr std::array<std::string_view, 18> kNames = {"--listen",
+                                                     "--game-port",
+                                                     "--relay-port",
+                                                     "--db",
+                                                     "--item-catalogue",
+                                                     "--world",
+                                                     "--chat-secret",
+                                                     "--log-level",
+                                                     "--max-connections",
+                                                     "--max-connections-per-address",
+                                                     "--sign-in-timeout",
+                                                     "--message-timeout",
+                                                     "--output-limit",
+                                                     "--output-budget",
+                                                     "--hash-threads",
+                                                     "--hash-queue",
+                                                     "--hash-jobs-per-address",
+                                                     "--relay-rebind-after"};
+
 }  // namespace
 
 std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char* const* argv) {
@@ -29,14 +94,36 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    const bool known = name == "--listen" || name == "--game-port" || name == "--relay-port" ||
-                       name == "--db" || name == "--item-catalogue" || name == "--log-level" ||
-                       name == "--world" || name == "--chat-secret";
+    bool known = false;
+    for (const auto n : kNames) known |= name == n;
     if (!known) return OptionError{"unknown option " + std::string(arg)};
     if (!value) {
       if (i + 1 >= argc) return OptionError{std::string(name) + " needs a value"};
       value = argv[++i];
     }
+    const std::string option(name);
+    auto count = [&](std::size_t& out, std::size_t minimum) -> std::optional<OptionError> {
+      const auto n = parse_count(*value);
+      if (!n || *n < minimum) {
+        return OptionError{option + " takes a whole number of at least " + std::to_string(minimum)};
+      }
+      out = *n;
+      return std::nullopt;
+    };
+    auto bytes = [&](std::size_t& out) -> std::optional<OptionError> {
+      const auto n = parse_bytes(*value);
+      if (!n || *n == 0) return OptionError{option + " takes a size in bytes (K, M, G allowed)"};
+      out = *n;
+      return std::nullopt;
+    };
+    auto seconds = [&](std::chrono::steady_clock::duration& out) -> std::optional<OptionError> {
+      const auto d = parse_seconds(*value);
+      if (!d) return OptionError{option + " takes seconds from 0 to 86400"};
+      out = *d;
+      return std::nullopt;
+    };
+    std::optional<OptionError> error;
+    auto& limits = options.connections;
     if (name == "--listen") {
       options.listen = std::string(*value);
     } else if (name == "--db") {
@@ -54,11 +141,33 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
       const auto level = parse_log_level(*value);
       if (!level) return OptionError{"--log-level takes error, warn, info or debug"};
       options.log_level = *level;
-    } else {
+    } else if (name == "--game-port" || name == "--relay-port") {
       const auto port = parse_port(*value);
-      if (!port) return OptionError{std::string(name) + " takes a port from 0 to 65535"};
+      if (!port) return OptionError{option + " takes a port from 0 to 65535"};
       (name == "--game-port" ? options.game_port : options.relay_port) = *port;
+    } else if (name == "--max-connections") {
+      error = count(limits.max_connections, 0);
+    } else if (name == "--max-connections-per-address") {
+      error = count(limits.per_host, 0);
+    } else if (name == "--sign-in-timeout") {
+      error = seconds(limits.sign_in_timeout);
+    } else if (name == "--message-timeout") {
+      error = seconds(limits.message_timeout);
+    } else if (name == "--output-limit") {
+      error = bytes(limits.output_limit);
+    } else if (name == "--output-budget") {
+      error = bytes(limits.output_budget);
+    } else if (name == "--hash-threads") {
+      error = count(options.hash_threads, 0);
+      if (!error && options.hash_threads > 256) error = OptionError{"--hash-threads: at most 256"};
+    } else if (name == "--hash-queue") {
+      error = count(options.hash_queue, 1);
+    } else if (name == "--hash-jobs-per-address") {
+      error = count(options.hash_jobs_per_host, 0);
+    } else if (name == "--relay-rebind-after") {
+      error = seconds(options.relay_rebind_after);
     }
+    if (error) return *error;
   }
   if (options.chat_secret.empty()) {
     options.chat_secret =
@@ -75,8 +184,8 @@ std::string usage(const std::string& program) {
          "  --listen ADDR      address to listen on (default 127.0.0.1)\n"
          "  --game-port N      TCP port of the game server (default 7700; 0 picks a free one)\n"
          "  --relay-port N     UDP port of the position relay (default 7701; 0 picks a free one)\n"
-         "  --db PATH          account database, created if missing (default quendrith.db in\n"
-         "                     the working directory)\n"
+         "  --db PATH          account database, created if missing and readable by its owner\n"
+         "                     only (default quendrith.db in the working directory)\n"
          "  --item-catalogue PATH\n"
          "                     the game's item catalogue; a traded item id must be one of its\n"
          "                     entries (default " +
@@ -89,6 +198,32 @@ std::string usage(const std::string& program) {
          "                     missing (default chat.secret next to the database)\n"
          "  --log-level LEVEL  error, warn, info or debug (default info); logs go to stderr\n"
          "  --help             show this text\n"
+         "\n"
+         "Limits (an address is an IPv4 address or an IPv6 /64; players behind one NAT share it):\n"
+         "  --max-connections N     game connections at once (default 0: as many as the\n"
+         "                          descriptor limit allows, less a reserve); when all are taken,\n"
+         "                          a newcomer replaces the oldest connection that has not\n"
+         "                          logged in, from the address with the most connections\n"
+         "  --max-connections-per-address N\n"
+         "                          connections from one address (default 128; 0: no limit)\n"
+         "  --sign-in-timeout S     close a connection that has not logged in after S seconds\n"
+         "                          (default 300; 0: never)\n"
+         "  --message-timeout S     close a connection that leaves a message unfinished for S\n"
+         "                          seconds (default 10; 0: never)\n"
+         "  --output-limit BYTES    output held for a client that does not read, before its\n"
+         "                          connection is closed (default 1M; K, M, G allowed)\n"
+         "  --output-budget BYTES   output held for all clients together; past it the\n"
+         "                          connections holding the most are closed (default 64M)\n"
+         "  --hash-threads N        threads for password hashing (default 0: one per core, at\n"
+         "                          most 4; each takes 64 MiB while it hashes)\n"
+         "  --hash-queue N          account requests waiting for a thread; more are answered\n"
+         "                          \"unknown error\" at once (default 64)\n"
+         "  --hash-jobs-per-address N\n"
+         "                          account requests waiting or running for one address\n"
+         "                          (default 4; 0: no limit)\n"
+         "  --relay-rebind-after S  a player's position stream moves to a new port of its\n"
+         "                          address only once the old port has been silent for S\n"
+         "                          seconds (default 3)\n"
          "\n"
          "Before serving, the server prints \"game-port N\" and \"relay-port N\" on stdout.\n";
 }

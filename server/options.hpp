@@ -1,10 +1,13 @@
 // Command-line options of quendrith-server.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "connection_limits.hpp"
 #include "log.hpp"
 
 namespace quendrith::server {
@@ -27,6 +30,15 @@ struct Options {
   // The world file the relay reads the maps from; unset: the shipped one; empty: none, so
   // every client hears every player.
   std::optional<std::string> world;
+
+  ConnectionLimits connections;
+  // Account requests: password hashing takes ~70 ms and 64 MiB a go.
+  std::size_t hash_threads = 0;  // 0: one per core, at most 4
+  std::size_t hash_queue = 64;   // requests waiting; more are answered "unknown error" at once
+  std::size_t hash_jobs_per_host = 4;  // waiting or running for one host; 0: no limit
+  // A player's relay stream moves to a new port of its address only after the old one has been
+  // silent this long.
+  std::chrono::steady_clock::duration relay_rebind_after = std::chrono::seconds(3);
 };
 
 struct ShowHelp {};

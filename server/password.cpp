@@ -2,7 +2,9 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace quendrith::server {
 
@@ -28,6 +30,32 @@ std::optional<std::string> hash_password(std::string_view password, HashCost cos
 
 bool verify_password(const std::string& stored_hash, std::string_view password) {
   return crypto_pwhash_str_verify(stored_hash.c_str(), password.data(), password.size()) == 0;
+}
+
+Secret::Secret(std::string_view text) : data_(new char[text.size()]), size_(text.size()) {
+  std::copy(text.begin(), text.end(), data_.get());
+}
+
+Secret::Secret(Secret&& other) noexcept
+    : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)) {}
+
+Secret& Secret::operator=(Secret&& other) noexcept {
+  if (this != &other) {
+    clear();
+    data_ = std::move(other.data_);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+void Secret::clear() {
+  if (data_) wipe(data_.get(), size_);
+  data_.reset();
+  size_ = 0;
+}
+
+void wipe(void* data, std::size_t size) {
+  sodium_memzero(data, size);
 }
 
 PasswordDigest::PasswordDigest() {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,28 @@ struct HashCost {
 // The encoded hash (algorithm, cost and salt included); nullopt when hashing fails (memory).
 std::optional<std::string> hash_password(std::string_view password, HashCost cost);
 bool verify_password(const std::string& stored_hash, std::string_view password);
+
+// A copy of a password that is wiped when it is cleared or goes. Kept on the heap so that a move
+// leaves no copy behind (a short std::string would copy its inline buffer).
+class Secret {
+ public:
+  explicit Secret(std::string_view text);
+  ~Secret() { clear(); }
+  Secret(Secret&& other) noexcept;
+  Secret& operator=(Secret&& other) noexcept;
+  Secret(const Secret&) = delete;
+  Secret& operator=(const Secret&) = delete;
+
+  std::string_view view() const { return {data_.get(), size_}; }
+  void clear();
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
+// Zeroes memory in a way the compiler does not drop.
+void wipe(void* data, std::size_t size);
 
 // Keyed BLAKE2b of a password under a key made at random when the process starts.
 class PasswordDigest {

@@ -11,7 +11,7 @@ asio::ip::address plain_address(const asio::ip::address& address) {
 
 void Presence::set(const std::string& nickname, const asio::ip::address& address) {
   std::lock_guard lock(mutex_);
-  online_.insert_or_assign(nickname, plain_address(address));
+  online_.insert_or_assign(nickname, Entry{plain_address(address), next_login_++});
 }
 
 void Presence::erase(std::string_view nickname) {
@@ -21,6 +21,13 @@ void Presence::erase(std::string_view nickname) {
 }
 
 std::optional<asio::ip::address> Presence::address_of(std::string_view nickname) const {
+  std::lock_guard lock(mutex_);
+  const auto it = online_.find(nickname);
+  if (it == online_.end()) return std::nullopt;
+  return it->second.address;
+}
+
+std::optional<Presence::Entry> Presence::find(std::string_view nickname) const {
   std::lock_guard lock(mutex_);
   const auto it = online_.find(nickname);
   if (it == online_.end()) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <asio/ip/address.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,9 +19,15 @@ asio::ip::address plain_address(const asio::ip::address& address);
 
 class Presence {
  public:
+  struct Entry {
+    asio::ip::address address;
+    std::uint64_t login;  // new with every set(): one login of the nickname from the next
+  };
+
   void set(const std::string& nickname, const asio::ip::address& address);
   void erase(std::string_view nickname);
   std::optional<asio::ip::address> address_of(std::string_view nickname) const;
+  std::optional<Entry> find(std::string_view nickname) const;
   std::size_t size() const;
 
  private:
@@ -29,7 +36,8 @@ class Presence {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   mutable std::mutex mutex_;
-  std::unordered_map<std::string, asio::ip::address, Hash, std::equal_to<>> online_;
+  std::unordered_map<std::string, Entry, Hash, std::equal_to<>> online_;
+  std::uint64_t next_login_ = 1;
 };
 
 }  // namespace quendrith::server

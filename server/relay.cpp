@@ -1,9 +1,11 @@
 // The position relay.
 //
 // Trust: a report is believed only for a nickname that is logged in on the game server from the
-// same IP address the datagram comes from; others are dropped and their sender hears nothing.
-// Only clients with a believed report receive anything, at the address and port their reports
-// come from, always from the relay's own socket.
+// same IP address the datagram comes from, and only from the port of its first report after that
+// login; another port of the address takes over once that one has been silent for a few seconds
+// (a NAT that rebinds), and gets the full set of records at most every 10 s. Others are dropped
+// and their sender hears nothing. Only clients with a believed report receive anything, at the
+// address and port their reports come from, always from the relay's own socket.
 //
 // Interest: a client hears only the players on the map its own player is on, by the maps of the
 // world layout; players between maps hear one another only. A player who changes maps is heard
@@ -85,19 +87,20 @@ void Relay::handle(std::size_t size, const asio::ip::udp::endpoint& from) {
   if (size >= buffer_.size()) return;  // longer than any report; cut by the buffer
   const auto report = q::protocol::ReadPositionReport(std::string_view(buffer_.data(), size));
   if (!report) return;
-  const auto online = presence_.address_of(report->nickname);
-  if (!online || *online != plain_address(from.address())) {
-    if (++refused_ % 1000 == 1 && log_enabled(LogLevel::debug)) {
-      log_debug("relay: report for " + printable(report->nickname) + " from " +
-                from.address().to_string() + " not believed (" + std::to_string(refused_) +
-                " so far)");
-    }
-    return;
+  const auto online = presence_.find(report->nickname);
+  bool believed = online && online->address == plain_address(from.address());
+  if (believed) {
+    const RelayTable::MapIndex map =
+        settings_.world ? settings_.world->map_at(report->x, report->y) : std::nullopt;
+    believed = table_.report(report->nickname, from,
+                             q::protocol::BarePosition(report->x, report->y, report->z), map,
+                             RelayTable::Clock::now(), online->login);
   }
-  const RelayTable::MapIndex map =
-      settings_.world ? settings_.world->map_at(report->x, report->y) : std::nullopt;
-  table_.report(report->nickname, from, q::protocol::BarePosition(report->x, report->y, report->z),
-                map, RelayTable::Clock::now());
+  if (!believed && ++refused_ % 1000 == 1 && log_enabled(LogLevel::debug)) {
+    log_debug("relay: report for " + printable(report->nickname) + " from " +
+              from.address().to_string() + ":" + std::to_string(from.port()) + " not believed (" +
+              std::to_string(refused_) + " so far)");
+  }
 }
 
 void Relay::schedule_tick() {

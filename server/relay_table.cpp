@@ -15,23 +15,35 @@ void unique_endpoints(std::vector<asio::ip::udp::endpoint>& endpoints) {
 
 }  // namespace
 
-void RelayTable::report(std::string_view nickname, const asio::ip::udp::endpoint& from,
-                        std::string position, MapIndex map, Clock::time_point now) {
+bool RelayTable::report(std::string_view nickname, const asio::ip::udp::endpoint& from,
+                        std::string position, MapIndex map, Clock::time_point now,
+                        std::uint64_t login) {
+  Player pinned_here;
+  pinned_here.from = from;
+  pinned_here.login = login;
+  pinned_here.map = map;
   auto it = players_.find(nickname);
   if (it == players_.end()) {
-    it = players_.emplace(std::string(nickname), Player{}).first;
-    it->second.map = map;
-  } else if (it->second.position != position) {
-    it->second.moved = true;
+    it = players_.emplace(std::string(nickname), std::move(pinned_here)).first;
+  } else if (it->second.login != login) {
+    it->second = std::move(pinned_here);  // a new login pins afresh
+  } else if (it->second.from != from) {
+    // Another port of the same address: the client's NAT may have moved it, or someone else
+    // on that address wants the player's stream.
+    Player& player = it->second;
+    if (now - player.last_heard < settings_.rebind_after) return false;
+    player.from = from;
+    player.newcomer = now - player.last_full_set >= settings_.full_set_every;
   }
   Player& player = it->second;
   // On a new map the client knows none of the players there; those it leaves behind stop
   // hearing of it at once, since records go only to the map a player is on.
-  if (player.from != from || player.map != map) player.newcomer = true;
-  player.from = from;
+  if (player.map != map) player.newcomer = true;
+  if (player.position != position) player.moved = true;
   player.position = std::move(position);
   player.map = map;
   player.last_heard = now;
+  return true;
 }
 
 void RelayTable::sweep(
@@ -68,6 +80,7 @@ std::vector<RelayTable::Outgoing> RelayTable::tick(Clock::time_point now) {
       player.last_sent = now;
     }
     (player.newcomer ? group.fresh : group.regular).receivers.push_back(player.from);
+    if (player.newcomer) player.last_full_set = now;
     player.newcomer = false;
     if (group.any_newcomer) group.all.push_back(record);
     if (is_due) group.due.push_back(std::move(record));

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +27,11 @@ class RelayTable {
     Clock::duration forget_after = std::chrono::seconds(10);
     Clock::duration refresh = std::chrono::seconds(1);
     std::size_t datagram_limit = 1200;
+    // A player is pinned to the endpoint of its first report after login; another port of its
+    // address takes over only once that endpoint has been silent this long (NAT rebinding).
+    Clock::duration rebind_after = std::chrono::seconds(3);
+    // A player's new endpoint gets every record at once at most this often.
+    Clock::duration full_set_every = std::chrono::seconds(10);
   };
 
   struct Outgoing {
@@ -39,8 +45,10 @@ class RelayTable {
   explicit RelayTable(Settings settings) : settings_(settings) {}
 
   // A believed report: the player is at `position` (bare form) on `map` and listens at `from`.
-  void report(std::string_view nickname, const asio::ip::udp::endpoint& from, std::string position,
-              MapIndex map, Clock::time_point now);
+  // `login` tells one login of the nickname from the next. False, and nothing changes, when the
+  // player is pinned to another endpoint that has not been silent for `rebind_after`.
+  bool report(std::string_view nickname, const asio::ip::udp::endpoint& from, std::string position,
+              MapIndex map, Clock::time_point now, std::uint64_t login = 0);
 
   // Forgets players silent for `forget_after` and those `trusted` no longer vouches for.
   void sweep(Clock::time_point now,
@@ -62,6 +70,8 @@ class RelayTable {
     MapIndex map;
     Clock::time_point last_heard{};
     Clock::time_point last_sent{};
+    Clock::time_point last_full_set{};
+    std::uint64_t login = 0;
     bool moved = true;
     bool newcomer = true;
   };

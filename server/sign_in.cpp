@@ -2,6 +2,9 @@
 #include <asio/post.hpp>
 
 #include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
 
 #include "game_server.hpp"
 #include "log.hpp"
@@ -30,20 +33,36 @@ std::string who(const Session& session) {
 
 }  // namespace
 
-template <typename Job, typename Done>
-void GameServer::run_account_job(Session& session, Job job, Done done) {
+template <typename Work, typename Done>
+bool GameServer::run_account_job(Session& session, Work work, Done done,
+                                 std::function<void()> abandon) {
+  using Result = std::invoke_result_t<Work&>;
+  const std::uint64_t id = session.id();
+  auto result = std::make_shared<std::optional<Result>>();
+  auto submitted = workers_.submit(
+      session.host_text(),
+      {[result, work = std::move(work)]() mutable { result->emplace(work()); },
+       [this, id, weak = session.weak_from_this(), result, done = std::move(done)]() mutable {
+         asio::post(io_, [this, id, weak = std::move(weak), result = std::move(result),
+                          done = std::move(done)]() mutable {
+           pending_jobs_.erase(id);
+           const auto session = weak.lock();
+           Session* open = session && session->is_open() ? session.get() : nullptr;
+           done(open, std::move(**result));
+           if (open) open->resume();
+         });
+       }});
+  const auto* ticket = std::get_if<JobQueue::Ticket>(&submitted);
+  if (!ticket) {
+    const bool full = std::get<JobQueue::Refusal>(submitted) == JobQueue::Refusal::full;
+    note_turned_away("answered a request of " + who(session) + " at once: " +
+                     (full ? "the account request queue is full"
+                           : "its address has as many requests under way as it may"));
+    return false;
+  }
+  pending_jobs_[id] = PendingJob{*ticket, std::move(abandon)};
   session.suspend();
-  asio::post(workers_, [this, weak = session.weak_from_this(), job = std::move(job),
-                        done = std::move(done)]() mutable {
-    auto result = job();
-    asio::post(io_, [weak = std::move(weak), result = std::move(result),
-                     done = std::move(done)]() mutable {
-      const auto session = weak.lock();
-      if (!session) return;
-      if (session->is_open()) done(*session, std::move(result));
-      session->resume();
-    });
-  });
+  return true;
 }
 
 void GameServer::handle_sign_in(Session& session, const std::vector<std::string_view>& fields) {
@@ -65,39 +84,50 @@ void GameServer::register_account(Session& session, std::string_view account,
     reply(session, protocol::kRegisterBadLength);
     return;
   }
+  if (!account_characters_allowed(account)) {
+    log_info(who(session) + ": account name " + printable(account) +
+             " holds control characters; not registered");
+    reply(session, protocol::kRegisterFailed);
+    return;
+  }
   struct Outcome {
     bool ok = false;
     AccountStore::CreateResult result{};
   };
-  run_account_job(
+  auto secret = std::make_shared<Secret>(password);
+  const bool queued = run_account_job(
       session,
-      [&store = store_, account = std::string(account), password = std::string(password)] {
+      [&store = store_, account = std::string(account), secret] {
+        Outcome outcome;
         try {
-          return Outcome{true, store.create(account, password)};
+          outcome = {true, store.create(account, secret->view())};
         } catch (const std::exception& e) {
           log_error(std::string("registration failed: ") + e.what());
-          return Outcome{};
         }
+        secret->clear();
+        return outcome;
       },
-      [account = std::string(account)](Session& s, Outcome outcome) {
+      [account = std::string(account)](Session* s, Outcome outcome) {
+        if (!s) return;
         if (!outcome.ok) {
-          reply(s, protocol::kRegisterUnknownError);
+          reply(*s, protocol::kRegisterUnknownError);
           return;
         }
         switch (outcome.result) {
           case AccountStore::CreateResult::created:
-            log_info(who(s) + " registered account " + printable(account));
-            reply(s, protocol::kRegistered);
+            log_info(who(*s) + " registered account " + printable(account));
+            reply(*s, protocol::kRegistered);
             break;
           case AccountStore::CreateResult::exists:
-            reply(s, protocol::kAccountExists);
+            reply(*s, protocol::kAccountExists);
             break;
           case AccountStore::CreateResult::failed:
-            log_error(who(s) + ": storing account " + printable(account) + " failed");
-            reply(s, protocol::kRegisterFailed);
+            log_error(who(*s) + ": storing account " + printable(account) + " failed");
+            reply(*s, protocol::kRegisterFailed);
             break;
         }
       });
+  if (!queued) reply(session, protocol::kRegisterUnknownError);
 }
 
 void GameServer::log_in(Session& session, std::string_view account, std::string_view password) {
@@ -105,52 +135,71 @@ void GameServer::log_in(Session& session, std::string_view account, std::string_
     reply(session, protocol::kLoginWrong);
     return;
   }
-  const auto now = LoginThrottle::Clock::now();
-  if (throttle_.locked(account, session.address_text(), now)) {
-    log_info(who(session) + ": login for " + printable(account) + " refused while locked out");
-    reply(session, protocol::kLoginWrong);
-    return;
+  using Admission = LoginThrottle::Admission;
+  using Settled = LoginThrottle::Outcome;
+  const std::string host = session.host_text();
+  switch (throttle_.begin(account, host, LoginThrottle::Clock::now())) {
+    case Admission::admitted:
+      break;
+    case Admission::locked:
+      log_info(who(session) + ": login for " + printable(account) + " refused while locked out");
+      reply(session, protocol::kLoginWrong);
+      return;
+    case Admission::busy:
+      log_info(who(session) + ": login for " + printable(account) +
+               " refused while another one for it is being checked");
+      reply(session, protocol::kLoginUnknownError);
+      return;
   }
   struct Outcome {
     bool ok = false;
     AccountStore::Login login;
   };
-  run_account_job(
+  auto secret = std::make_shared<Secret>(password);
+  const bool queued = run_account_job(
       session,
-      [&store = store_, account = std::string(account), password = std::string(password)] {
+      [&store = store_, account = std::string(account), secret] {
+        Outcome outcome;
         try {
-          return Outcome{true, store.login(account, password)};
+          outcome = {true, store.login(account, secret->view())};
         } catch (const std::exception& e) {
           log_error(std::string("login failed: ") + e.what());
-          return Outcome{};
         }
+        secret->clear();
+        return outcome;
       },
-      [this, account = std::string(account), digest = digest_.of(password)](Session& s,
-                                                                            Outcome outcome) {
-        if (!outcome.ok) {
-          reply(s, protocol::kLoginUnknownError);
+      [this, account = std::string(account), host, digest = digest_.of(password)](Session* s,
+                                                                                  Outcome outcome) {
+        const auto now = LoginThrottle::Clock::now();
+        if (!outcome.ok || outcome.login.status == AccountStore::Login::Status::failed) {
+          throttle_.end(account, host, Settled::abandoned, now);
+          if (!s) return;
+          if (outcome.ok)
+            log_error(who(*s) + ": reading account " + printable(account) + " failed");
+          reply(*s, protocol::kLoginUnknownError);
           return;
         }
-        switch (outcome.login.status) {
-          case AccountStore::Login::Status::ok: {
-            throttle_.succeeded(account, LoginThrottle::Clock::now());
-            log_info(who(s) + " logged in as " + printable(account));
-            const std::string nickname = outcome.login.nickname;
-            bind_login(s, Session::Login{outcome.login.id, account, digest, nickname});
-            reply(s, protocol::kLoggedIn, nickname);
-            break;
-          }
-          case AccountStore::Login::Status::wrong:
-            throttle_.failed(account, s.address_text(), LoginThrottle::Clock::now());
-            log_info(who(s) + ": wrong account or password for " + printable(account));
-            reply(s, protocol::kLoginWrong);
-            break;
-          case AccountStore::Login::Status::failed:
-            log_error(who(s) + ": reading account " + printable(account) + " failed");
-            reply(s, protocol::kLoginUnknownError);
-            break;
+        if (outcome.login.status == AccountStore::Login::Status::wrong) {
+          throttle_.end(account, host, Settled::failed, now);
+          if (!s) return;
+          log_info(who(*s) + ": wrong account or password for " + printable(account));
+          reply(*s, protocol::kLoginWrong);
+          return;
         }
+        throttle_.end(account, host, Settled::succeeded, now);
+        if (!s) return;
+        log_info(who(*s) + " logged in as " + printable(account));
+        const std::string nickname = outcome.login.nickname;
+        bind_login(*s, Session::Login{outcome.login.id, account, digest, nickname});
+        reply(*s, protocol::kLoggedIn, nickname);
+      },
+      [this, account = std::string(account), host] {
+        throttle_.end(account, host, Settled::abandoned, LoginThrottle::Clock::now());
       });
+  if (!queued) {
+    throttle_.end(account, host, Settled::abandoned, LoginThrottle::Clock::now());
+    reply(session, protocol::kLoginUnknownError);
+  }
 }
 
 void GameServer::set_nickname(Session& session, std::string_view account, std::string_view password,
@@ -175,7 +224,7 @@ void GameServer::set_nickname(Session& session, std::string_view account, std::s
     AccountStore::NicknameResult result{};
   };
   const std::int64_t account_id = login->account_id;
-  run_account_job(
+  const bool queued = run_account_job(
       session,
       [&store = store_, account_id, nickname = std::string(nickname)] {
         try {
@@ -185,26 +234,28 @@ void GameServer::set_nickname(Session& session, std::string_view account, std::s
           return Outcome{};
         }
       },
-      [this, account_id, nickname = std::string(nickname)](Session& s, Outcome outcome) {
+      [this, account_id, nickname = std::string(nickname)](Session* s, Outcome outcome) {
+        if (!s) return;
         if (!outcome.ok) {
-          reply(s, protocol::kNicknameUnknownError);
+          reply(*s, protocol::kNicknameUnknownError);
           return;
         }
         switch (outcome.result) {
           case AccountStore::NicknameResult::set:
-            if (s.login && s.login->account_id == account_id) rename(s, nickname);
-            log_info(who(s) + " set nickname " + printable(nickname));
-            reply(s, protocol::kNicknameSet, nickname);
+            if (s->login && s->login->account_id == account_id) rename(*s, nickname);
+            log_info(who(*s) + " set nickname " + printable(nickname));
+            reply(*s, protocol::kNicknameSet, nickname);
             break;
           case AccountStore::NicknameResult::taken:
-            reply(s, protocol::kNicknameTaken);
+            reply(*s, protocol::kNicknameTaken);
             break;
           case AccountStore::NicknameResult::failed:
-            log_error(who(s) + ": storing nickname " + printable(nickname) + " failed");
-            reply(s, protocol::kNicknameFailed);
+            log_error(who(*s) + ": storing nickname " + printable(nickname) + " failed");
+            reply(*s, protocol::kNicknameFailed);
             break;
         }
       });
+  if (!queued) reply(session, protocol::kNicknameUnknownError);
 }
 
 }  // namespace quendrith::server

@@ -42,6 +42,10 @@ std::optional<char32_t> next_code_point(std::string_view s, std::size_t& pos) {
   return value;
 }
 
+bool is_control(char32_t cp) {
+  return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f);
+}
+
 }  // namespace
 
 std::optional<std::size_t> utf16_length(std::string_view utf8) {
@@ -60,8 +64,16 @@ bool nickname_characters_allowed(std::string_view utf8) {
   while (pos < utf8.size()) {
     const auto cp = next_code_point(utf8, pos);
     if (!cp) return false;
-    const bool control = *cp < 0x20 || (*cp >= 0x7f && *cp <= 0x9f);
-    if (control || *cp == U'<' || *cp == U'>') return false;
+    if (is_control(*cp) || *cp == U'<' || *cp == U'>') return false;
+  }
+  return true;
+}
+
+bool account_characters_allowed(std::string_view utf8) {
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const auto cp = next_code_point(utf8, pos);
+    if (!cp || is_control(*cp)) return false;
   }
   return true;
 }

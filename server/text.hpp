@@ -15,6 +15,10 @@ std::optional<std::size_t> utf16_length(std::string_view utf8);
 // client's rich-text mark-up, so line feeds, control characters and angle brackets are refused.
 bool nickname_characters_allowed(std::string_view utf8);
 
+// An account name is stored, logged and shown back in the client's account field: NUL and other
+// control characters (C0, DEL, C1) are refused.
+bool account_characters_allowed(std::string_view utf8);
+
 inline constexpr std::size_t kMinCredentialUnits = 8;
 inline constexpr std::size_t kMaxCredentialUnits = 10;
 inline constexpr std::size_t kMaxNicknameUnits = 7;

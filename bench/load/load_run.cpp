@@ -51,8 +51,11 @@ class UdpSockets {
       setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
       sockaddr_in local{};
       local.sin_family = AF_INET;
-      local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+      local.sin_addr.s_addr = htonl(player_address(i));
+      if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        close(fd);
+        throw std::runtime_error("cannot bind UDP socket " + std::to_string(i));
+      }
       fds.push_back(fd);
     }
   }
@@ -61,6 +64,23 @@ class UdpSockets {
   }
   std::vector<int> fds;
 };
+
+// The server's limits for one address and on the account queue are for abuse; a round brings
+// thousands of players at once, ten to an address, whose sign-ins would otherwise be refused.
+// The tool's own sign-in limit decides who took too long. --server-arg options come after these
+// and win.
+std::vector<std::string> server_args(const Config& config) {
+  std::vector<std::string> args = {"--max-connections-per-address",
+                                   "0",
+                                   "--hash-jobs-per-address",
+                                   "0",
+                                   "--hash-queue",
+                                   "1000000",
+                                   "--sign-in-timeout",
+                                   "0"};
+  args.insert(args.end(), config.server_args.begin(), config.server_args.end());
+  return args;
+}
 
 Spread spread(const std::vector<double>& seconds, double scale = 1) {
   return {percentile(seconds, 0.5) * scale, percentile(seconds, 0.99) * scale};
@@ -76,7 +96,7 @@ RoundResult run_round(const Config& config, int players) {
 
   TempDir dir;
   ServerChild server(config.server, dir.file("accounts.db"), dir.file("server.log"),
-                     config.server_args);
+                     server_args(config));
 
   std::vector<LoopWalk> walks;
   for (int p = 0; p < players; ++p) walks.push_back(walk_for(p, maps));

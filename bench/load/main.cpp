@@ -28,7 +28,9 @@ struct Options {
 const char* kUsage =
     "Usage: quendrith-load [options]\n"
     "Plays simulated players against a quendrith-server it starts on free loopback ports, one\n"
-    "round per player count, each with a fresh account database.\n"
+    "round per player count, each with a fresh account database. The players connect and\n"
+    "report from 127.1.x.y, ten to an address; the server is started with its limits per\n"
+    "address and on the account queue lifted, and without its sign-in time-out.\n"
     "\n"
     "  --players N,N,...   player counts, one round each (default 100,1000)\n"
     "  --until-full        stop after the first round the machine does not hold\n"

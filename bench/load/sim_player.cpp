@@ -19,6 +19,12 @@ double seconds(Clock::duration d) {
 
 }  // namespace
 
+std::uint32_t player_address(int index) {
+  const auto third = static_cast<std::uint32_t>(index / 2500);
+  const auto fourth = static_cast<std::uint32_t>(1 + (index / 10) % 250);
+  return (127u << 24) | (1u << 16) | (third << 8) | fourth;
+}
+
 SimPlayer::SimPlayer(int index) : index_(index) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%06d", index);
@@ -40,6 +46,13 @@ bool SimPlayer::connect(unsigned short game_port, Clock::time_point now) {
   }
   const int one = 1;
   setsockopt(tcp_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(player_address(index_));
+  if (bind(tcp_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    fail(std::string("bind: ") + std::strerror(errno));
+    return false;
+  }
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(game_port);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,12 @@ class Activity {
   }
 };
 
+// The loopback address player `index` connects and reports from (host order): 127.1.x.y, ten
+// players to an address, as many homes with a few players each would be. The server counts its
+// limits per address (connections, login attempts in flight), and the relay believes a report
+// only from the address its player logged in from, so both links use this one.
+std::uint32_t player_address(int index);
+
 class SimPlayer {
  public:
   enum class Stage { waiting, connecting, registering, logging_in, naming, playing, failed };
@@ -47,7 +54,8 @@ class SimPlayer {
   const std::string& failure() const { return failure_; }
   int game_fd() const { return tcp_; }
 
-  // Starts connecting to the game server; false (and failed) if the socket cannot be made.
+  // Starts connecting to the game server from player_address(index()); false (and failed) if
+  // the socket cannot be made.
   bool connect(unsigned short game_port, Clock::time_point now);
   // The socket became writable: finishes the connection or flushes what waits to go out.
   void on_writable(Clock::time_point now);

@@ -19,6 +19,12 @@
 
 namespace quendrith::bench {
 
+std::vector<std::string> with_load_limits_lifted(std::vector<std::string> args) {
+  args.insert(args.end(), {"--max-connections-per-address", "0", "--hash-jobs-per-address", "0",
+                           "--hash-queue", "1000000"});
+  return args;
+}
+
 long raise_fd_limit() {
   rlimit limit{};
   getrlimit(RLIMIT_NOFILE, &limit);
@@ -42,12 +48,22 @@ double cpu_seconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-long rss_kib(pid_t pid) {
+namespace {
+long status_kib(pid_t pid, const std::string& field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
   }
   return -1;
+}
+}  // namespace
+
+long rss_kib(pid_t pid) {
+  return status_kib(pid, "VmRSS:");
+}
+
+long peak_rss_kib(pid_t pid) {
+  return status_kib(pid, "VmHWM:");
 }
 
 EchoProcess::EchoProcess(const std::string& kind) {

@@ -22,7 +22,7 @@ void BM_IdleLoggedInConnections(benchmark::State& state) {
   testkit::TempDir dir;
   const auto accounts = testkit::seed_accounts(dir.file("accounts.db"), wanted, "idle");
   testkit::ServerProcess server(dir.file("accounts.db"), dir.file("server.log"),
-                                {"--log-level", "warn"});
+                                with_load_limits_lifted({"--log-level", "warn"}));
   const long rss_before = rss_kib(server.pid());
 
   for (auto _ : state) {
@@ -32,7 +32,9 @@ void BM_IdleLoggedInConnections(benchmark::State& state) {
     std::string failure;
     try {
       for (int i = 0; i < wanted; ++i) {
-        clients.emplace_back(server.game_port());
+        // Ten players to an address, as many homes with a few players each would be.
+        clients.emplace_back(server.game_port(), "127.1." + std::to_string(i / 2500) + "." +
+                                                     std::to_string(1 + (i / 10) % 250));
         const auto& a = accounts[static_cast<std::size_t>(i)];
         clients.back().send("0\n1\n" + a.account + "\n" + a.password);
       }
@@ -48,13 +50,14 @@ void BM_IdleLoggedInConnections(benchmark::State& state) {
     const double login_seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     state.SetIterationTime(login_seconds);
 
-    // Idle a while, then check that the connections still work: every 100th one trades.
+    // Idle a while, then check that the connections still work: every 100th one asks the next
+    // for a trade (the server passes other trade messages only inside an open trade).
     std::this_thread::sleep_for(std::chrono::seconds(2));
     int alive = 0;
     int probes = 0;
     for (std::size_t i = 0; i + 1 < clients.size(); i += 100) {
       ++probes;
-      clients[i].send("1\n5\n" + accounts[i].nickname + "\n" + accounts[i + 1].nickname);
+      clients[i].send("1\n0\n" + accounts[i].nickname + "\n" + accounts[i + 1].nickname);
       if (clients[i + 1].receive(std::chrono::seconds(5))) ++alive;
     }
     state.counters["connections"] = static_cast<double>(clients.size());

@@ -9,6 +9,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -177,17 +178,22 @@ std::vector<int> open_players(int count = kPlayers) {
 }
 
 // Logs every account in over its own connection; the links must stay open while the relay
-// believes their reports.
+// believes their reports. All from 127.0.0.1, where the relay believes the reports: in batches
+// below the login attempts one address may have in flight.
 std::vector<testkit::GameClient> log_in_all(const testkit::ServerProcess& server,
                                             const std::vector<testkit::SeedAccount>& accounts,
                                             benchmark::State& state) {
   std::vector<testkit::GameClient> links;
-  for (const auto& a : accounts) {
-    links.emplace_back(server.game_port());
-    links.back().send("0\n1\n" + a.account + "\n" + a.password);
-  }
-  for (auto& link : links) {
-    if (!link.receive(std::chrono::seconds(30))) state.SkipWithError("login failed");
+  for (std::size_t begin = 0; begin < accounts.size(); begin += 16) {
+    const std::size_t end = std::min(accounts.size(), begin + 16);
+    for (std::size_t i = begin; i < end; ++i) {
+      links.emplace_back(server.game_port());
+      links.back().send("0\n1\n" + accounts[i].account + "\n" + accounts[i].password);
+    }
+    for (std::size_t i = begin; i < end; ++i) {
+      const auto reply = links[i].receive(std::chrono::seconds(30));
+      if (!reply || reply->rfind("0\n5\n", 0) != 0) state.SkipWithError("login failed");
+    }
   }
   return links;
 }
@@ -202,7 +208,7 @@ std::vector<std::string> nicknames_of(const std::vector<testkit::SeedAccount>& a
 Result run_relay(const testkit::TempDir& dir, const std::vector<testkit::SeedAccount>& accounts,
                  const std::vector<std::string>& options, const Walk& walk, int counted,
                  benchmark::State& state) {
-  std::vector<std::string> args = {"--log-level", "warn"};
+  std::vector<std::string> args = with_load_limits_lifted({"--log-level", "warn"});
   args.insert(args.end(), options.begin(), options.end());
   testkit::ServerProcess server(dir.file("accounts.db"), dir.file("server.log"), args);
   const auto links = log_in_all(server, accounts, state);

@@ -23,7 +23,7 @@ void BM_TradeRoutingVsEcho(benchmark::State& state) {
     double echoed = 0;
     {
       testkit::ServerProcess server(dir.file("accounts.db"), dir.file("server.log"),
-                                    {"--log-level", "warn"});
+                                    with_load_limits_lifted({"--log-level", "warn"}));
       const double cpu0 = cpu_seconds(server.pid());
       routed = run_routing_load(server.game_port(), false, accounts);
       state.counters["server_cpu_s"] = cpu_seconds(server.pid()) - cpu0;

@@ -140,7 +140,7 @@ void BM_TradeSessionsVsRouting(benchmark::State& state) {
   const auto accounts = testkit::seed_accounts(dir.file("accounts.db"), 2 * kPairs, "pair");
   for (auto _ : state) {
     testkit::ServerProcess server(dir.file("accounts.db"), dir.file("server.log"),
-                                  {"--log-level", "warn"});
+                                  with_load_limits_lifted({"--log-level", "warn"}));
     double cpu0 = cpu_seconds(server.pid());
     const double routed = run_routing_load(server.game_port(), false, accounts);
     state.counters["routing_cpu_s"] = cpu_seconds(server.pid()) - cpu0;

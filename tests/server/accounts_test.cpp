@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -75,6 +76,18 @@ TEST_F(ServerAccounts, StoresOnlyArgon2idHashes) {
   raw << in.rdbuf();
   EXPECT_EQ(raw.str().find("UniquePassword42"), std::string::npos);
   EXPECT_NE(raw.str().find("$argon2id$"), std::string::npos);
+}
+
+TEST_F(ServerAccounts, FilesAreOwnerOnlyWhateverTheUmask) {
+  const mode_t previous = umask(022);
+  AccountStore store(db, HashCost::minimum());
+  umask(previous);
+  ASSERT_EQ(store.create("account1", "secret-1"), Create::created);  // the WAL is in use now
+  for (const std::string& file : {db, db + "-wal", db + "-shm"}) {
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+  }
 }
 
 TEST_F(ServerAccounts, CreatesSchemaVersionOneAndRefusesNewerOnes) {

@@ -93,10 +93,13 @@ TEST(ServerFraming, EncodesTheWorkedExamples) {
   EXPECT_EQ(encode_packet(""), bytes({0, 0, 0, 0}));
 }
 
-// Whatever the cut points, the bodies that come out are the bodies that went in.
+// Whatever the cut points, the bodies that come out are the bodies that went in, whether every
+// byte goes through the decoder or packets are cut straight from each piece and the decoder
+// keeps only a packet begun and not finished.
 TEST(ServerFraming, RandomCutsGiveBackTheSameBodies) {
   std::mt19937 random(7);
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 400; ++round) {
+    const bool straight = round % 2 == 1;
     std::vector<std::string> sent;
     std::string stream;
     const int packets = 1 + static_cast<int>(random() % 20);
@@ -110,11 +113,25 @@ TEST(ServerFraming, RandomCutsGiveBackTheSameBodies) {
     std::vector<std::string> got;
     std::size_t pos = 0;
     while (pos < stream.size()) {
-      const std::size_t n = std::min<std::size_t>(1 + random() % 64, stream.size() - pos);
-      decoder.feed(std::string_view(stream).substr(pos, n));
+      const std::size_t n = std::min<std::size_t>(1 + random() % 700, stream.size() - pos);
+      std::string_view piece = std::string_view(stream).substr(pos, n);
       pos += n;
       std::string_view body;
+      if (straight) {
+        decoder.feed_rest_of_packet(piece);
+        while (decoder.next(body) == PacketDecoder::Status::packet) got.emplace_back(body);
+        if (decoder.buffered() == 0) {
+          while (PacketDecoder::cut(piece, body, decoder.max_body()) ==
+                 PacketDecoder::Status::packet) {
+            got.emplace_back(body);
+          }
+        }
+      }
+      decoder.feed(piece);
       while (decoder.next(body) == PacketDecoder::Status::packet) got.emplace_back(body);
+      if (straight) {
+        EXPECT_LT(decoder.buffered(), 4u + 300u) << "round " << round;
+      }
     }
     ASSERT_EQ(got, sent) << "round " << round;
     EXPECT_EQ(decoder.buffered(), 0u);

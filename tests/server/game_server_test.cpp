@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server_process.hpp"
@@ -233,10 +234,42 @@ TEST_F(ServerGame, StopsCleanlyOnSigint) {
   ASSERT_EQ(a.request("0\n0\naccount1\npassword1"), "0\n2");
   kill(server->pid(), SIGINT);
   EXPECT_TRUE(a.closed_by_server());
-  const auto status = server->stop();
+  const auto status = server->wait();
   server.reset();
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+// An impatient operator or a supervisor signals again while the database is being closed.
+TEST_F(ServerGame, SignalsDuringShutdownNeverKillIt) {
+  const struct {
+    const char* name;
+    int first;
+    int again;
+  } cases[] = {{"SIGINT twice", SIGINT, SIGINT},
+               {"SIGTERM twice", SIGTERM, SIGTERM},
+               {"SIGINT then SIGTERM", SIGINT, SIGTERM}};
+  int round = 0;
+  for (const auto& c : cases) {
+    start();
+    GameClient a(server->game_port());
+    const std::string account = "account" + std::to_string(++round);
+    ASSERT_EQ(a.request("0\n0\n" + account + "\npassword1"), "0\n2");  // a WAL to checkpoint
+    kill(server->pid(), c.first);
+    int sent = 1;
+    while (server->running()) {  // reaps it once it has gone
+      kill(server->pid(), c.again);
+      ++sent;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    const int status = *server->wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << c.name << " (" << sent << " signals): "
+        << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : "")
+        << "\n"
+        << server->log();
+    server.reset();
+  }
 }
 
 TEST(ServerCommandLine, HelpAndBadOptions) {
@@ -250,7 +283,10 @@ TEST(ServerCommandLine, HelpAndBadOptions) {
   std::string help;
   EXPECT_EQ(run("--help", help), 0);
   for (const char* option :
-       {"--listen", "--game-port", "--relay-port", "--db", "--item-catalogue", "--log-level"}) {
+       {"--listen", "--game-port", "--relay-port", "--db", "--item-catalogue", "--world",
+        "--chat-secret", "--log-level", "--max-connections", "--max-connections-per-address",
+        "--sign-in-timeout", "--message-timeout", "--output-limit", "--output-budget",
+        "--hash-threads", "--hash-queue", "--hash-jobs-per-address", "--relay-rebind-after"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   std::string error;

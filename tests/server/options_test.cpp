@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <string>
 #include <variant>
 #include <vector>
@@ -43,6 +45,37 @@ TEST(ServerOptions, DefaultsAndValues) {
             "/etc/q/s");
 }
 
+TEST(ServerOptions, Limits) {
+  using namespace std::chrono_literals;
+  const auto defaults = std::get<Options>(parse({}));
+  EXPECT_EQ(defaults.connections.max_connections, 0u);
+  EXPECT_EQ(defaults.connections.per_host, 128u);
+  EXPECT_EQ(defaults.connections.sign_in_timeout, 300s);
+  EXPECT_EQ(defaults.connections.message_timeout, 10s);
+  EXPECT_EQ(defaults.connections.output_limit, 1u << 20);
+  EXPECT_EQ(defaults.connections.output_budget, 64u << 20);
+  EXPECT_EQ(defaults.hash_threads, 0u);
+  EXPECT_EQ(defaults.hash_queue, 64u);
+  EXPECT_EQ(defaults.hash_jobs_per_host, 4u);
+  EXPECT_EQ(defaults.relay_rebind_after, 3s);
+
+  const auto set = std::get<Options>(
+      parse({"--max-connections", "5000", "--max-connections-per-address=0", "--sign-in-timeout",
+             "0.5", "--message-timeout", "0", "--output-limit", "256K", "--output-budget", "2G",
+             "--hash-threads", "2", "--hash-queue", "8", "--hash-jobs-per-address", "1",
+             "--relay-rebind-after", "1.25"}));
+  EXPECT_EQ(set.connections.max_connections, 5000u);
+  EXPECT_EQ(set.connections.per_host, 0u);
+  EXPECT_EQ(set.connections.sign_in_timeout, 500ms);
+  EXPECT_EQ(set.connections.message_timeout, 0s);
+  EXPECT_EQ(set.connections.output_limit, 256u << 10);
+  EXPECT_EQ(set.connections.output_budget, std::size_t{2} << 30);
+  EXPECT_EQ(set.hash_threads, 2u);
+  EXPECT_EQ(set.hash_queue, 8u);
+  EXPECT_EQ(set.hash_jobs_per_host, 1u);
+  EXPECT_EQ(set.relay_rebind_after, 1250ms);
+}
+
 TEST(ServerOptions, HelpAndErrors) {
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(parse({"--help"})));
   for (const auto& args : std::vector<std::vector<const char*>>{{"--game-port", "65536"},
@@ -54,7 +87,18 @@ TEST(ServerOptions, HelpAndErrors) {
                                                                 {"--item-catalogue="},
                                                                 {"--chat-secret="},
                                                                 {"--bogus"},
-                                                                {"stray"}}) {
+                                                                {"stray"},
+                                                                {"--max-connections", "-1"},
+                                                                {"--max-connections", ""},
+                                                                {"--sign-in-timeout", "-1"},
+                                                                {"--sign-in-timeout", "nan"},
+                                                                {"--message-timeout", "99999"},
+                                                                {"--output-limit", "0"},
+                                                                {"--output-budget", "12T"},
+                                                                {"--output-budget", "M"},
+                                                                {"--hash-queue", "0"},
+                                                                {"--hash-threads", "1000"},
+                                                                {"--relay-rebind-after", "x"}}) {
     EXPECT_TRUE(std::holds_alternative<OptionError>(parse(args))) << args[0];
   }
 }

@@ -100,8 +100,9 @@ TEST_F(ServerRelayTable, NewPortCountsAsNewcomer) {
   table.report("甲", at(1001), "1.00,1.00,0.00", kNoMap, t0);
   table.report("乙", at(1002), "2.00,2.00,0.00", kNoMap, t0);
   table.tick(t0);
-  table.report("甲", at(2001), "1.00,1.00,0.00", kNoMap, t0 + 100ms);  // client reopened its socket
-  auto got = deliveries(table.tick(t0 + 100ms));
+  table.report("甲", at(2001), "1.00,1.00,0.00", kNoMap,
+               t0 + 10s);  // its NAT moved it, after a pause
+  auto got = deliveries(table.tick(t0 + 10s));
   EXPECT_EQ(got[at(2001)].size(), 2u);
   EXPECT_EQ(got.count(at(1001)), 0u);
 }

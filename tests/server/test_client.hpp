@@ -15,8 +15,10 @@ using namespace std::chrono_literals;
 
 class GameClient {
  public:
-  // Connects to 127.0.0.1:`port`, from `local_address` if given. Throws on failure.
-  explicit GameClient(unsigned short port, const std::string& local_address = "");
+  // Connects to 127.0.0.1:`port`, from `local_address` if given, with a receive buffer of
+  // `receive_buffer` bytes if given (the kernel's own choice otherwise). Throws on failure.
+  explicit GameClient(unsigned short port, const std::string& local_address = "",
+                      int receive_buffer = 0);
   ~GameClient();
   GameClient(GameClient&& other) noexcept;
   GameClient& operator=(GameClient&& other) noexcept;

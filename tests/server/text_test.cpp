@@ -60,5 +60,34 @@ TEST(ServerText, NicknameCharacters) {
   }
 }
 
+TEST(ServerText, AccountCharacters) {
+  struct Case {
+    std::string account;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"account1", true},
+      {"甲乙丙丁戊己庚辛", true},
+      {"<b>acct</b>", true},  // never shown as rich text
+      {std::string("acct\0abcd", 9), false},
+      {"acct\x01"
+       "abcd",
+       false},
+      {"acct\tabcd", false},
+      {"acctabcd\r", false},
+      {"acct\x7f"
+       "abcd",
+       false},
+      {"acct\xC2\x85"
+       "abc",
+       false},  // U+0085 (C1 control)
+      {"acct\xE7\x94", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(account_characters_allowed(c.account), c.allowed)
+        << testing::PrintToString(c.account);
+  }
+}
+
 }  // namespace
 }  // namespace quendrith::server

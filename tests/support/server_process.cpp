@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,10 +31,17 @@ TempDir::~TempDir() {
 }
 
 ServerProcess::ServerProcess(const std::string& db, const std::string& log_path,
-                             std::vector<std::string> extra_args)
+                             std::vector<std::string> extra_args, long descriptor_limit)
     : log_path_(log_path) {
-  std::vector<std::string> args = {
-      QUENDRITH_SERVER_BINARY, "--game-port", "0", "--relay-port", "0", "--db", db};
+  // A benchmark may compare another build of the server, named in the environment.
+  const char* binary = std::getenv("QUENDRITH_SERVER_BINARY");
+  std::vector<std::string> args = {binary && *binary ? binary : QUENDRITH_SERVER_BINARY,
+                                   "--game-port",
+                                   "0",
+                                   "--relay-port",
+                                   "0",
+                                   "--db",
+                                   db};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -44,6 +52,11 @@ ServerProcess::ServerProcess(const std::string& db, const std::string& log_path,
   if (pid_ == 0) {
     dup2(out[1], STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    if (descriptor_limit > 0) {
+      const rlimit limit{static_cast<rlim_t>(descriptor_limit),
+                         static_cast<rlim_t>(descriptor_limit)};
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -91,8 +104,12 @@ bool ServerProcess::running() {
 }
 
 std::optional<int> ServerProcess::stop(std::chrono::milliseconds patience) {
+  if (!reaped_) kill(pid_, SIGTERM);
+  return wait(patience);
+}
+
+std::optional<int> ServerProcess::wait(std::chrono::milliseconds patience) {
   if (!reaped_) {
-    kill(pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!reaped_) {
       if (waitpid(pid_, &status_, WNOHANG) == pid_) {

@@ -26,10 +26,12 @@ class TempDir {
 
 class ServerProcess {
  public:
-  // Runs the server with --game-port 0 --relay-port 0 --db `db` plus `extra_args`, stderr to
-  // `log_path`, and waits for it to print its ports. Throws std::runtime_error on failure.
+  // Runs the server (the one built with the tests, or $QUENDRITH_SERVER_BINARY) with
+  // --game-port 0 --relay-port 0 --db `db` plus `extra_args`, stderr to
+  // `log_path`, and waits for it to print its ports. `descriptor_limit`, if given, becomes the
+  // server's limit of open descriptors (soft and hard). Throws std::runtime_error on failure.
   ServerProcess(const std::string& db, const std::string& log_path,
-                std::vector<std::string> extra_args = {});
+                std::vector<std::string> extra_args = {}, long descriptor_limit = 0);
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
@@ -41,6 +43,8 @@ class ServerProcess {
   // Sends SIGTERM and waits; the exit status as from waitpid(), or nullopt if it had to be
   // killed after `patience`.
   std::optional<int> stop(std::chrono::milliseconds patience = std::chrono::seconds(10));
+  // Waits for the process to end by itself, as stop() does after its signal.
+  std::optional<int> wait(std::chrono::milliseconds patience = std::chrono::seconds(10));
   std::string log() const;
 
  private:
