@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sources.hpp"
+
 namespace quendrith::load {
 namespace {
 
@@ -19,7 +21,7 @@ double seconds(Clock::duration d) {
 
 }  // namespace
 
-SimPlayer::SimPlayer(int index) : index_(index) {
+SimPlayer::SimPlayer(int index, in_addr source) : index_(index), source_(source) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%06d", index);
   account_ = std::string("load") + digits;
@@ -40,6 +42,10 @@ bool SimPlayer::connect(unsigned short game_port, Clock::time_point now) {
   }
   const int one = 1;
   setsockopt(tcp_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  if (!bind_source(tcp_, source_)) {
+    fail("bind " + address_text(source_) + ": " + std::strerror(errno));
+    return false;
+  }
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(game_port);

@@ -2,6 +2,8 @@
 // client drives it) and, once signed in, its activities.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -16,8 +18,8 @@ using Clock = std::chrono::steady_clock;
 class SimPlayer;
 
 // What a signed-in player does, called by the player loop (one thread, so an activity needs no
-// locks of its own). Walking by the relay is the first; trading (category "1" messages on the
-// game link) and chat come later as further activities beside it.
+// locks of its own): walking by the relay, trading (category "1" on the game link) and chat
+// (its login asked on the game link, category "2").
 class Activity {
  public:
   virtual ~Activity() = default;
@@ -35,14 +37,15 @@ class SimPlayer {
   enum class Stage { waiting, connecting, registering, logging_in, naming, playing, failed };
 
   // Account "load" + 6 digits, password "pass" + the same, nickname "n" + the same: the lengths
-  // the client allows (8 to 10, and at most 7).
-  explicit SimPlayer(int index);
+  // the client allows (8 to 10, and at most 7). Its connections go out from `source`.
+  SimPlayer(int index, in_addr source);
   ~SimPlayer();
   SimPlayer(const SimPlayer&) = delete;
   SimPlayer& operator=(const SimPlayer&) = delete;
 
   int index() const { return index_; }
   const std::string& nickname() const { return nickname_; }
+  in_addr source() const { return source_; }
   Stage stage() const { return stage_; }
   const std::string& failure() const { return failure_; }
   int game_fd() const { return tcp_; }
@@ -71,6 +74,7 @@ class SimPlayer {
   void on_message(const std::vector<std::string_view>& fields, Clock::time_point now);
 
   int index_;
+  in_addr source_;
   std::string account_, password_, nickname_;
   int tcp_ = -1;
   Stage stage_ = Stage::waiting;
