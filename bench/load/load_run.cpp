@@ -89,7 +89,7 @@ std::vector<std::string> room_names() {
 
 }  // namespace
 
-RoundResult run_round(const Config& config, int players) {
+RoundResult run_round(const Config& config, int players, const std::atomic<bool>& interrupted) {
   std::string error;
   const auto layout = server::WorldLayout::load(config.world, error);
   if (!layout) throw std::runtime_error(error);
@@ -233,7 +233,8 @@ RoundResult run_round(const Config& config, int players) {
       cpu_at_sign_in = server.figures().cpu_s;
     }
     if (signed_in_at != Clock::time_point{} && ready_at == Clock::time_point{} &&
-        (!crowd || crowd->joined() + crowd->failed() >= r.signed_in || over_time)) {
+        (!crowd || crowd->joined() + crowd->failed() >= r.signed_in ||
+         now - signed_in_at > std::chrono::duration<double>(config.chat_join_limit_s))) {
       ready_at = now;
       if (chat_server) chat_cpu_at_ready = chat_server->figures().cpu_s;
       measure_from = now + span(config.warm_up_s);
@@ -262,6 +263,7 @@ RoundResult run_round(const Config& config, int players) {
       }
       continue;
     }
+    if (interrupted.load()) throw std::runtime_error("interrupted");
     if (!server.running()) throw std::runtime_error("the server stopped during the round");
     if (chat_server && !chat_server->running()) {
       throw std::runtime_error("the chat server stopped during the round");
@@ -350,6 +352,9 @@ RoundResult run_round(const Config& config, int players) {
     r.chat_joined = chat.joined;
     r.chat_failed = r.signed_in - chat.live;
     r.chat_first_failure = chat.first_failure;
+    if (r.chat_first_failure.empty() && r.chat_failed > 0) {
+      r.chat_first_failure = "not in the six rooms within the join limit";
+    }
     r.chat_join_s = spread(chat.join_s);
     const double timed_s =
         std::chrono::duration<double>(measure_to - chat_lateness - measure_from).count();

@@ -2,6 +2,7 @@
 // the relay, trading and chatting, and the figures of the round.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,9 @@ struct Config {
   double measure_s = 10;
   int probes = 100;  // players that read every record they receive
   int receiver_threads = 4;
-  double sign_in_limit_s = 1800;  // players not signed in (and in the chat) by then count as failed
-  int clients_per_address = 0;    // players per loopback source address; 0: all from 127.0.0.1
+  double sign_in_limit_s = 1800;   // players not signed in by then count as failed
+  double chat_join_limit_s = 120;  // after the last sign-in; players not in the chat by then fail
+  int clients_per_address = 0;     // players per loopback source address; 0: all from 127.0.0.1
 
   // What the signed-in players do.
   bool walk = true;
@@ -85,7 +87,8 @@ struct RoundResult {
   std::string limit;  // why it does not hold
 };
 
-// Throws std::runtime_error when a server cannot be started or stops during the round.
-RoundResult run_round(const Config& config, int players);
+// Throws std::runtime_error when a server cannot be started or stops during the round, or when
+// `interrupted` turns true (the servers are stopped and the round's files removed first).
+RoundResult run_round(const Config& config, int players, const std::atomic<bool>& interrupted);
 
 }  // namespace quendrith::load

@@ -2,8 +2,10 @@
 // at the protocol level: register, log in, set a nickname, then walk by the relay at 10
 // reports a second, trade in pairs and chat in the six rooms. Reports sign-in times, the
 // relay's delivery delay, trade sessions, chat delays and the servers' CPU and memory.
+#include <signal.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -39,12 +41,14 @@ const char* kUsage =
     "                      ids come from (default: the shipped one)\n"
     "  --chat-interval S   seconds between one player's chat messages (default 60)\n"
     "  --chat-threads N    threads keeping the chat connections (default 2)\n"
+    "  --chat-join-limit S seconds after the last sign-in within which every player must be\n"
+    "                      in the six rooms (default 120); the round goes on without the rest\n"
     "  --prosody-start P   the chat server's start script (default: scripts/prosody-start)\n"
     "  --clients-per-address N  players per loopback source address (127.0.0.1, .2, ...);\n"
     "                      0 (the default): all from 127.0.0.1\n"
     "  --until-full        stop after the first round the machine does not hold\n"
-    "  --seconds S         walking measured for S seconds (default 10)\n"
-    "  --warm-up S         walking before the measuring starts (default 2)\n"
+    "  --seconds S         the players measured for S seconds (default 10)\n"
+    "  --warm-up S         playing before the measuring starts (default 2)\n"
     "  --arrival R         players starting their sign-in per second (default 0: all at once)\n"
     "  --probes N          players that time every record they receive (default 100)\n"
     "  --receivers N       threads receiving the relay's datagrams (default 4)\n"
@@ -145,15 +149,17 @@ std::optional<Options> parse(int argc, char** argv) {
     } else if (name == "--activities") {
       ok = activities(*value, o.config);
     } else if (name == "--seconds" || name == "--warm-up" || name == "--arrival" ||
-               name == "--trade-pause" || name == "--chat-interval") {
+               name == "--trade-pause" || name == "--chat-interval" ||
+               name == "--chat-join-limit") {
       const auto v = number(*value);
       ok = v && (name != "--seconds" || *v > 0) && (name != "--chat-interval" || *v >= 0.1);
       if (ok) {
-        (name == "--seconds"         ? o.config.measure_s
-         : name == "--warm-up"       ? o.config.warm_up_s
-         : name == "--trade-pause"   ? o.config.trade_pause_s
-         : name == "--chat-interval" ? o.config.chat_interval_s
-                                     : o.config.arrival_rate) = *v;
+        (name == "--seconds"           ? o.config.measure_s
+         : name == "--warm-up"         ? o.config.warm_up_s
+         : name == "--trade-pause"     ? o.config.trade_pause_s
+         : name == "--chat-interval"   ? o.config.chat_interval_s
+         : name == "--chat-join-limit" ? o.config.chat_join_limit_s
+                                       : o.config.arrival_rate) = *v;
       }
     } else if (name == "--probes" || name == "--receivers" || name == "--chat-threads") {
       const auto v = number(*value);
@@ -187,6 +193,20 @@ std::optional<Options> parse(int argc, char** argv) {
     }
   }
   return o;
+}
+
+std::atomic<bool> g_interrupted{false};
+
+// Ctrl-C or a kill ends the round between two of its steps, so that the servers it started are
+// stopped and its files removed.
+void stop_on_signals() {
+  struct sigaction action {};
+  action.sa_handler = [](int) { g_interrupted.store(true); };
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 void raise_descriptor_limit() {
@@ -311,11 +331,12 @@ int main(int argc, char** argv) {
   const auto options = parse(argc, argv);
   if (!options) return argc > 1 && std::string_view(argv[1]) == "--help" ? 0 : 2;
   raise_descriptor_limit();
+  stop_on_signals();
   std::vector<ql::RoundResult> rounds;
   bool all_worked = true;
   try {
     for (int players : options->players) {
-      rounds.push_back(ql::run_round(options->config, players));
+      rounds.push_back(ql::run_round(options->config, players, g_interrupted));
       print_round(options->config, rounds.back());
       all_worked &= worked(options->config, rounds.back());
       if (options->until_full && !rounds.back().holds) break;
