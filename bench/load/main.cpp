@@ -216,6 +216,14 @@ void raise_descriptor_limit() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// A delay in milliseconds; past the histogram's 10 s, only that it is longer.
+std::string delay_text(double ms) {
+  if (ms > 10'000) return "> 10 s";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", ms);
+  return text;
+}
+
 void print_round(const ql::Config& c, const ql::RoundResult& r) {
   std::printf("== %d players", r.players);
   if (r.source_addresses > 1) std::printf(" from %d loopback addresses", r.source_addresses);
@@ -262,10 +270,11 @@ void print_round(const ql::Config& c, const ql::RoundResult& r) {
         r.chat_joined, r.chat_failed, r.chat_first_failure.empty() ? "" : ": ",
         r.chat_first_failure.c_str(), join_med, join_p99);
     std::printf(
-        "  chat delivery      %.1f messages per second; median %.1f ms, 99th %.1f ms over %llu "
+        "  chat delivery      %.1f messages per second; median %s, 99th %s over %llu "
         "deliveries; %.1f %% of those owed; %llu refused, %llu unplaced\n",
-        r.chat_messages_per_s, r.chat_delay_ms.median, r.chat_delay_ms.p99, r.chat_deliveries,
-        r.chat_coverage * 100, r.chat_refused, r.chat_unplaced);
+        r.chat_messages_per_s, delay_text(r.chat_delay_ms.median).c_str(),
+        delay_text(r.chat_delay_ms.p99).c_str(), r.chat_deliveries, r.chat_coverage * 100,
+        r.chat_refused, r.chat_unplaced);
     std::printf(
         "  chat server        %.2f cores while joining, %.2f while measured; %.1f MiB resident, "
         "%.1f MiB at most\n",
@@ -292,7 +301,7 @@ void print_summary(const ql::Config& c, const std::vector<ql::RoundResult>& roun
   }
   if (c.chat) {
     std::printf(
-        " chat messages per s | chat delay median / p99 (ms) | chat delivered | chat server CPU "
+        " chat messages per s | chat delay median / p99 | chat delivered | chat server CPU "
         "(cores) | chat server RSS / peak (MiB) |");
     rule += "---|---|---|---|---|";
   }
@@ -310,8 +319,9 @@ void print_summary(const ql::Config& c, const std::vector<ql::RoundResult>& roun
                   r.trade_s.p99 * 1000);
     }
     if (c.chat) {
-      std::printf(" %.1f | %.1f / %.1f | %.1f %% | %.2f | %.1f / %.1f |", r.chat_messages_per_s,
-                  r.chat_delay_ms.median, r.chat_delay_ms.p99, r.chat_coverage * 100,
+      std::printf(" %.1f | %s / %s | %.1f %% | %.2f | %.1f / %.1f |", r.chat_messages_per_s,
+                  delay_text(r.chat_delay_ms.median).c_str(),
+                  delay_text(r.chat_delay_ms.p99).c_str(), r.chat_coverage * 100,
                   r.chat_server_cores, r.chat_server_rss_mib, r.chat_server_peak_mib);
     }
     std::printf(" %s |\n", r.holds ? "yes" : "no");
