@@ -8,12 +8,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <variant>
 
+#include "chat/channels.hpp"
+#include "chat_crowd.hpp"
+#include "chat_server_child.hpp"
+#include "chatting.hpp"
+#include "item_count.hpp"
 #include "relay_listener.hpp"
 #include "server_child.hpp"
 #include "sim_player.hpp"
+#include "sources.hpp"
 #include "stats.hpp"
+#include "trading.hpp"
 #include "walk.hpp"
 #include "walking.hpp"
 #include "world_layout.hpp"
@@ -41,22 +50,21 @@ class TempDir {
   std::string path_;
 };
 
+// Each player's relay socket, on its own source address: the relay believes a report only from
+// the address its player logged in from.
 class UdpSockets {
  public:
-  explicit UdpSockets(int count) {
+  UdpSockets(int count, int per_address) {
     for (int i = 0; i < count; ++i) {
       const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
       if (fd < 0) throw std::runtime_error("cannot open UDP socket " + std::to_string(i));
+      fds.push_back(fd);
       const int size = 1 << 20;
       setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-      sockaddr_in local{};
-      local.sin_family = AF_INET;
-      local.sin_addr.s_addr = htonl(player_address(i));
-      if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        close(fd);
-        throw std::runtime_error("cannot bind UDP socket " + std::to_string(i));
+      const in_addr source = source_address(i, per_address);
+      if (!bind_source(fd, source)) {
+        throw std::runtime_error("cannot bind a UDP socket to " + address_text(source));
       }
-      fds.push_back(fd);
     }
   }
   ~UdpSockets() {
@@ -86,22 +94,54 @@ Spread spread(const std::vector<double>& seconds, double scale = 1) {
   return {percentile(seconds, 0.5) * scale, percentile(seconds, 0.99) * scale};
 }
 
+Clock::duration span(double seconds) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+std::vector<std::string> room_names() {
+  std::vector<std::string> rooms;
+  for (const auto& channel : q::chat::GameChannels()) rooms.push_back(channel.room);
+  return rooms;
+}
+
 }  // namespace
 
-RoundResult run_round(const Config& config, int players) {
+RoundResult run_round(const Config& config, int players, const std::atomic<bool>& interrupted) {
   std::string error;
   const auto layout = server::WorldLayout::load(config.world, error);
   if (!layout) throw std::runtime_error(error);
   const auto& maps = layout->maps();
+  int item_count = 0;
+  {
+    const auto count = server::read_item_count(config.item_catalogue);
+    if (const auto* why = std::get_if<std::string>(&count)) throw std::runtime_error(*why);
+    item_count = std::get<int>(count);
+    if (config.trade && item_count < 1)
+      throw std::runtime_error(config.item_catalogue + " has no items to trade");
+  }
 
   TempDir dir;
-  ServerChild server(config.server, dir.file("accounts.db"), dir.file("server.log"),
-                     server_args(config));
+  const std::string chat_secret = dir.file("chat.secret");
+  std::vector<std::string> args = {"--chat-secret", chat_secret, "--item-catalogue",
+                                   config.item_catalogue};
+  const std::vector<std::string> lifted = server_args(config);
+  args.insert(args.end(), lifted.begin(), lifted.end());
+  ServerChild server(config.server, dir.file("accounts.db"), dir.file("server.log"), args);
+  // Started after the game server, which has made the secret by then.
+  std::optional<ChatServerChild> chat_server;
+  std::optional<ChatCrowd> crowd;
+  if (config.chat) {
+    chat_server.emplace(config.prosody_start, chat_secret, dir.file("chat"));
+    crowd.emplace(ChatSettings{chat_server->port(), config.chat_interval_s, config.chat_threads,
+                               room_names(), std::string(q::chat::kDefaultDomain),
+                               std::string(q::chat::kDefaultRoomDomain)},
+                  players);
+  }
 
   std::vector<LoopWalk> walks;
   for (int p = 0; p < players; ++p) walks.push_back(walk_for(p, maps));
   DelayBook book(players, walks.front().steps());
-  UdpSockets udp(players);
+  UdpSockets udp(players, config.clients_per_address);
   std::vector<bool> probe(static_cast<std::size_t>(players), false);
   // An odd stride, so that the probes fall on every map.
   const int stride = std::max(1, players / std::max(1, config.probes)) | 1;
@@ -114,22 +154,40 @@ RoundResult run_round(const Config& config, int players) {
   relay.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 
   std::vector<std::unique_ptr<SimPlayer>> sims;
-  for (int p = 0; p < players; ++p) sims.push_back(std::make_unique<SimPlayer>(p));
-  const int ep = epoll_create1(EPOLL_CLOEXEC);
-  long long reports_sent = 0;
-
+  for (int p = 0; p < players; ++p) {
+    sims.push_back(std::make_unique<SimPlayer>(p, source_address(p, config.clients_per_address)));
+  }
+  // A pair's shared state lives at its asker, the lower index.
+  std::vector<TradePair> pairs(static_cast<std::size_t>(players));
+  TradeBook trades;
   RoundResult r;
   r.players = players;
+  r.source_addresses = source_addresses_used(players, config.clients_per_address);
+  if (config.trade) {
+    for (int p = 0; p < players; ++p) {
+      const auto partner = trade_partner(p, players, maps.size());
+      if (!partner || *partner < p) continue;
+      pairs[static_cast<std::size_t>(p)] = {sims[static_cast<std::size_t>(p)].get(),
+                                            sims[static_cast<std::size_t>(*partner)].get(),
+                                            {}};
+      ++r.trading_pairs;
+    }
+  }
+
+  const int ep = epoll_create1(EPOLL_CLOEXEC);
+  long long reports_sent = 0;
   const auto start = Clock::now();
   const double cpu_at_start = server.figures().cpu_s;
+  const double chat_cpu_at_start = chat_server ? chat_server->figures().cpu_s : 0;
   int started = 0;
   int settled = 0;  // signed in or failed
-  Clock::time_point signed_in_at{}, measure_from{}, measure_to{};
+  Clock::time_point signed_in_at{}, ready_at{}, measure_from{}, measure_to{};
   // Positions sent in the last moments of the round may still be on their way at its end.
-  const auto lateness = std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(std::min(0.5, config.measure_s / 2)));
+  const auto lateness = span(std::min(0.5, config.measure_s / 2));
+  const auto chat_lateness = span(std::min(1.0, config.measure_s / 2));
   Clock::time_point timed_to{};
-  double cpu_at_sign_in = 0, cpu_from = 0, tool_cpu_from = 0;
+  double cpu_at_sign_in = 0, cpu_from = 0, tool_cpu_from = 0, chat_cpu_at_ready = 0,
+         chat_cpu_from = 0;
   long long reports_from = 0;
   unsigned long long drops_from = 0;
   bool measuring = false;
@@ -141,11 +199,20 @@ RoundResult run_round(const Config& config, int players) {
     if (sim.stage() == SimPlayer::Stage::playing) {
       ++settled;
       ++r.signed_in;
-      // What a signed-in player does. Trading and chat add their activities here, beside the
-      // walk (trade messages reach them through Activity::on_game_message).
-      sim.add_activity(std::make_unique<WalkActivity>(
-          walks[static_cast<std::size_t>(sim.index())],
-          udp.fds[static_cast<std::size_t>(sim.index())], relay, book, reports_sent));
+      const auto p = static_cast<std::size_t>(sim.index());
+      if (config.walk) {
+        sim.add_activity(
+            std::make_unique<WalkActivity>(walks[p], udp.fds[p], relay, book, reports_sent));
+      }
+      if (config.trade) {
+        if (const auto partner = trade_partner(sim.index(), players, maps.size())) {
+          const bool asks = sim.index() < *partner;
+          TradePair& pair = pairs[static_cast<std::size_t>(asks ? sim.index() : *partner)];
+          sim.add_activity(std::make_unique<TradeActivity>(pair, asks, sim.index() % item_count,
+                                                           config.trade_pause_s, trades));
+        }
+      }
+      if (crowd) sim.add_activity(std::make_unique<ChatActivity>(*crowd));
       sim.tick(now);
     } else if (sim.stage() == SimPlayer::Stage::failed) {
       ++settled;
@@ -170,35 +237,43 @@ RoundResult run_round(const Config& config, int players) {
         settle(sim, before, now);
       }
     }
-    // Walking: the players whose phase has come round.
+    // The players whose phase has come round.
     while (start + next_slot * std::chrono::milliseconds(1) <= now) {
       for (int p = static_cast<int>(next_slot % kSlots); p < players; p += kSlots) {
         sims[static_cast<std::size_t>(p)]->tick(now);
       }
       ++next_slot;
     }
-    // Phases of the round.
+    // Phases of the round: signing in, logging in to the chat, warming up, measuring.
+    const bool over_time = now - start > std::chrono::duration<double>(config.sign_in_limit_s);
     if (settled == players && signed_in_at == Clock::time_point{}) {
       signed_in_at = now;
       cpu_at_sign_in = server.figures().cpu_s;
-      measure_from = now + std::chrono::duration_cast<Clock::duration>(
-                               std::chrono::duration<double>(config.warm_up_s));
-      measure_to = measure_from + std::chrono::duration_cast<Clock::duration>(
-                                      std::chrono::duration<double>(config.measure_s));
+    }
+    if (signed_in_at != Clock::time_point{} && ready_at == Clock::time_point{} &&
+        (!crowd || crowd->joined() + crowd->failed() >= r.signed_in ||
+         now - signed_in_at > std::chrono::duration<double>(config.chat_join_limit_s))) {
+      ready_at = now;
+      if (chat_server) chat_cpu_at_ready = chat_server->figures().cpu_s;
+      measure_from = now + span(config.warm_up_s);
+      measure_to = measure_from + span(config.measure_s);
       timed_to = measure_to - lateness;
     }
-    if (signed_in_at != Clock::time_point{} && !measuring && now >= measure_from) {
+    if (ready_at != Clock::time_point{} && !measuring && now >= measure_from) {
       measuring = true;
       listener.set_measuring(true);
       listener.time_sends(nanoseconds(measure_from), nanoseconds(timed_to));
+      if (crowd)
+        crowd->time_sends(nanoseconds(measure_from), nanoseconds(measure_to - chat_lateness));
+      trades.measuring = true;
       cpu_from = server.figures().cpu_s;
+      if (chat_server) chat_cpu_from = chat_server->figures().cpu_s;
       tool_cpu_from = figures_of(getpid()).cpu_s;
       reports_from = reports_sent;
       drops_from = udp_receive_drops();
     }
     if (measuring && now >= measure_to) break;
-    if (signed_in_at == Clock::time_point{} &&
-        now - start > std::chrono::duration<double>(config.sign_in_limit_s)) {
+    if (signed_in_at == Clock::time_point{} && over_time) {
       for (auto& sim : sims) {
         const auto before = sim->stage();
         if (before != SimPlayer::Stage::playing) sim->give_up("not signed in in time");
@@ -206,7 +281,11 @@ RoundResult run_round(const Config& config, int players) {
       }
       continue;
     }
+    if (interrupted.load()) throw std::runtime_error("interrupted");
     if (!server.running()) throw std::runtime_error("the server stopped during the round");
+    if (chat_server && !chat_server->running()) {
+      throw std::runtime_error("the chat server stopped during the round");
+    }
 
     // Sleep until the next slot, rounded up to whole milliseconds so as not to spin.
     const auto next = start + next_slot * std::chrono::milliseconds(1);
@@ -224,12 +303,15 @@ RoundResult run_round(const Config& config, int players) {
       settle(sim, before, at);
     }
   }
+  trades.measuring = false;
   const auto end = Clock::now();
   const auto server_end = server.figures();
+  const auto chat_end = chat_server ? chat_server->figures() : ProcessFigures{};
   const double tool_cpu_to = figures_of(getpid()).cpu_s;
   r.udp_drops = udp_receive_drops() - drops_from;
   listener.set_measuring(false);
   const Delivery delivery = listener.stop();
+  const ChatFigures chat = crowd ? crowd->stop() : ChatFigures{};
   close(ep);
 
   std::vector<double> register_s, login_s, nickname_s, total_s;
@@ -272,22 +354,69 @@ RoundResult run_round(const Config& config, int players) {
   }
   r.coverage = expected > 0 ? static_cast<double>(delivery.probe_records) / expected : 0;
 
-  r.server_walking_cores = (server_end.cpu_s - cpu_from) / measured;
+  r.server_playing_cores = (server_end.cpu_s - cpu_from) / measured;
   r.server_rss_mib = static_cast<double>(server_end.rss_kib) / 1024;
   r.server_peak_mib = static_cast<double>(server_end.peak_kib) / 1024;
   r.server_threads = server_end.threads;
-  r.tool_walking_cores = (tool_cpu_to - tool_cpu_from) / measured;
+  r.tool_playing_cores = (tool_cpu_to - tool_cpu_from) / measured;
 
-  // What a machine that holds the load shows: everyone in, reports at 10 a second each, and the
-  // relay delivering nearly all of them within a few of its ticks.
+  r.trade_sessions_per_s = static_cast<double>(trades.session_s.size()) / measured;
+  r.trade_s = spread(trades.session_s);
+  r.trade_sessions = trades.committed;
+  r.trade_stalled = trades.stalled;
+  r.trade_cancelled = trades.cancelled;
+
+  if (crowd) {
+    r.chat_joined = chat.joined;
+    r.chat_failed = r.signed_in - chat.live;
+    r.chat_first_failure = chat.first_failure;
+    if (r.chat_first_failure.empty() && r.chat_failed > 0) {
+      r.chat_first_failure = "not in the six rooms within the join limit";
+    }
+    r.chat_join_s = spread(chat.join_s);
+    const double timed_s =
+        std::chrono::duration<double>(measure_to - chat_lateness - measure_from).count();
+    r.chat_messages_per_s = static_cast<double>(chat.timed_messages) / timed_s;
+    r.chat_delay_ms = {chat.delays.percentile_ms(0.5), chat.delays.percentile_ms(0.99)};
+    r.chat_deliveries = chat.delays.count();
+    r.chat_coverage =
+        chat.owed > 0 ? static_cast<double>(chat.delays.count()) / static_cast<double>(chat.owed)
+                      : 0;
+    r.chat_refused = chat.refused;
+    r.chat_unplaced = chat.unplaced;
+    const double joining_s = std::chrono::duration<double>(ready_at - start).count();
+    r.chat_server_join_cores =
+        joining_s > 0 ? (chat_cpu_at_ready - chat_cpu_at_start) / joining_s : 0;
+    r.chat_server_cores = (chat_end.cpu_s - chat_cpu_from) / measured;
+    r.chat_server_rss_mib = static_cast<double>(chat_end.rss_kib) / 1024;
+    r.chat_server_peak_mib = static_cast<double>(chat_end.peak_kib) / 1024;
+  }
+
+  // What a machine that holds the load shows: everyone in, reports at 10 a second each, the
+  // relay delivering nearly all of them within a few of its ticks, every trade through quickly
+  // and every chat message to everyone within a second.
   if (r.signed_in < players) {
     r.limit = std::to_string(players - r.signed_in) + " not signed in (" + r.first_failure + ")";
-  } else if (r.reports_per_s < 0.98 * players / kReportSeconds) {
+  } else if (config.walk && r.reports_per_s < 0.98 * players / kReportSeconds) {
     r.limit = "the players could not keep up 10 reports a second";
-  } else if (r.coverage < 0.95) {
+  } else if (config.walk && r.coverage < 0.95) {
     r.limit = "the relay delivered under 95 % of the positions";
-  } else if (r.delay_ms.p99 > 250) {
+  } else if (config.walk && r.delay_ms.p99 > 250) {
     r.limit = "99th percentile delivery delay above 250 ms";
+  } else if (config.trade && r.trading_pairs > 0 && trades.session_s.empty()) {
+    r.limit = "no trade committed while measured";
+  } else if (config.trade && r.trade_stalled + r.trade_cancelled > 0) {
+    r.limit = std::to_string(r.trade_stalled + r.trade_cancelled) + " trades did not commit";
+  } else if (config.trade && r.trade_s.p99 > 0.25) {
+    r.limit = "99th percentile trade session above 250 ms";
+  } else if (config.chat && r.chat_failed > 0) {
+    r.limit = std::to_string(r.chat_failed) + " not in the chat (" + r.chat_first_failure + ")";
+  } else if (config.chat && r.chat_refused > 0) {
+    r.limit = "the chat server refused " + std::to_string(r.chat_refused) + " messages";
+  } else if (config.chat && r.chat_coverage < 0.99) {
+    r.limit = "under 99 % of the chat messages reached everyone within a second";
+  } else if (config.chat && r.chat_delay_ms.p99 > 1000) {
+    r.limit = "99th percentile chat delay above 1 s";
   }
   r.holds = r.limit.empty();
   return r;

@@ -1,7 +1,8 @@
-// One round of the load tool: a fresh server, N simulated players signing in and then walking
-// by the relay, and the figures of the round.
+// One round of the load tool: fresh servers, N simulated players signing in and then walking by
+// the relay, trading and chatting, and the figures of the round.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,19 @@ struct Config {
   double measure_s = 10;
   int probes = 100;  // players that read every record they receive
   int receiver_threads = 4;
-  double sign_in_limit_s = 1800;  // players not signed in by then count as failed
+  double sign_in_limit_s = 1800;   // players not signed in by then count as failed
+  double chat_join_limit_s = 120;  // after the last sign-in; players not in the chat by then fail
+  int clients_per_address = 0;     // players per loopback source address; 0: all from 127.0.0.1
+
+  // What the signed-in players do.
+  bool walk = true;
+  bool trade = false;
+  bool chat = false;
+  double trade_pause_s = 1;     // after a commit, before the pair's next request
+  std::string item_catalogue;   // the ids the players offer are taken from it
+  double chat_interval_s = 60;  // between one player's chat messages
+  int chat_threads = 2;
+  std::string prosody_start;  // scripts/prosody-start
 };
 
 struct Spread {
@@ -41,17 +54,41 @@ struct RoundResult {
   unsigned long long udp_drops = 0;  // by full receive buffers on this machine while measured
 
   double server_sign_in_cores = 0;
-  double server_walking_cores = 0;
+  double server_playing_cores = 0;  // while measured
   double server_rss_mib = 0;
   double server_peak_mib = 0;
   int server_threads = 0;
-  double tool_walking_cores = 0;
+  double tool_playing_cores = 0;
+  int source_addresses = 1;
+
+  int trading_pairs = 0;
+  double trade_sessions_per_s = 0;  // committed while measured
+  Spread trade_s;                   // request to commit
+  long long trade_sessions = 0;     // all committed in the round
+  long long trade_stalled = 0;
+  long long trade_cancelled = 0;
+
+  int chat_joined = 0;
+  int chat_failed = 0;  // no chat login, or the connection failed
+  std::string chat_first_failure;
+  Spread chat_join_s;  // chat login asked to the last room joined
+  double chat_messages_per_s = 0;
+  Spread chat_delay_ms;  // publish to arrival at each other player
+  unsigned long long chat_deliveries = 0;
+  double chat_coverage = 0;  // deliveries per delivery owed
+  unsigned long long chat_refused = 0;
+  unsigned long long chat_unplaced = 0;
+  double chat_server_join_cores = 0;  // while the players log in and join
+  double chat_server_cores = 0;       // while measured
+  double chat_server_rss_mib = 0;
+  double chat_server_peak_mib = 0;
 
   bool holds = false;
   std::string limit;  // why it does not hold
 };
 
-// Throws std::runtime_error when the server cannot be started or stops during the round.
-RoundResult run_round(const Config& config, int players);
+// Throws std::runtime_error when a server cannot be started or stops during the round, or when
+// `interrupted` turns true (the servers are stopped and the round's files removed first).
+RoundResult run_round(const Config& config, int players, const std::atomic<bool>& interrupted);
 
 }  // namespace quendrith::load

@@ -2,11 +2,15 @@
 // any run failing.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
+#include "sources.hpp"
+#include "trading.hpp"
 #include "walk.hpp"
 #include "wire.hpp"
 #include "world_layout.hpp"
+#include "xmpp_session.hpp"
 
 namespace quendrith::load {
 namespace {
@@ -57,6 +61,152 @@ TEST(LoadTool, SpeaksTheWireFormats) {
   EXPECT_EQ(y, 700);
   for (const char* bad : {"1.234,0,0", "1,2", "a,0,0", "1.5"}) {
     EXPECT_FALSE(position_hundredths(bad, x, y)) << bad;
+  }
+}
+
+TEST(LoadTool, TradePartnersShareAMapAndPairUp) {
+  std::string error;
+  const auto world = server::WorldLayout::load(QUENDRITH_LOAD_WORLD, error);
+  ASSERT_TRUE(world) << error;
+  const auto& maps = world->maps();
+  for (int players : {1, 2, 5, 9, 100, 1001}) {
+    int alone = 0;
+    for (int p = 0; p < players; ++p) {
+      const auto partner = trade_partner(p, players, maps.size());
+      if (!partner) {
+        ++alone;
+        continue;
+      }
+      ASSERT_LT(*partner, players);
+      ASSERT_NE(*partner, p);
+      EXPECT_EQ(trade_partner(*partner, players, maps.size()), p) << players << " " << p;
+      EXPECT_EQ(map_of(*partner, maps), map_of(p, maps)) << players << " " << p;
+    }
+    // At most the odd one out on each map.
+    EXPECT_LE(alone, static_cast<int>(maps.size())) << players;
+    if (players >= 2 * static_cast<int>(maps.size())) {
+      EXPECT_LT(alone, players / 2);
+    }
+  }
+}
+
+TEST(LoadTool, SpreadsPlayersOverLoopbackAddresses) {
+  const struct {
+    int player, per_address;
+    const char* address;
+  } cases[] = {
+      {0, 0, "127.0.0.1"},   {5000, 0, "127.0.0.1"}, {0, 2, "127.0.0.1"},
+      {1, 2, "127.0.0.1"},   {2, 2, "127.0.0.2"},    {253, 1, "127.0.0.254"},
+      {254, 1, "127.0.1.1"}, {508, 1, "127.0.2.1"},  {999, 100, "127.0.0.10"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(address_text(source_address(c.player, c.per_address)), c.address)
+        << c.player << " by " << c.per_address;
+  }
+  EXPECT_EQ(source_addresses_used(1000, 0), 1);
+  EXPECT_EQ(source_addresses_used(1000, 100), 10);
+  EXPECT_EQ(source_addresses_used(1001, 100), 11);
+}
+
+// What the chat server sends a client that logs in, binds and joins, then a room's traffic.
+const char* const kServerSide[] = {
+    "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+    "xmlns:stream='http://etherx.jabber.org/streams' id='s1' from='chat.quendrith' "
+    "version='1.0' xml:lang='en'><stream:features><mechanisms "
+    "xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>PLAIN</mechanism></mechanisms>"
+    "</stream:features>",
+    "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>",
+    "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+    "xmlns:stream='http://etherx.jabber.org/streams' id='s2' from='chat.quendrith' "
+    "version='1.0'><stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><required/>"
+    "</bind></stream:features>",
+    "<iq id='bind' type='result'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
+    "<jid>u8@chat.quendrith/load</jid></bind></iq>",
+};
+
+std::string self_presence(const std::string& room) {
+  return "<presence from='" + room +
+         "@rooms.chat.quendrith/n000007'><x xmlns='http://jabber.org/protocol/muc#user'>"
+         "<item affiliation='none' role='participant'/><status code='110'/></x></presence>";
+}
+
+TEST(LoadTool, ChatSessionLogsInJoinsAndHearsWhateverTheBytesAreCutAt) {
+  const std::vector<std::string> rooms = {"world", "local"};
+  std::string traffic;
+  for (const auto& room : rooms) traffic += self_presence(room);
+  traffic +=
+      "<message type='groupchat' from='world@rooms.chat.quendrith'><subject/></message>"
+      "<message type='groupchat' from='local@rooms.chat.quendrith/n000002' id='x'>"
+      "<body>一起闯江湖 " +
+      chat_marker(2, 41) +
+      "</body><stanza-id xmlns='urn:xmpp:sid:0' id='a' by='local@rooms.chat.quendrith'/>"
+      "</message>"
+      "<message type='error' from='world@rooms.chat.quendrith'><error type='wait'>"
+      "<policy-violation xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>"
+      "<message type='groupchat' from='world@rooms.chat.quendrith/n000003'><body>#3.0#</body>"
+      "</message>";
+
+  for (const bool byte_by_byte : {false, true}) {
+    XmppSession s("u8", "tok", "n000007", rooms, "chat.quendrith", "rooms.chat.quendrith");
+    std::vector<XmppSession::Heard> heard;
+    std::string sent = s.open();
+    auto feed = [&](std::string_view bytes) {
+      if (!byte_by_byte) {
+        sent += s.feed(bytes, heard);
+        return;
+      }
+      for (char c : bytes) sent += s.feed(std::string_view(&c, 1), heard);
+    };
+    feed(kServerSide[0]);
+    EXPECT_EQ(s.stage(), XmppSession::Stage::authenticating);
+    // PLAIN: "\0u8\0tok" in base64.
+    EXPECT_NE(sent.find("mechanism='PLAIN'>AHU4AHRvaw==</auth>"), std::string::npos) << sent;
+    feed(kServerSide[1]);
+    EXPECT_EQ(s.stage(), XmppSession::Stage::restarting);
+    feed(kServerSide[2]);
+    EXPECT_EQ(s.stage(), XmppSession::Stage::binding);
+    feed(kServerSide[3]);
+    ASSERT_EQ(s.stage(), XmppSession::Stage::joining);
+    EXPECT_NE(sent.find("<presence to='world@rooms.chat.quendrith/n000007'>"), std::string::npos);
+    EXPECT_NE(sent.find("<presence to='local@rooms.chat.quendrith/n000007'>"), std::string::npos);
+    feed(traffic);
+    EXPECT_EQ(s.stage(), XmppSession::Stage::joined) << s.failure();
+    ASSERT_EQ(heard.size(), 2u) << byte_by_byte;
+    EXPECT_EQ(heard[0].sender, 2);
+    EXPECT_EQ(heard[0].sequence, 41);
+    EXPECT_EQ(heard[1].sender, 3);
+    EXPECT_EQ(s.refused(), 1);
+    // Published to the rooms in turn.
+    EXPECT_EQ(
+        s.publish("hi"),
+        "<message to='world@rooms.chat.quendrith' type='groupchat'><body>hi</body></message>");
+    EXPECT_EQ(s.publish("hi").find("<message to='local@"), 0u);
+  }
+}
+
+TEST(LoadTool, ChatSessionFailsOnARefusedLoginJoinOrAClosedStream) {
+  const std::string header = std::string(kServerSide[0]);
+  const struct {
+    std::vector<std::string> bytes;
+  } cases[] = {
+      {{header, "<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><not-authorized/></failure>"}},
+      {{header, kServerSide[1], kServerSide[2], "<iq id='bind' type='error'/>"}},
+      {{header, kServerSide[1], kServerSide[2], kServerSide[3],
+        "<presence from='world@rooms.chat.quendrith/n000007' type='error'><error "
+        "type='cancel'><not-allowed xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>"
+        "</presence>"}},
+      {{header,
+        "<stream:error><conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>"
+        "</stream:error>"}},
+      {{header, kServerSide[1], kServerSide[2], kServerSide[3], "</stream:stream>"}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    XmppSession s("u8", "tok", "n000007", {"world"}, "chat.quendrith", "rooms.chat.quendrith");
+    std::vector<XmppSession::Heard> heard;
+    for (const auto& b : cases[i].bytes) s.feed(b, heard);
+    EXPECT_EQ(s.stage(), XmppSession::Stage::failed) << "case " << i;
+    EXPECT_FALSE(s.failure().empty()) << "case " << i;
+    EXPECT_EQ(s.failure().find("tok"), std::string::npos) << "case " << i;
   }
 }
 

@@ -1,8 +1,11 @@
-// quendrith-load: plays N simulated players against a fresh quendrith-server at the protocol
-// level (register, log in, set a nickname, then walk by the relay at 10 reports a second) and
-// reports sign-in times, the relay's delivery delay and the server's CPU and memory.
+// quendrith-load: plays N simulated players against a fresh quendrith-server (and chat server)
+// at the protocol level: register, log in, set a nickname, then walk by the relay at 10
+// reports a second, trade in pairs and chat in the six rooms. Reports sign-in times, the
+// relay's delivery delay, trade sessions, chat delays and the servers' CPU and memory.
+#include <signal.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -28,33 +31,69 @@ struct Options {
 const char* kUsage =
     "Usage: quendrith-load [options]\n"
     "Plays simulated players against a quendrith-server it starts on free loopback ports, one\n"
-    "round per player count, each with a fresh account database. The players connect and\n"
-    "report from 127.1.x.y, ten to an address; the server is started with its limits per\n"
-    "address and on the account queue lifted, and without its sign-in time-out.\n"
+    "round per player count, each with a fresh account database (and, for chat, a fresh chat\n"
+    "server started by scripts/prosody-start with the game server's secret). The server is\n"
+    "started with its limits per address and on the account queue lifted, and without its\n"
+    "sign-in time-out.\n"
     "\n"
     "  --players N,N,...   player counts, one round each (default 100,1000)\n"
+    "  --activities LIST   what signed-in players do: walk, trade, chat (default walk)\n"
+    "  --trade-pause S     seconds a pair waits after a commit before asking again (default 1)\n"
+    "  --item-catalogue P  the item catalogue the server checks trades against and the traded\n"
+    "                      ids come from (default: the shipped one)\n"
+    "  --chat-interval S   seconds between one player's chat messages (default 60)\n"
+    "  --chat-threads N    threads keeping the chat connections (default 2)\n"
+    "  --chat-join-limit S seconds after the last sign-in within which every player must be\n"
+    "                      in the six rooms (default 120); the round goes on without the rest\n"
+    "  --prosody-start P   the chat server's start script (default: scripts/prosody-start)\n"
+    "  --clients-per-address N  players per loopback source address (127.0.0.1, .2, ...);\n"
+    "                      0 (the default): all from 127.0.0.1\n"
     "  --until-full        stop after the first round the machine does not hold\n"
-    "  --seconds S         walking measured for S seconds (default 10)\n"
-    "  --warm-up S         walking before the measuring starts (default 2)\n"
+    "  --seconds S         the players measured for S seconds (default 10)\n"
+    "  --warm-up S         playing before the measuring starts (default 2)\n"
     "  --arrival R         players starting their sign-in per second (default 0: all at once)\n"
     "  --probes N          players that time every record they receive (default 100)\n"
     "  --receivers N       threads receiving the relay's datagrams (default 4)\n"
     "  --server PATH       the server binary (default: the one built with this tool)\n"
     "  --server-arg ARG    passed on to the server; repeat for more (e.g. --server-arg=--world=)\n"
     "  --world PATH        world file the walks are placed by (default: the shipped one)\n"
-    "  --check             exit with status 1 unless in every round all players signed in and\n"
-    "                      the relay delivered the others' positions to them\n"
+    "  --check             exit with status 1 unless in every round all players signed in, the\n"
+    "                      relay delivered the others' positions to them, trades committed and\n"
+    "                      chat messages arrived (for the activities asked)\n"
     "  --help              show this text\n"
     "\n"
     "A round holds when every player signs in, the players keep up 10 reports a second, the\n"
     "probes receive at least 95 % of the positions of the players on their map, and 99 % of\n"
-    "those arrive within 250 ms of being sent.\n";
+    "those arrive within 250 ms of being sent; with trading, when every trade commits and 99 %\n"
+    "within 250 ms of the request; with chat, when every player is in the six rooms, nothing is\n"
+    "refused and 99 % of the messages reach every other player, 99 % of them within 1 s.\n"
+    "Limits the server sets per address can be raised with --server-arg for a load run.\n";
 
 std::optional<double> number(std::string_view text) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
   return value;
+}
+
+// "walk,trade,chat" in any order and choice; false for anything else.
+bool activities(std::string_view text, ql::Config& config) {
+  config.walk = config.trade = config.chat = false;
+  while (!text.empty()) {
+    const auto comma = text.find(',');
+    const auto name = text.substr(0, comma);
+    if (name == "walk") {
+      config.walk = true;
+    } else if (name == "trade") {
+      config.trade = true;
+    } else if (name == "chat") {
+      config.chat = true;
+    } else {
+      return false;
+    }
+    text = comma == std::string_view::npos ? "" : text.substr(comma + 1);
+  }
+  return config.walk || config.trade || config.chat;
 }
 
 std::optional<std::vector<int>> counts(std::string_view text) {
@@ -79,6 +118,8 @@ std::optional<Options> parse(int argc, char** argv) {
   Options o;
   o.config.server = QUENDRITH_LOAD_SERVER;
   o.config.world = QUENDRITH_LOAD_WORLD;
+  o.config.item_catalogue = QUENDRITH_DEFAULT_ITEM_CATALOGUE;
+  o.config.prosody_start = QUENDRITH_LOAD_PROSODY_START;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::string_view name = arg;
@@ -107,19 +148,37 @@ std::optional<Options> parse(int argc, char** argv) {
       const auto list = counts(*value);
       ok = list.has_value();
       if (ok) o.players = *list;
-    } else if (name == "--seconds" || name == "--warm-up" || name == "--arrival") {
+    } else if (name == "--activities") {
+      ok = activities(*value, o.config);
+    } else if (name == "--seconds" || name == "--warm-up" || name == "--arrival" ||
+               name == "--trade-pause" || name == "--chat-interval" ||
+               name == "--chat-join-limit") {
       const auto v = number(*value);
-      ok = v && (name != "--seconds" || *v > 0);
+      ok = v && (name != "--seconds" || *v > 0) && (name != "--chat-interval" || *v >= 0.1);
       if (ok) {
-        (name == "--seconds"   ? o.config.measure_s
-         : name == "--warm-up" ? o.config.warm_up_s
-                               : o.config.arrival_rate) = *v;
+        (name == "--seconds"           ? o.config.measure_s
+         : name == "--warm-up"         ? o.config.warm_up_s
+         : name == "--trade-pause"     ? o.config.trade_pause_s
+         : name == "--chat-interval"   ? o.config.chat_interval_s
+         : name == "--chat-join-limit" ? o.config.chat_join_limit_s
+                                       : o.config.arrival_rate) = *v;
       }
-    } else if (name == "--probes" || name == "--receivers") {
+    } else if (name == "--probes" || name == "--receivers" || name == "--chat-threads") {
       const auto v = number(*value);
       ok = v && *v >= 1;
-      if (ok)
-        (name == "--probes" ? o.config.probes : o.config.receiver_threads) = static_cast<int>(*v);
+      if (ok) {
+        (name == "--probes"      ? o.config.probes
+         : name == "--receivers" ? o.config.receiver_threads
+                                 : o.config.chat_threads) = static_cast<int>(*v);
+      }
+    } else if (name == "--clients-per-address") {
+      const auto v = number(*value);
+      ok = v.has_value();
+      if (ok) o.config.clients_per_address = static_cast<int>(*v);
+    } else if (name == "--item-catalogue") {
+      o.config.item_catalogue = std::string(*value);
+    } else if (name == "--prosody-start") {
+      o.config.prosody_start = std::string(*value);
     } else if (name == "--server") {
       o.config.server = std::string(*value);
     } else if (name == "--server-arg") {
@@ -138,6 +197,20 @@ std::optional<Options> parse(int argc, char** argv) {
   return o;
 }
 
+std::atomic<bool> g_interrupted{false};
+
+// Ctrl-C or a kill ends the round between two of its steps, so that the servers it started are
+// stopped and its files removed.
+void stop_on_signals() {
+  struct sigaction action {};
+  action.sa_handler = [](int) { g_interrupted.store(true); };
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
 void raise_descriptor_limit() {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
@@ -145,9 +218,18 @@ void raise_descriptor_limit() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-void print_round(const ql::RoundResult& r) {
-  std::printf("== %d players\n", r.players);
-  std::printf("  signed in          %d of %d in %.1f s%s%s\n", r.signed_in, r.players,
+// A delay in milliseconds; past the histogram's 10 s, only that it is longer.
+std::string delay_text(double ms) {
+  if (ms > 10'000) return "> 10 s";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", ms);
+  return text;
+}
+
+void print_round(const ql::Config& c, const ql::RoundResult& r) {
+  std::printf("== %d players", r.players);
+  if (r.source_addresses > 1) std::printf(" from %d loopback addresses", r.source_addresses);
+  std::printf("\n  signed in          %d of %d in %.1f s%s%s\n", r.signed_in, r.players,
               r.sign_in_wall_s,
               r.first_failure.empty() ? "" : "; first failure: ", r.first_failure.c_str());
   auto ms = [](const ql::Spread& s) { return std::pair{s.median * 1000, s.p99 * 1000}; };
@@ -159,37 +241,100 @@ void print_round(const ql::RoundResult& r) {
       "  sign-in per player median %.0f ms, 99th %.0f ms (register %.0f / %.0f, log in "
       "%.0f / %.0f, nickname %.1f / %.1f)\n",
       total_med, total_p99, reg_med, reg_p99, login_med, login_p99, nick_med, nick_p99);
-  std::printf("  server CPU         %.2f cores signing in, %.2f cores while walking\n",
-              r.server_sign_in_cores, r.server_walking_cores);
+  std::printf("  server CPU         %.2f cores signing in, %.2f cores while measured\n",
+              r.server_sign_in_cores, r.server_playing_cores);
   std::printf("  server memory      %.1f MiB resident, %.1f MiB at most; %d threads\n",
               r.server_rss_mib, r.server_peak_mib, r.server_threads);
-  std::printf("  reports            %.0f per second\n", r.reports_per_s);
-  std::printf(
-      "  relay delivery     median %.1f ms, 99th %.1f ms over %llu records; %.1f %% of "
-      "positions; %llu unplaced\n",
-      r.delay_ms.median, r.delay_ms.p99, r.delay_samples, r.coverage * 100, r.unplaced);
-  std::printf("  per client         %.0f B/s in %.1f datagrams/s\n", r.bytes_per_client_s,
-              r.datagrams_per_client_s);
-  std::printf("  UDP dropped        %llu datagrams for full receive buffers on this machine\n",
-              r.udp_drops);
-  std::printf("  load tool CPU      %.2f cores while walking\n", r.tool_walking_cores);
+  if (c.walk) {
+    std::printf("  reports            %.0f per second\n", r.reports_per_s);
+    std::printf(
+        "  relay delivery     median %.1f ms, 99th %.1f ms over %llu records; %.1f %% of "
+        "positions; %llu unplaced\n",
+        r.delay_ms.median, r.delay_ms.p99, r.delay_samples, r.coverage * 100, r.unplaced);
+    std::printf("  per client         %.0f B/s in %.1f datagrams/s\n", r.bytes_per_client_s,
+                r.datagrams_per_client_s);
+    std::printf("  UDP dropped        %llu datagrams for full receive buffers on this machine\n",
+                r.udp_drops);
+  }
+  if (c.trade) {
+    const auto [trade_med, trade_p99] = ms(r.trade_s);
+    std::printf(
+        "  trading            %d pairs, %.1f sessions per second, request to commit median "
+        "%.1f ms, 99th %.1f ms; %lld committed in all, %lld stalled, %lld cancelled\n",
+        r.trading_pairs, r.trade_sessions_per_s, trade_med, trade_p99, r.trade_sessions,
+        r.trade_stalled, r.trade_cancelled);
+  }
+  if (c.chat) {
+    const auto [join_med, join_p99] = ms(r.chat_join_s);
+    std::printf(
+        "  chat login         %d in the six rooms, %d not%s%s; login to joined median %.0f "
+        "ms, 99th %.0f ms\n",
+        r.chat_joined, r.chat_failed, r.chat_first_failure.empty() ? "" : ": ",
+        r.chat_first_failure.c_str(), join_med, join_p99);
+    std::printf(
+        "  chat delivery      %.1f messages per second; median %s, 99th %s over %llu "
+        "deliveries; %.1f %% of those owed; %llu refused, %llu unplaced\n",
+        r.chat_messages_per_s, delay_text(r.chat_delay_ms.median).c_str(),
+        delay_text(r.chat_delay_ms.p99).c_str(), r.chat_deliveries, r.chat_coverage * 100,
+        r.chat_refused, r.chat_unplaced);
+    std::printf(
+        "  chat server        %.2f cores while joining, %.2f while measured; %.1f MiB resident, "
+        "%.1f MiB at most\n",
+        r.chat_server_join_cores, r.chat_server_cores, r.chat_server_rss_mib,
+        r.chat_server_peak_mib);
+  }
+  std::printf("  load tool CPU      %.2f cores while measured\n", r.tool_playing_cores);
   std::printf("  holds              %s%s\n", r.holds ? "yes" : "no: ", r.limit.c_str());
   std::fflush(stdout);
 }
 
-void print_summary(const std::vector<ql::RoundResult>& rounds) {
+void print_summary(const ql::Config& c, const std::vector<ql::RoundResult>& rounds) {
   std::printf(
-      "\n| players | sign-in median / p99 (s) | relay delay median / p99 (ms) | positions "
-      "delivered | B/s per client | server CPU sign-in / walking (cores) | server RSS / peak "
-      "(MiB) | holds |\n|---|---|---|---|---|---|---|---|\n");
-  for (const auto& r : rounds) {
-    std::printf(
-        "| %d | %.2f / %.2f | %.1f / %.1f | %.1f %% | %.0f | %.2f / %.2f | %.1f / %.1f | "
-        "%s |\n",
-        r.players, r.total_s.median, r.total_s.p99, r.delay_ms.median, r.delay_ms.p99,
-        r.coverage * 100, r.bytes_per_client_s, r.server_sign_in_cores, r.server_walking_cores,
-        r.server_rss_mib, r.server_peak_mib, r.holds ? "yes" : "no");
+      "\n| players | sign-in median / p99 (s) | server CPU sign-in / measured (cores) | server "
+      "RSS / peak (MiB) |");
+  std::string rule = "|---|---|---|---|";
+  if (c.walk) {
+    std::printf(" relay delay median / p99 (ms) | positions delivered | B/s per client |");
+    rule += "---|---|---|";
   }
+  if (c.trade) {
+    std::printf(" trades per s | request to commit median / p99 (ms) |");
+    rule += "---|---|";
+  }
+  if (c.chat) {
+    std::printf(
+        " chat messages per s | chat delay median / p99 | chat delivered | chat server CPU "
+        "(cores) | chat server RSS / peak (MiB) |");
+    rule += "---|---|---|---|---|";
+  }
+  std::printf(" holds |\n%s---|\n", rule.c_str());
+  for (const auto& r : rounds) {
+    std::printf("| %d | %.2f / %.2f | %.2f / %.2f | %.1f / %.1f |", r.players, r.total_s.median,
+                r.total_s.p99, r.server_sign_in_cores, r.server_playing_cores, r.server_rss_mib,
+                r.server_peak_mib);
+    if (c.walk) {
+      std::printf(" %.1f / %.1f | %.1f %% | %.0f |", r.delay_ms.median, r.delay_ms.p99,
+                  r.coverage * 100, r.bytes_per_client_s);
+    }
+    if (c.trade) {
+      std::printf(" %.1f | %.1f / %.1f |", r.trade_sessions_per_s, r.trade_s.median * 1000,
+                  r.trade_s.p99 * 1000);
+    }
+    if (c.chat) {
+      std::printf(" %.1f | %s / %s | %.1f %% | %.2f | %.1f / %.1f |", r.chat_messages_per_s,
+                  delay_text(r.chat_delay_ms.median).c_str(),
+                  delay_text(r.chat_delay_ms.p99).c_str(), r.chat_coverage * 100,
+                  r.chat_server_cores, r.chat_server_rss_mib, r.chat_server_peak_mib);
+    }
+    std::printf(" %s |\n", r.holds ? "yes" : "no");
+  }
+}
+
+// Whether the round did what its activities are for, whether or not the machine held it.
+bool worked(const ql::Config& c, const ql::RoundResult& r) {
+  return r.signed_in == r.players && (!c.walk || r.delay_samples > 0) &&
+         (!c.trade || r.trading_pairs == 0 || r.trade_sessions > 0) &&
+         (!c.chat || (r.chat_failed == 0 && r.chat_deliveries > 0));
 }
 
 }  // namespace
@@ -198,19 +343,20 @@ int main(int argc, char** argv) {
   const auto options = parse(argc, argv);
   if (!options) return argc > 1 && std::string_view(argv[1]) == "--help" ? 0 : 2;
   raise_descriptor_limit();
+  stop_on_signals();
   std::vector<ql::RoundResult> rounds;
   bool all_worked = true;
   try {
     for (int players : options->players) {
-      rounds.push_back(ql::run_round(options->config, players));
-      print_round(rounds.back());
-      all_worked &= rounds.back().signed_in == players && rounds.back().delay_samples > 0;
+      rounds.push_back(ql::run_round(options->config, players, g_interrupted));
+      print_round(options->config, rounds.back());
+      all_worked &= worked(options->config, rounds.back());
       if (options->until_full && !rounds.back().holds) break;
     }
   } catch (const std::exception& e) {
     std::cerr << "quendrith-load: " << e.what() << "\n";
     return 1;
   }
-  print_summary(rounds);
+  print_summary(options->config, rounds);
   return options->check && !all_worked ? 1 : 0;
 }

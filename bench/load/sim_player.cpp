@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sources.hpp"
+
 namespace quendrith::load {
 namespace {
 
@@ -19,13 +21,7 @@ double seconds(Clock::duration d) {
 
 }  // namespace
 
-std::uint32_t player_address(int index) {
-  const auto third = static_cast<std::uint32_t>(index / 2500);
-  const auto fourth = static_cast<std::uint32_t>(1 + (index / 10) % 250);
-  return (127u << 24) | (1u << 16) | (third << 8) | fourth;
-}
-
-SimPlayer::SimPlayer(int index) : index_(index) {
+SimPlayer::SimPlayer(int index, in_addr source) : index_(index), source_(source) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%06d", index);
   account_ = std::string("load") + digits;
@@ -46,11 +42,8 @@ bool SimPlayer::connect(unsigned short game_port, Clock::time_point now) {
   }
   const int one = 1;
   setsockopt(tcp_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = htonl(player_address(index_));
-  if (bind(tcp_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-    fail(std::string("bind: ") + std::strerror(errno));
+  if (!bind_source(tcp_, source_)) {
+    fail("bind " + address_text(source_) + ": " + std::strerror(errno));
     return false;
   }
   sockaddr_in to{};

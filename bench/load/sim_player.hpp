@@ -2,6 +2,8 @@
 // client drives it) and, once signed in, its activities.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -17,8 +19,8 @@ using Clock = std::chrono::steady_clock;
 class SimPlayer;
 
 // What a signed-in player does, called by the player loop (one thread, so an activity needs no
-// locks of its own). Walking by the relay is the first; trading (category "1" messages on the
-// game link) and chat come later as further activities beside it.
+// locks of its own): walking by the relay, trading (category "1" on the game link) and chat
+// (its login asked on the game link, category "2").
 class Activity {
  public:
   virtual ~Activity() = default;
@@ -31,30 +33,25 @@ class Activity {
   }
 };
 
-// The loopback address player `index` connects and reports from (host order): 127.1.x.y, ten
-// players to an address, as many homes with a few players each would be. The server counts its
-// limits per address (connections, login attempts in flight), and the relay believes a report
-// only from the address its player logged in from, so both links use this one.
-std::uint32_t player_address(int index);
-
 class SimPlayer {
  public:
   enum class Stage { waiting, connecting, registering, logging_in, naming, playing, failed };
 
   // Account "load" + 6 digits, password "pass" + the same, nickname "n" + the same: the lengths
-  // the client allows (8 to 10, and at most 7).
-  explicit SimPlayer(int index);
+  // the client allows (8 to 10, and at most 7). Its connections go out from `source`.
+  SimPlayer(int index, in_addr source);
   ~SimPlayer();
   SimPlayer(const SimPlayer&) = delete;
   SimPlayer& operator=(const SimPlayer&) = delete;
 
   int index() const { return index_; }
   const std::string& nickname() const { return nickname_; }
+  in_addr source() const { return source_; }
   Stage stage() const { return stage_; }
   const std::string& failure() const { return failure_; }
   int game_fd() const { return tcp_; }
 
-  // Starts connecting to the game server from player_address(index()); false (and failed) if
+  // Starts connecting to the game server from source(); false (and failed) if
   // the socket cannot be made.
   bool connect(unsigned short game_port, Clock::time_point now);
   // The socket became writable: finishes the connection or flushes what waits to go out.
@@ -79,6 +76,7 @@ class SimPlayer {
   void on_message(const std::vector<std::string_view>& fields, Clock::time_point now);
 
   int index_;
+  in_addr source_;
   std::string account_, password_, nickname_;
   int tcp_ = -1;
   Stage stage_ = Stage::waiting;
