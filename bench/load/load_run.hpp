@@ -13,7 +13,7 @@ struct Config {
   std::vector<std::string> server_args;  // passed on to it
   std::string world;                     // the world file the walks are placed by
   double arrival_rate = 0;  // players starting their sign-in per second; 0: all at once
-  double warm_up_s = 2;     // walking before the relay is measured
+  double warm_up_s = 2;     // playing before the round is measured
   double measure_s = 10;
   int probes = 100;  // players that read every record they receive
   int receiver_threads = 4;
