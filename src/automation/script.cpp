@@ -3,6 +3,8 @@
 #include <charconv>
 #include <map>
 
+#include "engine/input/key_names.hpp"
+
 namespace q::automation {
 
 namespace {
@@ -66,6 +68,8 @@ ParseResult ParseScript(std::string_view script) {
       {"hold", StepKind::Hold},
       {"type", StepKind::Type},
       {"key", StepKind::Key},
+      {"keydown", StepKind::KeyDown},
+      {"keyup", StepKind::KeyUp},
       {"wait", StepKind::Wait},
       {"frames", StepKind::Frames},
       {"print", StepKind::Print},
@@ -134,9 +138,13 @@ ParseResult ParseScript(std::string_view script) {
         break;
       }
       case StepKind::Key:
+      case StepKind::KeyDown:
+      case StepKind::KeyUp:
       case StepKind::Screenshot:
         step.text = std::string(Trim(rest));
         if (step.text.empty()) return fail("a name is missing");
+        if (step.kind != StepKind::Screenshot && !KeyFromName(step.text))
+          return fail("unknown key '" + step.text + "'");
         break;
       case StepKind::Wait:
       case StepKind::Frames:

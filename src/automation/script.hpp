@@ -4,7 +4,10 @@
 //   click PATH            press and release the pointer on the object's centre
 //   hold PATH SECONDS     press on the object's centre, keep it down that long, release
 //   type PATH TEXT        focus the input field and type TEXT (in pieces, like a keyboard)
-//   key NAME              press a key: Escape, F, Return, KeypadEnter, Backspace, Tab
+//   key NAME              press a key for one frame: Escape, Return, Space, W, Up, 1, … (the
+//                         names of engine/input/key_names.hpp)
+//   keydown NAME          press a key and keep it down
+//   keyup NAME            let go of a key
 //   wait SECONDS          let that much game time pass
 //   frames N              run N frames
 //   print PATH            print the object's text
@@ -31,6 +34,8 @@ enum class StepKind {
   Hold,
   Type,
   Key,
+  KeyDown,
+  KeyUp,
   Wait,
   Frames,
   Print,

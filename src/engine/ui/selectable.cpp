@@ -98,6 +98,7 @@ void Selectable::OnPointerUp(const PointerEvent& /*e*/) {
 
 void Button::OnPointerClick(const PointerEvent& /*e*/) {
   if (!IsInteractable()) return;
+  if (onAnyClick) onAnyClick(*this);
   onClick.Invoke();
 }
 

@@ -78,6 +78,9 @@ class Button : public Selectable {
 
   Q_CLONEABLE(Button)
 
+  // Heard before every click of any button (the game's click sound).
+  static inline std::function<void(Button&)> onAnyClick;
+
   void OnPointerClick(const PointerEvent& e) override;
 };
 
