@@ -4,6 +4,7 @@
 // headless); cues sent while none is installed are not heard.
 #include "audio/cues.hpp"
 #include "audio/music_director.hpp"
+#include "audio/play.hpp"
 #include "engine/platform/audio_device.hpp"
 
 namespace q::audio {
@@ -33,8 +34,5 @@ class SoundBoard {
   bool mute_ = false;
   int foot_ = 0;
 };
-
-// The installed board's Play; nothing without one.
-void Play(Cue cue);
 
 }  // namespace q::audio

@@ -4,7 +4,7 @@
 
 namespace q::audio {
 
-void WindowSounds::Watch(GameObject& object, Cue shown, std::optional<Cue> hidden) {
+void WindowSounds::Watch(GameObject& object, std::optional<Cue> shown, std::optional<Cue> hidden) {
   entries_.push_back({{&object, shown, hidden}, std::nullopt});
 }
 
@@ -13,9 +13,9 @@ void WindowSounds::LateUpdate() {
     GameObject* obj = e.w.object.get();
     bool shown = obj && obj->activeInHierarchy();
     if (e.wasShown && *e.wasShown != shown) {
-      if (shown)
-        Play(e.w.shown);
-      else if (e.w.hidden)
+      if (shown && e.w.shown)
+        Play(*e.w.shown);
+      else if (!shown && e.w.hidden)
         Play(*e.w.hidden);
     }
     e.wasShown = shown;

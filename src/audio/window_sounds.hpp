@@ -13,11 +13,11 @@ class WindowSounds : public Component {
  public:
   struct Watched {
     Ref<GameObject> object;
-    Cue shown = Cue::WindowOpen;
+    std::optional<Cue> shown = Cue::WindowOpen;
     std::optional<Cue> hidden = Cue::WindowClose;
   };
 
-  void Watch(GameObject& object, Cue shown = Cue::WindowOpen,
+  void Watch(GameObject& object, std::optional<Cue> shown = Cue::WindowOpen,
              std::optional<Cue> hidden = Cue::WindowClose);
   void LateUpdate() override;
 

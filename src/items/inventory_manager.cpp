@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "audio/play.hpp"
 #include "engine/services/format.hpp"
 #include "engine/ui/text.hpp"
 #include "items/bag_claims.hpp"
@@ -249,6 +250,7 @@ void InventoryManager::ConfirmSellBtnClicked() {
   const std::int32_t price = item->soldMoney;
   AddCopper(price);
   RemoveItem(equipmentID);
+  audio::Play(audio::Cue::Sell);
   if (confirmSellText)
     if (GameObject* window = confirmSellText->gameObject().parent()) window->SetActive(false);
   SetShown(sellBtn, false);

@@ -1,5 +1,6 @@
 #include "items/treasure_chest_reward.hpp"
 
+#include "audio/play.hpp"
 #include "engine/services/format.hpp"
 #include "engine/services/log.hpp"
 #include "engine/services/random.hpp"
@@ -92,6 +93,7 @@ void TreasureChestReward::OpenTreasureChest() {
     gotRewardsText->gameObject().SetActive(true);
   }
   Feed("\n[系]获得 " + color + name + "</color>");
+  audio::Play(audio::Cue::ChestOpen);
 }
 
 }  // namespace q

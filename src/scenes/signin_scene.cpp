@@ -1,10 +1,11 @@
 // The sign-in scene (index 0): the server link, the intro poem, login and registration, the
-// area list, the character panel, the loading bar and the exit panel.
+// area list, the character panel, the loading bar, the exit panel and the settings.
 #include "engine/core/engine.hpp"
 #include "engine/ui/builder.hpp"
 #include "net/client_tcp_socket.hpp"
 #include "scenes/content.hpp"
 #include "scenes/scenes.hpp"
+#include "scenes/signin_settings.hpp"
 #include "scenes/style.hpp"
 #include "signin/signup_and_login.hpp"
 
@@ -54,6 +55,7 @@ void BuildSignInScene(Engine& engine) {
   sub.color = Color::Bytes(230, 220, 200, 220);
   ui::MakeText(title, "Subtitle", Place::Center({0, -62}, {900, 44}),
                Value<std::string>(values, "subtitle", "QUENDRITH"), sub);
+  AddSettingsButton(canvas);
 
   // Login panel.
   Image& login = LacquerPanel(canvas, "LoginPanel", Place::Center({0, -110}, {820, 560}));
@@ -166,6 +168,7 @@ void BuildSignInScene(Engine& engine) {
   s.nicknameText = &nickname;
   s.joinGameButton = &join;
   s.ExitGameUI = &exit;
+  BuildSignInSettings(engine, canvas);
 }
 
 }  // namespace q::scenes

@@ -104,6 +104,58 @@ int TileIndex(int gid, int firstGid, std::size_t tileCount) {
   return static_cast<std::size_t>(index) < tileCount ? static_cast<int>(index) : -1;
 }
 
+namespace {
+// The corner set's colour names per tile: the colour on most of the four corners (wang ids
+// list edges and corners in turn, corners at the odd places; 0 is none).
+void ReadTerrains(const json& tileset, std::map<int, std::string>& out) {
+  for (const auto& ws : tileset.value("wangsets", json::array())) {
+    if (!ws.is_object()) continue;
+    std::vector<std::string> colours;
+    for (const auto& c : ws.value("colors", json::array()))
+      colours.push_back(c.is_object() ? Str(c, "name") : std::string());
+    for (const auto& wt : ws.value("wangtiles", json::array())) {
+      if (!wt.is_object()) continue;
+      auto id = wt.find("tileid");
+      auto wid = wt.find("wangid");
+      if (id == wt.end() || !id->is_number_integer() || wid == wt.end() || !wid->is_array() ||
+          wid->size() != 8)
+        continue;
+      const int tile = IntIn(*id, -1);
+      if (tile < 0) continue;
+      std::map<int, int> count;
+      int best = 0;
+      for (std::size_t corner = 1; corner < 8; corner += 2) {
+        const json& v = (*wid)[corner];
+        int colour = v.is_number_integer() ? IntIn(v, 0) : 0;
+        if (colour <= 0 || static_cast<std::size_t>(colour) > colours.size()) continue;
+        if (++count[colour] > count[best]) best = colour;
+      }
+      if (best > 0 && !colours[static_cast<std::size_t>(best - 1)].empty())
+        out.emplace(tile, colours[static_cast<std::size_t>(best - 1)]);
+    }
+  }
+}
+}  // namespace
+
+std::string TiledMap::TerrainAt(Vec2 world) const {
+  if (tileLayers.empty()) return {};
+  const TileLayer* layer = &tileLayers.front();
+  for (const TileLayer& t : tileLayers)
+    if (t.name == "地面") layer = &t;
+  const TileLayer& ground = *layer;
+  const float col = world.x - static_cast<float>(worldX);
+  const float row = static_cast<float>(worldY) - world.y;
+  if (col < 0 || row < 0 || col >= static_cast<float>(ground.width) ||
+      row >= static_cast<float>(ground.height))
+    return {};
+  const std::size_t i = static_cast<std::size_t>(row) * static_cast<std::size_t>(ground.width) +
+                        static_cast<std::size_t>(col);
+  if (i >= ground.gids.size()) return {};
+  const int tile = TileIndex(ground.gids[i], firstTileGid, std::numeric_limits<std::size_t>::max());
+  auto it = tileTerrain.find(tile);
+  return it != tileTerrain.end() ? it->second : std::string();
+}
+
 std::optional<TiledMap> ParseTiledMap(std::string_view key, std::string_view text,
                                       std::string& error) {
   json j = json::parse(text, nullptr, false);
@@ -135,6 +187,7 @@ std::optional<TiledMap> ParseTiledMap(std::string_view key, std::string_view tex
       m.tilesetImage = ContentPath(ts["image"].get<std::string>());
       m.tilesetColumns = Int(ts, "columns");
       m.firstTileGid = Int(ts, "firstgid");
+      ReadTerrains(ts, m.tileTerrain);
     }
   }
 

@@ -23,14 +23,19 @@
 #include "scenes/npc_dialogs.hpp"
 #include "scenes/npc_services.hpp"
 #include "scenes/scenes.hpp"
+#include "scenes/settings_window.hpp"
 #include "scenes/style.hpp"
 #include "scenes/template_store.hpp"
+#include "scenes/world/front_window.hpp"
 #include "scenes/world/windows.hpp"
+#include "scenes/world_audio.hpp"
 #include "scenes/world_drops.hpp"
 #include "scenes/world_maps.hpp"
 #include "scenes/world_monsters.hpp"
 #include "scenes/world_pickups.hpp"
+#include "scenes/world_keyboard.hpp"
 #include "scenes/world_trading.hpp"
+#include "settings/settings_manager.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
 #include "world/movement/move_and_position_sync.hpp"
@@ -195,11 +200,17 @@ void BuildWorldScene(Engine& engine) {
   m.dungeonMinPosition = maps.Marker("dungeon", "dungeon_min");
   m.titleStats = Value<std::string>(v, "titleStats", "level");
   engine.CreateObject("Chat").AddComponent<Chat>();
+  auto& settings = engine.CreateObject("SettingsManager").AddComponent<settings::SettingsManager>();
   world::BuildHud(m, v);
   WireNpcDialogs(engine, maps, v);
   BuildMonsters(engine, maps, battle, catalogue);
   WireDungeonExit(engine, maps);
   WireTradingButton(engine, avatar);
+  ConnectSettings(settings, {engine.FindAny("HUD"), engine.FindAny("Battle"),
+                             engine.FindAny("Notices")});
+  const auto windows = world::ClosableWindows(engine);
+  WireWorldAudio(engine, maps, windows);
+  WireKeyboard(engine, m, settings, windows);
 }
 
 }  // namespace q::scenes

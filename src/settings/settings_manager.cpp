@@ -31,8 +31,6 @@ void SettingsManager::Awake() {
 
 void SettingsManager::Start() {
   if (applyAudio) applyAudio(settings);
-  if (applyMovingMode && settings.movingMode) applyMovingMode(*settings.movingMode);
-  if (applyTitle && settings.titleStats) applyTitle(*settings.titleStats);
   if (movingModeNow) seenMovingMode_ = movingModeNow();
   if (titleNow) seenTitle_ = titleNow();
   Refresh();

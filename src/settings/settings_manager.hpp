@@ -27,8 +27,9 @@ class SettingsManager : public Component {
   // Hooks the scene connects. The audio hook hears every change of volume or mute (and the
   // settings once at the start).
   std::function<void(const GameSettings&)> applyAudio;
-  // The world's moving mode and title: what they are now (the game menu changes them too, and
-  // the settings follow) and how to change them. Unset outside the world.
+  // The world's moving mode and title: what they are now (the game menu may change them too,
+  // and the settings follow) and how to change them. Unset outside the world. The scene puts
+  // the stored ones in place itself when it is made.
   std::function<int()> movingModeNow;
   std::function<void(int)> applyMovingMode;
   std::function<std::string()> titleNow;

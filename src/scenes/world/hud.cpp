@@ -9,6 +9,7 @@
 #include "save/scene/game_sl_manager.hpp"
 #include "scenes/style.hpp"
 #include "scenes/world/windows.hpp"
+#include "settings/settings_manager.hpp"
 #include "trade/player_trading_manager.hpp"
 
 namespace q::scenes::world {
@@ -46,6 +47,8 @@ void BuildHud(UIManager& ui, const nlohmann::json& values) {
   // The shop opens from the dialogue window and lies over it.
   if (ShopManager* shop = ShopManager::instance) BuildShop(hud, *shop);
   BuildMenu(hud);
+  if (settings::SettingsManager* settings = settings::SettingsManager::instance)
+    BuildSettings(hud, *settings);
   BuildAnnouncement(hud);
   BuildOverlays(hud);
   const WindowContext battle{style::Canvas("Battle", kBattleOrder), ui, values};

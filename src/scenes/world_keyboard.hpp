@@ -1,0 +1,22 @@
+#pragma once
+// Keyboard play in the world: the key table's actions bound to what the HUD's own controls do.
+#include <vector>
+
+#include "scenes/world/front_window.hpp"
+
+namespace q {
+class Engine;
+class UIManager;
+}  // namespace q
+namespace q::settings {
+class SettingsManager;
+}
+
+namespace q::scenes {
+
+// Made before the player is, so that a key's walk reaches the player in the same frame as a
+// direction button's.
+void WireKeyboard(Engine& engine, UIManager& ui, settings::SettingsManager& settings,
+                  std::vector<world::ClosableWindow> windows);
+
+}  // namespace q::scenes
