@@ -17,9 +17,9 @@ using settings::KeyAction;
 using settings::SettingsManager;
 
 constexpr Vec2 kSize{1300, 860};
-constexpr float kLeft = 70;         // the left column's labels
-constexpr float kControl = 290;     // its controls
-constexpr float kKeysLeft = 770;    // the key table
+constexpr float kLeft = 70;       // the left column's labels
+constexpr float kControl = 290;   // its controls
+constexpr float kKeysLeft = 770;  // the key table
 constexpr float kRowTop = -190;
 constexpr float kRowStep = 84;
 constexpr float kKeyRowTop = -196;
@@ -36,8 +36,8 @@ Text& Label(GameObject& parent, const std::string& name, float x, float y, float
 }
 
 Slider& Volume(GameObject& parent, const std::string& name, float y) {
-  Slider& s = ui::MakeSlider(parent, name, Place::At({0, 1}, {kControl, y - 14}, {340, 36}), 0,
-                             100, 0, true, true, Color{1, 1, 1, 1});
+  Slider& s = ui::MakeSlider(parent, name, Place::At({0, 1}, {kControl, y - 14}, {340, 36}), 0, 100,
+                             0, true, true, Color{1, 1, 1, 1});
   s.SetWholeNumbers(true);
   if (auto* track = s.gameObject().GetComponent<Image>()) {
     track->sprite = Picture("ui/slider_track.png");

@@ -48,8 +48,8 @@ struct TiledMap {
   std::vector<MapObject> objects;
 
   const MapObject* Find(std::string_view name) const;
-  // The terrain of the ground tile (layer 地面, else the first) at a world position, or "" off the map or
-  // on a tile without one.
+  // The terrain of the ground tile (layer 地面, else the first) at a world position, or "" off the
+  // map or on a tile without one.
   std::string TerrainAt(Vec2 world) const;
   const MapObject* ById(int id) const;
   std::vector<const MapObject*> OfLayer(std::string_view layer) const;

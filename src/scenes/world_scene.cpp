@@ -30,10 +30,10 @@
 #include "scenes/world/windows.hpp"
 #include "scenes/world_audio.hpp"
 #include "scenes/world_drops.hpp"
+#include "scenes/world_keyboard.hpp"
 #include "scenes/world_maps.hpp"
 #include "scenes/world_monsters.hpp"
 #include "scenes/world_pickups.hpp"
-#include "scenes/world_keyboard.hpp"
 #include "scenes/world_trading.hpp"
 #include "settings/settings_manager.hpp"
 #include "world/camera/player_camera.hpp"
@@ -206,8 +206,8 @@ void BuildWorldScene(Engine& engine) {
   BuildMonsters(engine, maps, battle, catalogue);
   WireDungeonExit(engine, maps);
   WireTradingButton(engine, avatar);
-  ConnectSettings(settings, {engine.FindAny("HUD"), engine.FindAny("Battle"),
-                             engine.FindAny("Notices")});
+  ConnectSettings(settings,
+                  {engine.FindAny("HUD"), engine.FindAny("Battle"), engine.FindAny("Notices")});
   const auto windows = world::ClosableWindows(engine);
   WireWorldAudio(engine, maps, windows);
   WireKeyboard(engine, m, settings, windows);

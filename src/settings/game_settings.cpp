@@ -60,10 +60,8 @@ KeyBindings Keys() {
   for (int a = 0; a < kActionCount; ++a) {
     if (stored[a]) continue;
     auto action = static_cast<KeyAction>(a);
-    int slot = 0;
     for (int s = 0; s < kKeysPerAction; ++s)
-      if (auto k = defaults.KeyAt(action, s); k && !table.ActionOf(*k))
-        table.Bind(action, slot++, k);
+      if (auto k = defaults.KeyAt(action, s); k && !table.ActionOf(*k)) table.Bind(action, s, k);
   }
   return table;
 }

@@ -1,5 +1,6 @@
 #include "settings/key_bindings.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/input/key_names.hpp"
@@ -107,6 +108,9 @@ bool KeyBindings::Bind(KeyAction action, int slot, std::optional<Key> key) {
       for (auto& k : row)
         if (k == key) k.reset();
   keys_[Index(action)][static_cast<std::size_t>(slot)] = key;
+  // An action's keys close up, so that its first key is never blank while it has one.
+  for (auto& row : keys_)
+    std::stable_partition(row.begin(), row.end(), [](const auto& k) { return k.has_value(); });
   return true;
 }
 

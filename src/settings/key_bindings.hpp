@@ -43,8 +43,9 @@ class KeyBindings {
   static KeyBindings Defaults();
 
   std::optional<Key> KeyAt(KeyAction action, int slot) const;
-  // Puts `key` into the slot (none clears it); the key leaves whatever other slot held it.
-  // False, changing nothing, for a key that cannot be bound or a slot out of range.
+  // Puts `key` into the slot (none clears it); the key leaves whatever other slot held it, and
+  // each action's keys close up to the first slots. False, changing nothing, for a key that
+  // cannot be bound or a slot out of range.
   bool Bind(KeyAction action, int slot, std::optional<Key> key);
   // The action a key belongs to, if any.
   std::optional<KeyAction> ActionOf(Key key) const;

@@ -50,7 +50,8 @@ std::vector<ClosableWindow> ClosableWindows(Engine& engine) {
     if (!w) continue;
     Ref<Button> button;
     if (*closer)
-      if (Transform* t = w->transform().Find(closer)) button = t->gameObject().GetComponent<Button>();
+      if (Transform* t = w->transform().Find(closer))
+        button = t->gameObject().GetComponent<Button>();
     Ref<GameObject> window = w;
     if (button)
       out.push_back({window, [button] {
