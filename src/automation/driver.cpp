@@ -82,9 +82,12 @@ void ScriptDriver::FeedInput(InputState& input) {
         Fail(*s, "unknown key '" + s->text + "'");
         return;
       }
-      if (s->kind == StepKind::KeyUp || (s->kind == StepKind::Key && phase_ > 0))
+      // A timed key goes like hold: 0 pressed, 1 kept down, 2 let go.
+      const bool release = s->kind == StepKind::KeyUp ||
+                           (s->kind == StepKind::Key && s->number > 0 ? phase_ == 2 : phase_ > 0);
+      if (release)
         input.ReleaseKey(*key);
-      else
+      else if (phase_ == 0)
         input.PressKey(*key);
       break;
     }
@@ -120,7 +123,16 @@ void ScriptDriver::AfterFrame() {
       if (phase_ > 2 && pending_.empty()) Next();
       break;
     case StepKind::Key:
-      if (++phase_ >= 2) Next();
+      if (s->number <= 0) {
+        if (++phase_ >= 2) Next();
+      } else if (phase_ == 0) {
+        until_ = engine_.time() + s->number;
+        phase_ = 1;
+      } else if (phase_ == 1) {
+        if (engine_.time() + kEpsilon >= until_) phase_ = 2;
+      } else {
+        Next();
+      }
       break;
     case StepKind::KeyDown:
     case StepKind::KeyUp:

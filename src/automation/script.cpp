@@ -140,11 +140,17 @@ ParseResult ParseScript(std::string_view script) {
       case StepKind::Key:
       case StepKind::KeyDown:
       case StepKind::KeyUp:
+        step.text = std::string(NextWord(rest));
+        if (step.text.empty()) return fail("a name is missing");
+        if (!KeyFromName(step.text)) return fail("unknown key '" + step.text + "'");
+        if (std::string_view t = Trim(rest); !t.empty()) {
+          if (step.kind != StepKind::Key || !ToNumber(t, step.number))
+            return fail("only key takes a number of seconds");
+        }
+        break;
       case StepKind::Screenshot:
         step.text = std::string(Trim(rest));
         if (step.text.empty()) return fail("a name is missing");
-        if (step.kind != StepKind::Screenshot && !KeyFromName(step.text))
-          return fail("unknown key '" + step.text + "'");
         break;
       case StepKind::Wait:
       case StepKind::Frames:
