@@ -41,8 +41,9 @@ struct TiledMap {
   int firstTileGid = 1;
   std::string tilesetImage;  // path inside the content folder
   int tilesetColumns = 0;
-  // Tileset index -> the terrain that covers most of the tile's corners (the names of the
-  // tileset's corner set: 草地, 土路, …); tiles outside the set are missing.
+  // Tileset index -> its terrain, by the names of the tileset's corner set (草地, 土路, …): the
+  // one on most of a set tile's corners; a plain tile takes that of the set tiles beside it.
+  // Tiles never seen beside one (the dungeon's floors) are missing.
   std::map<int, std::string> tileTerrain;
   std::vector<TileLayer> tileLayers;
   std::vector<MapObject> objects;
