@@ -1,5 +1,6 @@
 // The SDL mixer backend on SDL's disk driver, which writes what would reach the speakers to a
-// file: effects and a crossfade come out as sound, a missing file as a log line and silence.
+// file: effects and a crossfade come out as sound, one effect started twice at once plays once,
+// a missing file is a log line and silence.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <thread>
 #include <vector>
+
+#include <SDL_mixer.h>
 
 #include "engine/platform/sdl_mixer_audio.hpp"
 #include "engine/services/log.hpp"
@@ -56,6 +59,10 @@ TEST_F(DiskAudio, EffectsAndMusicReachTheDriver) {
     EXPECT_EQ(mixer->name(), "disk");
     mixer->SetVolume(AudioBus::Music, 0.8f);
     mixer->PlayEffect("audio/effects/strike.ogg");
+    mixer->PlayEffect("audio/effects/strike.ogg");  // at once again: not stacked
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    mixer->PlayEffect("audio/effects/button.ogg");
+    EXPECT_EQ(Mix_Playing(-1), 2);
     mixer->CrossfadeMusic("audio/music/town.ogg", 0.2);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     mixer->CrossfadeMusic("audio/music/battle.ogg", 0.2);

@@ -10,6 +10,10 @@ from compose import (CELESTA, CHINESE_CYMBAL, FLUTE, GLOCKENSPIEL, HARP, HI_AGOG
                      TRIANGLE, TUBULAR, KICK)
 
 BPM = 120  # one beat = 0.5 s
+# Peak levels (dBFS): room for the music and a few sounds at once under full scale; the steps,
+# heard all the time, lie lower.
+EFFECT_PEAK = -9
+STEP_PEAK = -15
 
 
 class Recipe:
@@ -26,10 +30,10 @@ class Recipe:
         render.fluidsynth(mid, raw, gain)
         cut = self.path(name + ".cut.wav")
         render.sox(raw, "-c", 1, cut, "reverse", "silence", 1, 0.01, "0.2%", "reverse")
-        render.sox(cut, wav, "fade", "q", 0.002, "-0", 0.05, "norm", -1)
+        render.sox(cut, wav, "fade", "q", 0.002, "-0", 0.05, "norm", EFFECT_PEAK)
         return wav
 
-    def mix(self, name, *wavs, norm=-1):
+    def mix(self, name, *wavs, norm=EFFECT_PEAK):
         out = self.path(name + ".wav")
         render.sox("-m", *wavs, out, "norm", norm)
         return out
@@ -174,7 +178,7 @@ def make(work):
         wav = r.path(name + ".wav")
         render.synth(wav, seconds, *effect)
         norm = r.path(name + ".n.wav")
-        render.sox(wav, norm, "norm", -6)
+        render.sox(wav, norm, "norm", STEP_PEAK)
         return norm
 
     for n, (band, length) in enumerate([(2600, 0.13), (2200, 0.12)], 1):
@@ -184,7 +188,7 @@ def make(work):
         dust = step(f"dust_{n}", length, "brownnoise", "lowpass", cut, "fade", "q", 0.004, length,
                     0.085)
         thump = step(f"thump_{n}", 0.07, "sine", 90 - 10 * n, "fade", "q", 0.002, 0.07, 0.06)
-        out[f"step_dirt_{n}"] = r.mix(f"step_dirt_{n}", dust, thump, norm=-6)
+        out[f"step_dirt_{n}"] = r.mix(f"step_dirt_{n}", dust, thump, norm=STEP_PEAK)
     for n, (band, rate) in enumerate([(3800, 70), (3300, 60)], 1):
         out[f"step_sand_{n}"] = step(f"step_sand_{n}", 0.16, "whitenoise", "band", band, 2200,
                                      "tremolo", rate, 70, "fade", "q", 0.02, 0.16, 0.11)
@@ -192,7 +196,7 @@ def make(work):
         click = step(f"click_{n}", length, "whitenoise", "highpass", tone, "fade", "q", 0.001,
                      length, length - 0.004)
         knock = step(f"knock_{n}", 0.06, "sine", 210 - 20 * n, "fade", "q", 0.001, 0.06, 0.055)
-        out[f"step_stone_{n}"] = r.mix(f"step_stone_{n}", click, knock, norm=-6)
+        out[f"step_stone_{n}"] = r.mix(f"step_stone_{n}", click, knock, norm=STEP_PEAK)
     for n, note in enumerate(["A2", "G2"], 1):
         out[f"step_wood_{n}"] = step(f"step_wood_{n}", 0.16, "pluck", note, "lowpass", 1400,
                                      "fade", "q", 0.002, 0.16, 0.12)

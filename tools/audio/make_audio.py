@@ -22,6 +22,7 @@ import render  # noqa: E402
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 OUT = os.path.join(ROOT, "assets", "audio")
 MUSIC_QUALITY = 1    # about 80 kbit/s stereo
+MUSIC_PEAK = -6      # dBFS, before the music volume
 EFFECT_QUALITY = 3   # about 110 kbit/s, mono and short
 
 
@@ -35,7 +36,7 @@ def make_loop(piece, work):
     midi.write(mid, compose.parts(piece, repeats=2), piece.bpm, 2 * piece.beats + 8)
     render.fluidsynth(mid, raw, gain=0.45)
     loop = round(piece.beats * tempo_us / 1e6 * render.RATE)
-    render.sox(raw, wav, "trim", f"{loop}s", f"{loop}s", "norm", -3)
+    render.sox(raw, wav, "trim", f"{loop}s", f"{loop}s", "norm", MUSIC_PEAK)
     assert render.samples(wav) == loop, piece.name
     return wav
 

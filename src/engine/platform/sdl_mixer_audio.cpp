@@ -17,6 +17,8 @@ constexpr int kChannels = 16;
 constexpr int kEffectGroup = 1;
 // Decoded loops kept: the map's, the battle's and the one before.
 constexpr std::size_t kMusicKept = 3;
+// The shortest gap between two starts of one effect, in real milliseconds.
+constexpr std::uint32_t kRepeatMs = 40;
 
 int MixVolume(float v) {
   return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME));
@@ -111,6 +113,11 @@ Mix_Chunk* SdlMixerAudio::Music(const std::string& file) {
 void SdlMixerAudio::PlayEffect(const std::string& file) {
   Mix_Chunk* chunk = Effect(file);
   if (!chunk) return;
+  // The same sound again at once adds nothing but loudness: it would only stack and clip.
+  const std::uint32_t now = SDL_GetTicks();
+  if (auto last = started_.find(chunk); last != started_.end() && now - last->second < kRepeatMs)
+    return;
+  started_[chunk] = now;
   if (Mix_PlayChannel(-1, chunk, 0) < 0) {
     // Every effect channel is busy: the oldest sound gives way.
     int oldest = Mix_GroupOldest(kEffectGroup);

@@ -1,7 +1,8 @@
 #pragma once
 // Sound through SDL_mixer. Music loops play as decoded chunks on two reserved channels, so
 // that one fades out while the next fades in; effects share the other channels, the oldest
-// giving way when all are busy. The bus volumes are the chunks' volumes, which leaves the
+// giving way when all are busy, and one effect does not start twice within a few milliseconds
+// (stacked, it would only be louder). The bus volumes are the chunks' volumes, which leaves the
 // channels' own volume to the fades.
 #include <cstdint>
 #include <map>
@@ -40,8 +41,9 @@ class SdlMixerAudio final : public AudioDevice {
     Mix_Chunk* chunk = nullptr;
     std::uint64_t lastUse = 0;
   };
-  std::map<std::string, Mix_Chunk*> effects_;  // null: the file could not be read (said once)
-  std::vector<Track> music_;                   // the few loops decoded last
+  std::map<std::string, Mix_Chunk*> effects_;    // null: the file could not be read (said once)
+  std::map<Mix_Chunk*, std::uint32_t> started_;  // when each effect last started (SDL ticks)
+  std::vector<Track> music_;                     // the few loops decoded last
   std::uint64_t uses_ = 0;
   int musicChannel_ = 0;  // 0 or 1: the channel the current loop plays on
   std::string playing_;
