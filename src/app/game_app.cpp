@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
-#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <vector>

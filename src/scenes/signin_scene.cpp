@@ -1,5 +1,6 @@
 // The sign-in scene (index 0): the server link, the intro poem, login and registration, the
 // area list, the character panel, the loading bar, the exit panel and the settings.
+#include "audio/window_sounds.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/ui/builder.hpp"
 #include "net/client_tcp_socket.hpp"
@@ -145,10 +146,13 @@ void BuildSignInScene(Engine& engine) {
   ui::MakeText(intro.gameObject(), "SkipHint", Place::At({0.5f, 0}, {0, 70}, {900, 50}),
                "按F键跳过", hint);
 
+  // The settings lie above the panels; the loading and exit panels above the settings.
+  audio::WindowSounds& sounds = BuildSignInSettings(engine, canvas);
   Slider& bar = LoadingPanel(canvas, "正在进入江湖……");
   GameObject& exit = ExitPanel(
       canvas, "确定要退出游戏吗？", [&s] { s.ExitGameBtnOnClicked(); },
       [&s] { s.CancelExitGameBtnOnClicked(); });
+  sounds.Watch(exit);
 
   s.logInUI = &lp;
   s.accountUI = &account;
@@ -168,7 +172,6 @@ void BuildSignInScene(Engine& engine) {
   s.nicknameText = &nickname;
   s.joinGameButton = &join;
   s.ExitGameUI = &exit;
-  BuildSignInSettings(engine, canvas);
 }
 
 }  // namespace q::scenes

@@ -16,7 +16,7 @@ void AddSettingsButton(GameObject& canvas) {
                     });
 }
 
-void BuildSignInSettings(Engine& engine, GameObject& canvas) {
+audio::WindowSounds& BuildSignInSettings(Engine& engine, GameObject& canvas) {
   GameObject& obj = engine.CreateObject("SettingsManager");
   auto& s = obj.AddComponent<settings::SettingsManager>();
   GameObject& window = BuildSettingsWindow(canvas, s);
@@ -25,7 +25,7 @@ void BuildSignInSettings(Engine& engine, GameObject& canvas) {
   obj.AddComponent<audio::SceneMusic>().wanted = [] { return audio::Music::SignIn; };
   auto& sounds = obj.AddComponent<audio::WindowSounds>();
   sounds.Watch(window);
-  if (GameObject* exit = engine.FindAny("SignIn/ExitPanel")) sounds.Watch(*exit);
+  return sounds;
 }
 
 }  // namespace q::scenes
