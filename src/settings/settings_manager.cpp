@@ -184,9 +184,9 @@ bool SettingsManager::TakesKeys() const {
 }
 
 void SettingsManager::ApplyScale() {
-  Canvas::SetPlayerScale(appliedUiScale());
+  const float applied = appliedUiScale();
+  Canvas::SetPlayerScale(applied);
   if (scaleValue) {
-    float applied = appliedUiScale();
     std::string text = Percent(applied);
     if (applied + 1e-3f < settings.uiScale) text += "（屏幕所限）";
     if (scaleValue->text != text) scaleValue->text = text;

@@ -98,6 +98,14 @@ TEST(MusicDirector, CrossfadesOnlyOnAChangeAndSaysSo) {
                                              "music: battle -> none (crossfade 1.5 s)"}));
 }
 
+TEST(NullAudioTest, ALongRunKeepsTheLatestRequestsWithinItsBound) {
+  NullAudio device;
+  for (std::size_t i = 0; i <= NullAudio::kKept; ++i) device.PlayEffect(std::to_string(i));
+  EXPECT_EQ(device.requests.size(), NullAudio::kKept / 2 + 1);
+  EXPECT_EQ(device.requests.back().file, std::to_string(NullAudio::kKept));
+  EXPECT_EQ(device.requests.front().file, std::to_string(NullAudio::kKept / 2));
+}
+
 TEST(Tables, MapsAndGroundsHaveTheirSounds) {
   EXPECT_EQ(MusicOfMap("town"), Music::Town);
   EXPECT_EQ(MusicOfMap("bamboo_forest"), Music::BambooForest);

@@ -154,7 +154,12 @@ class Sound(k.ServerTestCase):
                                   "SDL_AUDIODRIVER": "disk",
                                   "SDL_DISKAUDIOFILE": audio,
                                   "QUENDRITH_RENDERER": "software",
-                                  "QUENDRITH_ASSETS_DIR": still_monsters(self.work.name)})
+                                  "QUENDRITH_ASSETS_DIR": still_monsters(self.work.name),
+                                  # Under the sanitizers: the window's system libraries (D-Bus,
+                                  # fontconfig, the display's drivers, loaded and unloaded at
+                                  # run time) keep memory to the end. The game's own code is
+                                  # checked for leaks in the headless runs and unit tests.
+                                  "ASAN_OPTIONS": "detect_leaks=0"})
             second.args.remove("--headless")
             r = second.run(timeout=120)
         k.expect_success(r, self.server)

@@ -2,6 +2,7 @@
 // The sound output: effects played once and one music loop at a time, on two volume buses.
 // The SDL mixer plays them; the null device, for headless runs and tests, stays silent and
 // keeps what it was asked, in order.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,14 +34,20 @@ struct AudioRequest {
   float volume = 0;                  // Volume
 };
 
+// Keeps at most kKept requests: a long headless run drops the oldest half when it gets there.
 class NullAudio final : public AudioDevice {
  public:
+  static constexpr std::size_t kKept = 1 << 16;
+
   void PlayEffect(const std::string& file) override;
   void CrossfadeMusic(const std::string& file, double seconds) override;
   void SetVolume(AudioBus bus, float volume) override;
   std::string_view name() const override { return "null"; }
 
   std::vector<AudioRequest> requests;
+
+ private:
+  void Keep(AudioRequest r);
 };
 
 }  // namespace q
