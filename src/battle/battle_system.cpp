@@ -331,7 +331,7 @@ Routine BattleSystem::EndBattle() {
               std::to_string(m->deathExperience) + "经验。");
     if (title) title->text = outcome;
     if (exp) exp->text = "<color=yellow>+" + std::to_string(m->deathExperience) + "</color>";
-    if (money) money->text = MoneyText(m->deathMoney);
+    if (money) money->text = battle::MoneyText(m->deathMoney);
     const std::optional<MonsterDrop> dropped =
         drop ? drop->dropped() : std::optional<MonsterDrop>{};
     if (reward) reward->text = battle::DropLine(dropped);
@@ -357,15 +357,6 @@ Routine BattleSystem::EndBattle() {
   if (!won && m->curMonster) m->curMonster->SetActive(true);
   DestroyFigures();
   CloseBattleWindow();
-}
-
-std::string BattleSystem::MoneyText(int m) {
-  const int gold = m / 10000;
-  const int silver = m / 100 - (m / 10000) * 100;
-  const int copper = m - (m / 100) * 100;
-  return "<color=yellow>+" + std::to_string(gold) + "金</color><color='#C0C0C0'>" +
-         std::to_string(silver) + "银</color><color='#CD661D'>" + std::to_string(copper) +
-         "铜</color>";
 }
 
 void BattleSystem::DestroyFigures() {

@@ -82,9 +82,6 @@ class BattleSystem : public Component {
   bool MonsterTakeDamage(int playerDamage);
   void MonsterHeal(int amount);
 
-  // The end window's money line for `copper`: gold, silver and copper, zeros included.
-  static std::string MoneyText(int copper);
-
   GameObject* playerFigure() const { return player.get(); }
   GameObject* enemyFigure() const { return enemy.get(); }
 

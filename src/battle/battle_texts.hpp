@@ -21,6 +21,8 @@ std::string OpeningLine(std::string_view monsterName);
 std::string DropLine(const std::optional<MonsterDrop>& drop);
 // Money in words for the feed, leaving out empty units: 5银12铜, 3金, 0铜.
 std::string MoneyWords(int copper);
+// The end window's money line: gold, silver and copper, zeros included.
+std::string MoneyText(int copper);
 std::string VictoryFeedLine(std::string_view monsterName, int experience, int copper);
 std::string DefeatFeedLine(std::string_view monsterName);
 

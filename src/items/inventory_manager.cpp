@@ -11,6 +11,7 @@
 #include "items/item_texts.hpp"
 #include "items/treasure_chest.hpp"
 #include "items/xuan_jing.hpp"
+#include "money/coins.hpp"
 #include "world/hud/ui_manager.hpp"
 
 namespace q {
@@ -31,10 +32,10 @@ void Feed(std::string_view line) {
 
 namespace items {
 
-std::string CoinsText(std::int32_t s) {
-  const std::int32_t g = s / 10000, m = s / 100 - g * 100, c = s % 100;
-  return FormatInt(g) + "<color='#FFFF00'>金</color>" + FormatInt(m) +
-         "<color='#C0C0C0'>银</color>" + FormatInt(c) + "<color='#CD661D'>铜</color>";
+std::string CoinsText(std::int32_t copper) {
+  const money::Coins c = money::Split(copper);
+  return FormatInt(c.gold) + "<color='#FFFF00'>金</color>" + FormatInt(c.silver) +
+         "<color='#C0C0C0'>银</color>" + FormatInt(c.copper) + "<color='#CD661D'>铜</color>";
 }
 
 }  // namespace items
@@ -59,50 +60,29 @@ void InventoryManager::Update() {
   RefreshMoney();
 }
 
+void InventoryManager::SetCoins(const money::Coins& coins) {
+  gold = coins.gold;
+  silver = coins.silver;
+  copper = coins.copper;
+}
+
 void InventoryManager::RefreshMoney() {
-  // In 64 bits: counters written from outside may be anything.
-  long long g = gold, s = silver, c = copper;
-  if (c >= 100) {
-    s += c / 100;
-    c %= 100;
-  }
-  if (s >= 100) {
-    g += s / 100;
-    s %= 100;
-  }
-  const long long total = 10000 * g + 100 * s + c;
-  if (g < 0 || s < 0 || c < 0 || total > kMaxMoneyInCopper) {
-    // Brought back into the bounds: at most the largest total, never below nothing.
-    const long long fixed = std::clamp<long long>(total, 0, kMaxMoneyInCopper);
-    g = fixed / 10000;
-    s = fixed / 100 % 100;
-    c = fixed % 100;
-  }
-  gold = static_cast<int>(g);
-  silver = static_cast<int>(s);
-  copper = static_cast<int>(c);
+  SetCoins(money::Carried(gold, silver, copper));
   if (GoldText) GoldText->text = FormatInt(gold);
   if (SilverText) SilverText->text = FormatInt(silver);
   if (CopperText) CopperText->text = FormatInt(copper);
 }
 
 std::int32_t InventoryManager::MoneyInCopper() const {
-  const long long total = 10000LL * gold + 100LL * silver + copper;
-  return static_cast<std::int32_t>(std::clamp<long long>(total, 0, kMaxMoneyInCopper));
+  return money::Capped(money::TotalOf(gold, silver, copper));
+}
+
+void InventoryManager::SetMoneyInCopper(std::int32_t total) {
+  SetCoins({0, 0, total});
 }
 
 void InventoryManager::AddCopper(long long amount) {
-  const long long total = 10000LL * gold + 100LL * silver + copper;
-  // Any amount past the whole range saturates as the range itself does.
-  amount = std::clamp<long long>(amount, -2LL * kMaxMoneyInCopper, 2LL * kMaxMoneyInCopper);
-  const long long wanted = std::clamp<long long>(total + amount, 0, kMaxMoneyInCopper);
-  if (wanted >= 10000LL * gold + 100LL * silver) {
-    copper = static_cast<int>(wanted - 10000LL * gold - 100LL * silver);
-  } else {  // a loss beyond the copper: the counters are made up afresh
-    gold = static_cast<int>(wanted / 10000);
-    silver = static_cast<int>(wanted / 100 % 100);
-    copper = static_cast<int>(wanted % 100);
-  }
+  SetCoins(money::Added({gold, silver, copper}, amount));
 }
 
 bool InventoryManager::SpendGold(int count) {

@@ -18,6 +18,7 @@
 #include "engine/core/component.hpp"
 #include "items/item_clicks.hpp"
 #include "items/slot_model.hpp"
+#include "money/coins.hpp"
 
 namespace q {
 
@@ -31,9 +32,6 @@ class InventoryManager : public Component, public items::BagItemClicks {
   Q_CLONEABLE(InventoryManager)
 
   static InventoryManager* instance;
-
-  // The whole money never goes past this many copper (it must fit the save file's total).
-  static constexpr std::int32_t kMaxMoneyInCopper = 2147483647;
 
   items::SlotList slots;          // bag slots, index = slot number
   items::SlotList xuanJingSlots;  // stone slots
@@ -80,12 +78,15 @@ class InventoryManager : public Component, public items::BagItemClicks {
   void OpenBag();
 
   // Income in copper: added to `copper` and carried upward on the next frame. The whole money
-  // saturates at kMaxMoneyInCopper and never goes below 0.
+  // saturates at money::kMaxCopper and never goes below 0 (money/coins.hpp).
   void AddCopper(long long amount);
   // Takes `count` whole gold if there is that much; false (and nothing taken) otherwise.
   bool SpendGold(int count);
-  // The money as one copper total (gold × 10000 + silver × 100 + copper).
+  // The money as one copper total (gold × 10000 + silver × 100 + copper), held in its bounds.
   std::int32_t MoneyInCopper() const;
+  // The money becomes `copper` in all: it goes into the copper counter and is carried upward on
+  // the next frame (a loaded game).
+  void SetMoneyInCopper(std::int32_t copper);
 
   // A copy of an equipment template in the lowest empty bag slot, named `name` (the template's
   // equipmentName when empty); null when every bag slot is taken, or every one left is kept for
@@ -110,6 +111,7 @@ class InventoryManager : public Component, public items::BagItemClicks {
   void ChestClickedInBag(const TreasureChest& item) override;
 
  private:
+  void SetCoins(const money::Coins& coins);
   // The equipment the sell handlers act on: the one in bag slot equipmentID, if any.
   Equipment* SelectedEquipment() const;
   void ShowDescription(const std::string& information);

@@ -11,6 +11,7 @@
 #include "engine/core/component.hpp"
 #include "items/item_clicks.hpp"
 #include "items/slot_model.hpp"
+#include "money/coins.hpp"
 
 namespace q {
 
@@ -53,7 +54,7 @@ class ShopManager : public Component, public items::ShopItemClicks {
   void CloseShop();
 
   // The price in whole gold the shop charges for `boughtPrice` copper.
-  static int PriceInGold(int boughtPrice) { return boughtPrice / 10000; }
+  static int PriceInGold(int boughtPrice) { return money::WholeGold(boughtPrice); }
 
   // ShopItemClicks
   const GameObject* ShopGridObject() const override { return shopGrid.get(); }

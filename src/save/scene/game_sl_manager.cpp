@@ -15,7 +15,6 @@
 #include "items/inventory_manager.hpp"
 #include "items/slot_model.hpp"
 #include "items/xuan_jing.hpp"
-#include "save/money.hpp"
 #include "save/save_dates.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
@@ -142,7 +141,7 @@ std::optional<GameData> GameSLManager::SaveData() const {
   r.playerPosition = player->transform().position();
   r.cameraMaxPosition = camera->maxPositon->transform().position();
   r.cameraMinPosition = camera->minPositon->transform().position();
-  r.money = save::MoneyTotal(bag->gold, bag->silver, bag->copper);
+  r.money = bag->MoneyInCopper();
   r.gotChestTime = save::DateText(gotChestTime);
   r.enterDungeonTime = save::DateText(enterDungeonTime);
   r.remainingDungeonTimes = remainingDungeonTimes;
@@ -236,10 +235,7 @@ void GameSLManager::LoadData(const save::CheckedRecord& r) {
   player->transform().SetPosition(r.playerPosition);
   SetLoadedCameraBounds(r.cameraMaxPosition, r.cameraMinPosition);
 
-  // The whole total goes into copper and is carried upward on the next frame.
-  bag->gold = 0;
-  bag->silver = 0;
-  bag->copper = r.money;
+  bag->SetMoneyInCopper(r.money);
 
   gotChestTime = r.gotChestTime;
   enterDungeonTime = r.enterDungeonTime;
