@@ -29,6 +29,15 @@ std::string MoneyText(int copper) {
          "铜</color>";
 }
 
+EndWindowLines VictoryLines(int experience, int copper, const std::optional<MonsterDrop>& drop) {
+  return {std::string(kWonTitle), "<color=yellow>+" + std::to_string(experience) + "</color>",
+          MoneyText(copper), DropLine(drop)};
+}
+
+EndWindowLines DefeatLines() {
+  return {std::string(kLostTitle), "+0", "+0", std::string(kLostLine)};
+}
+
 std::string VictoryFeedLine(std::string_view monsterName, int experience, int copper) {
   return "\n[系]击败了" + std::string(monsterName) + "，获得<color=yellow>" +
          std::to_string(experience) + "</color>点经验和<color=yellow>" + MoneyWords(copper) +

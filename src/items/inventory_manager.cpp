@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/services/format.hpp"
+#include "engine/services/log.hpp"
 #include "engine/ui/text.hpp"
 #include "items/bag_claims.hpp"
 #include "items/equipment.hpp"
@@ -12,7 +13,6 @@
 #include "items/treasure_chest.hpp"
 #include "items/xuan_jing.hpp"
 #include "money/coins.hpp"
-#include "world/hud/ui_manager.hpp"
 
 namespace q {
 
@@ -22,10 +22,6 @@ namespace {
 
 void SetShown(const Ref<GameObject>& obj, bool shown) {
   if (obj) obj->SetActive(shown);
-}
-
-void Feed(std::string_view line) {
-  if (UIManager* ui = UIManager::instance) ui->AppendSystemFeed(line);
 }
 
 }  // namespace
@@ -153,6 +149,81 @@ InventoryManager::XuanJingAdded InventoryManager::AddXuanJing(const GameObject& 
   return XuanJingAdded::NewStack;
 }
 
+bool InventoryManager::AddChest(const GameObject& chestTemplate) {
+  for (const auto& slot : slots) {
+    TreasureChest* held = items::ItemIn<TreasureChest>(slot.get());
+    if (held && held->gameObject().name == chestTemplate.name) {
+      held->chestHeld += 1;
+      return true;
+    }
+  }
+  const int empty = items::FirstEmptySlot(slots);
+  if (empty < 0) return false;
+  items::PlaceCopy(chestTemplate, slots, empty, chestTemplate.name, items::kSlotScale);
+  return true;
+}
+
+namespace {
+
+bool ShowsStoneCopy(const Ref<GameObject>& slot) {
+  return items::ItemIn<XuanJing>(slot.get()) != nullptr;
+}
+
+}  // namespace
+
+int InventoryManager::FreeSlotsForTrade() const {
+  return static_cast<int>(std::count_if(slots.begin(), slots.end(), [](const auto& slot) {
+    return slot && (slot->children().empty() || ShowsStoneCopy(slot));
+  }));
+}
+
+void InventoryManager::TakeFromTrade(const std::vector<FromTrade>& items) {
+  bool copiesCleared = false;
+  for (const FromTrade& item : items) {
+    int slot = items::FirstEmptySlot(slots);
+    if (slot < 0 && !copiesCleared) {
+      // Stone copies only show the stacks: real items take their place, the copies come back
+      // where room is left.
+      for (const auto& s : slots)
+        if (ShowsStoneCopy(s)) items::RemoveItem(*s);
+      copiesCleared = true;
+      slot = items::FirstEmptySlot(slots);
+    }
+    if (slot < 0) {
+      Log::Error("交易物品" + std::to_string(item.itemId) + "找不到背包空位。");
+      continue;
+    }
+    if (item.own) {
+      items::MoveInto(*item.own, *items::SlotAt(slots, slot), items::kSlotScale);
+      if (auto* e = item.own->GetComponent<Equipment>()) e->slotsID = slot;
+    } else if (const Equipment* e = item.tmpl ? item.tmpl->GetComponent<Equipment>() : nullptr) {
+      items::PlaceCopy(*item.tmpl, slots, slot, e->equipmentName);
+    }
+  }
+  if (copiesCleared) ShowXuanJingInBag();
+}
+
+std::vector<std::optional<items::ClaimedItem>> InventoryManager::ItemsToSave() const {
+  // Each item is saved under the slot it lies in (its own slot field says the same on every
+  // path the game has).
+  std::vector<std::optional<items::ClaimedItem>> saved(slots.size());
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    if (const Equipment* e = items::ItemIn<Equipment>(slots[i].get()))
+      saved[i] = items::ClaimedItem{e->saveID, e->enhancement};
+  // Equipment away for a trade is still the bag's: it goes into the slots no saved item takes,
+  // so a run that ends mid-trade keeps it.
+  if (const items::BagClaims* claims = items::BagClaims::current)
+    for (const items::ClaimedItem& away : claims->ItemsAwayFromBag()) {
+      auto slot = std::find(saved.begin(), saved.end(), std::nullopt);
+      if (slot == saved.end()) {
+        Log::Warning("存档时背包已满，交易中的物品" + std::to_string(away.saveID) + "未能保存。");
+        continue;
+      }
+      *slot = away;
+    }
+  return saved;
+}
+
 Equipment* InventoryManager::SelectedEquipment() const {
   return EquipmentInSlot(equipmentID);
 }
@@ -232,7 +303,7 @@ void InventoryManager::ConfirmSellBtnClicked() {
   if (confirmSellText)
     if (GameObject* window = confirmSellText->gameObject().parent()) window->SetActive(false);
   SetShown(sellBtn, false);
-  Feed("\n[系]获得 " + items::CoinsText(price) + "。");
+  feed("\n[系]获得 " + items::CoinsText(price) + "。");
 }
 
 void InventoryManager::CancelSellBtnClicked() {

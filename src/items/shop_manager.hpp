@@ -12,6 +12,7 @@
 #include "items/item_clicks.hpp"
 #include "items/slot_model.hpp"
 #include "money/coins.hpp"
+#include "world/feed/system_feed.hpp"
 
 namespace q {
 
@@ -34,6 +35,8 @@ class ShopManager : public Component, public items::ShopItemClicks {
   Ref<Text> purchasePromptText;  // the outcome; its object shows with it
   Ref<GameObject> shopUI;        // the shop window
   Ref<Text> goldText;            // the gold the player holds, which is what the shop takes
+
+  FeedWriter feed{"ShopManager: the system feed"};  // connected by the scene
 
   void Awake() override;
   // Fills the slots with copies of the goods, once.

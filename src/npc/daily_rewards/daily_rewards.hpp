@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/component.hpp"
+#include "world/feed/system_feed.hpp"
 
 namespace q {
 
@@ -14,7 +15,8 @@ class DailyRewards : public Component {
  public:
   static DailyRewards* instance;
 
-  std::vector<Ref<GameObject>> chest;  // the chest templates the reward is drawn from
+  std::vector<Ref<GameObject>> chest;                // the chest templates the reward is drawn from
+  FeedWriter feed{"DailyRewards: the system feed"};  // connected by the scene
 
   // Registers, and offers the daily-reward button of the dialogue window.
   void Awake() override;

@@ -122,7 +122,7 @@ void EnterDungeon::Enter() {
   if (DialogSystem* window = Dialog()) window->WriteNow(std::string(kFarewell));
   // The move takes the player out of the keeper's trigger, which closes the window.
   StartRoutine(ReopenDialogUI());
-  if (UIManager* ui = UIManager::instance) ui->AppendSystemFeed(kFeedEntered);
+  feed(kFeedEntered);
   PutPlayerAt(playerPosition, cameraMaxPosition, cameraMinPosition);
   if (BattleManager* battle = BattleManager::instance)
     battle->SetRevivePlace(revivePlace, cameraMaxPosition, cameraMinPosition);

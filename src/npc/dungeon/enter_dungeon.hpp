@@ -7,6 +7,7 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/routine.hpp"
+#include "world/feed/system_feed.hpp"
 #include "world/hud/dungeon_stay.hpp"
 
 namespace q {
@@ -34,6 +35,7 @@ class EnterDungeon : public Component, public DungeonStay {
   Ref<GameObject> playerPosition;
   Ref<GameObject> cameraMaxPosition;
   Ref<GameObject> cameraMinPosition;
+  FeedWriter feed{"EnterDungeon: the system feed"};  // connected by the scene
 
   // Registers, and offers the dungeon keeper's button of the dialogue window.
   void Awake() override;

@@ -66,13 +66,13 @@ void BuildBag(const WindowContext& w, InventoryManager& bag) {
   constexpr float kLeft = 70, kTop = 130;
   const float panelW = kLeft + gridW + 40 + kDescribeW + 50;
 
-  auto toggle = [&bag] {
+  auto toggle = [&bag, equipment = Ref<EquipmentManager>(w.parts.equipment)] {
     if (bag.bagUI && bag.bagUI->activeSelf()) {
       bag.CloseBag();
       bag.bagUI->SetActive(false);
       return;
     }
-    if (EquipmentManager* e = EquipmentManager::instance) e->CloseEquipmentWindow();
+    if (EquipmentManager* e = equipment.get()) e->CloseEquipmentWindow();
     bag.OpenBag();
   };
   IconButton(w.canvas, "BagButton", Place::At({1, 1}, {-290, -30}, {112, 112}), "icons/bag.png",
@@ -127,8 +127,8 @@ void BuildBag(const WindowContext& w, InventoryManager& bag) {
       "SellButton", 0, "出售", [&bag] { bag.SellBtnClicked(); }, ButtonKind::Red);
   GameObject& enhance = button(
       "EnhanceButton", 1, "强化",
-      [] {
-        if (EnhanceManager* e = EnhanceManager::instance) e->OpenEnhanceWindow();
+      [enhance = Ref<EnhanceManager>(w.parts.enhance)] {
+        if (enhance) enhance->OpenEnhanceWindow();
       },
       ButtonKind::Dark);
   GameObject& trade = button(

@@ -38,12 +38,12 @@ constexpr std::array<SlotPlace, kEquipmentPartCount> kPlaces = {{
 }  // namespace
 
 void BuildEquipmentWindow(const WindowContext& w, EquipmentManager& equipment) {
-  auto toggle = [&equipment] {
+  auto toggle = [&equipment, bagRef = Ref<InventoryManager>(w.parts.bag)] {
     if (equipment.equipmentUI && equipment.equipmentUI->activeSelf()) {
       equipment.CloseEquipmentWindow();
       return;
     }
-    if (InventoryManager* bag = InventoryManager::instance) {
+    if (InventoryManager* bag = bagRef.get()) {
       bag->CloseBag();
       if (bag->bagUI) bag->bagUI->SetActive(false);
     }

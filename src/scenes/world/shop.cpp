@@ -47,21 +47,22 @@ void BuildPurchaseConfirm(GameObject& canvas, ShopManager& shop) {
   shop.confirmPurchaseText = &text;
 }
 
-void OfferShopKeeperServices(ShopManager& shop) {
+void OfferShopKeeperServices(ShopManager& shop, const WorldParts& parts) {
   DialogServices::Offer(DialogService::Buy, shop, [&shop](DialogSystem&) { shop.OpenShop(); });
-  if (InventoryManager* bag = InventoryManager::instance)
-    DialogServices::Offer(DialogService::Sell, *bag,
-                          [bag = Ref<InventoryManager>(bag)](DialogSystem& window) {
-                            if (!bag) return;
-                            // The bag lies under the dialogue window, whose panel would cover its
-                            // sell button.
-                            window.gameObject().SetActive(false);
-                            if (EquipmentManager* e = EquipmentManager::instance)
-                              e->CloseEquipmentWindow();
-                            bag->CloseBag();
-                            bag->btnCase = 1;
-                            bag->OpenBag();
-                          });
+  if (InventoryManager* bag = parts.bag)
+    DialogServices::Offer(
+        DialogService::Sell, *bag,
+        [bag = Ref<InventoryManager>(bag),
+         equipment = Ref<EquipmentManager>(parts.equipment)](DialogSystem& window) {
+          if (!bag) return;
+          // The bag lies under the dialogue window, whose panel would cover its
+          // sell button.
+          window.gameObject().SetActive(false);
+          if (equipment) equipment->CloseEquipmentWindow();
+          bag->CloseBag();
+          bag->btnCase = 1;
+          bag->OpenBag();
+        });
   // Nothing in the game wears equipment down, so the answer is always the same.
   DialogServices::Offer(DialogService::Repair, shop, [](DialogSystem& window) {
     window.WriteAfterManualBreak("你的装备完好无损，用不着修理。");
@@ -142,7 +143,7 @@ void BuildShop(const WindowContext& w, ShopManager& shop) {
   shop.buyBtn = &buy.gameObject();
   shop.purchasePromptText = &prompt;
   shop.goldText = &goldText;
-  OfferShopKeeperServices(shop);
+  OfferShopKeeperServices(shop, w.parts);
 }
 
 }  // namespace q::scenes::world
