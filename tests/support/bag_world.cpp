@@ -171,6 +171,20 @@ Equipment& BagWorld::PutInBag(int id) const {
   return *item->GetComponent<Equipment>();
 }
 
+void BagWorldTest::Make(BagWorldOptions options) {
+  world.reset();
+  dir = std::make_unique<TempDir>();
+  world = std::make_unique<BagWorld>(dir->path, options);
+  world->Start();
+  bag = world->bag;
+  Made();
+}
+
+int BagWorldTest::Held(int stoneSlot) const {
+  const XuanJing* x = bag->XuanJingInSlot(stoneSlot);
+  return x ? x->xuanJingHeld : 0;
+}
+
 bool BagWorld::Logged(std::string_view line) const {
   for (const auto& l : log)
     if (l.find(line) != std::string::npos) return true;

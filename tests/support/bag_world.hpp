@@ -131,4 +131,20 @@ class BagWorld {
   int sink_ = 0;
 };
 
+// A test on a BagWorld, started; Make builds it anew (one engine at a time, in a fresh folder, so
+// no save carries over) and calls Made for the test's own handles.
+struct BagWorldTest : ::testing::Test {
+  void Make(BagWorldOptions options = {});
+  virtual void Made() {}
+  void SetUp() override { Make(); }
+  void TearDown() override { world.reset(); }
+
+  // How many stones the stack in stone slot `stoneSlot` holds (0 for an empty slot).
+  int Held(int stoneSlot) const;
+
+  std::unique_ptr<TempDir> dir;
+  std::unique_ptr<BagWorld> world;
+  InventoryManager* bag = nullptr;
+};
+
 }  // namespace q::testing
