@@ -36,6 +36,7 @@ void ConnectWorld(const WorldParts& parts) {
   ConnectBattle(parts);
   if (parts.reward) ConnectBattleRewards(*parts.reward, parts);
   ConnectTrading(parts);
+  ConnectNpcServices(parts);
 }
 
 void ConnectFeed(const WorldParts& parts) {
@@ -124,6 +125,17 @@ void ConnectTrading(const WorldParts& parts) {
     trading->saveGame = [manager = Ref<GameSLManager>(parts.save)] {
       return manager && manager->SaveGame();
     };
+}
+
+void ConnectNpcServices(const WorldParts& parts) {
+  if (EnterDungeon* dungeon = parts.dungeon) {
+    if (parts.save) dungeon->save = parts.save;
+    if (parts.battle) dungeon->battle = parts.battle;
+  }
+  if (DailyRewards* rewards = parts.dailyRewards) {
+    if (parts.save) rewards->save = parts.save;
+    if (parts.bag) rewards->bag = parts.bag;
+  }
 }
 
 }  // namespace q::scenes

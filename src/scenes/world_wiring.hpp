@@ -23,5 +23,7 @@ void ConnectSave(const WorldParts& parts);
 void ConnectBattle(const WorldParts& parts);
 // The trade to the bag, the equipment window, the item templates and the save.
 void ConnectTrading(const WorldParts& parts);
+// The dungeon to the save and the battle; the daily chest to the save and the bag.
+void ConnectNpcServices(const WorldParts& parts);
 
 }  // namespace q::scenes

@@ -49,8 +49,8 @@ void DailyRewards::OnDestroy() {
 }
 
 void DailyRewards::DailyRewardsBtnClicked(DialogSystem& window) {
-  GameSLManager* save = GameSLManager::instance;
-  InventoryManager* bag = InventoryManager::instance;
+  GameSLManager* save = this->save.get();
+  InventoryManager* bag = this->bag.get();
   if (!save || !bag) {
     Log::Error("每日宝箱无法发放：存档或背包不存在。");
     return;

@@ -12,7 +12,9 @@
 
 namespace q {
 
+class BattleManager;
 class DialogSystem;
+class GameSLManager;
 class Text;
 
 class EnterDungeon : public Component, public DungeonStay {
@@ -35,7 +37,11 @@ class EnterDungeon : public Component, public DungeonStay {
   Ref<GameObject> playerPosition;
   Ref<GameObject> cameraMaxPosition;
   Ref<GameObject> cameraMinPosition;
-  FeedWriter feed{"EnterDungeon: the system feed"};  // connected by the scene
+  // Handed in by the scene: the system feed, the save that counts the day's entries, the
+  // battle whose revive place follows the player.
+  FeedWriter feed{"EnterDungeon: the system feed"};
+  Part<GameSLManager> save{"EnterDungeon: the save"};
+  Part<BattleManager> battle{"EnterDungeon: the battle's revive place"};
 
   // Registers, and offers the dungeon keeper's button of the dialogue window.
   void Awake() override;
