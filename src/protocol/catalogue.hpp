@@ -9,6 +9,15 @@ namespace q::protocol {
 inline constexpr std::string_view kSignInCategory = "0";
 inline constexpr std::string_view kTradeCategory = "1";
 inline constexpr std::string_view kChatCategory = "2";
+// The categories the client takes from the game server; the link drops any other with a log
+// line. A new category is added here and nowhere else in the link.
+inline constexpr std::string_view kClientCategories[] = {kSignInCategory, kTradeCategory,
+                                                         kChatCategory};
+constexpr bool IsClientCategory(std::string_view category) {
+  for (std::string_view known : kClientCategories)
+    if (category == known) return true;
+  return false;
+}
 
 // ---------- category "0": registration, login, nickname ----------
 
