@@ -142,8 +142,11 @@ void GameServer::log_in(Session& session, std::string_view account, std::string_
     case Admission::admitted:
       break;
     case Admission::locked:
-      log_info(who(session) + ": login for " + printable(account) + " refused while locked out");
-      reply(session, protocol::kLoginWrong);
+      // The password was not checked: "wrong password" would be a lie, and would tell a
+      // guesser nothing it may not know. "Unknown error" is what a busy account gets too.
+      log_info(who(session) + ": login for " + printable(account) +
+               " refused unchecked: too many failures (locked out)");
+      reply(session, protocol::kLoginUnknownError);
       return;
     case Admission::busy:
       log_info(who(session) + ": login for " + printable(account) +
