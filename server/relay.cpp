@@ -38,6 +38,8 @@
 #include <vector>
 #endif
 
+#include <filesystem>
+
 #include "log.hpp"
 #include "protocol/position.hpp"
 
@@ -77,6 +79,7 @@ void Relay::receive() {
       const std::size_t n = socket_.receive_from(asio::buffer(buffer_), from_, 0, e);
       if (e == asio::error::would_block || e == asio::error::try_again) break;
       if (e) continue;  // an ICMP error from an earlier send; nothing to read
+      counters_.received.fetch_add(1, std::memory_order_relaxed);
       handle(n, from_);
     }
     receive();
@@ -84,9 +87,15 @@ void Relay::receive() {
 }
 
 void Relay::handle(std::size_t size, const asio::ip::udp::endpoint& from) {
-  if (size >= buffer_.size()) return;  // longer than any report; cut by the buffer
+  if (size >= buffer_.size()) {  // longer than any report; cut by the buffer
+    counters_.dropped.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   const auto report = q::protocol::ReadPositionReport(std::string_view(buffer_.data(), size));
-  if (!report) return;
+  if (!report) {
+    counters_.dropped.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   const auto online = presence_.find(report->nickname);
   bool believed = online && online->address == plain_address(from.address());
   if (believed) {
@@ -96,6 +105,7 @@ void Relay::handle(std::size_t size, const asio::ip::udp::endpoint& from) {
                              q::protocol::BarePosition(report->x, report->y, report->z), map,
                              RelayTable::Clock::now(), online->login);
   }
+  if (!believed) counters_.dropped.fetch_add(1, std::memory_order_relaxed);
   if (!believed && ++refused_ % 1000 == 1 && log_enabled(LogLevel::debug)) {
     log_debug("relay: report for " + printable(report->nickname) + " from " +
               from.address().to_string() + ":" + std::to_string(from.port()) + " not believed (" +
@@ -185,10 +195,18 @@ void Relay::send_all(const std::vector<RelayTable::Outgoing>& sends) {
     helpers.push_back(
         std::async(std::launch::async, send_share, fd, std::cref(sends), share, threads));
   }
-  for (const auto& e : send_share(fd, sends, 0, threads)) note_send_failure(e);
-  for (auto& helper : helpers) {
-    for (const auto& e : helper.get()) note_send_failure(e);
+  std::size_t failed = 0;
+  for (const auto& e : send_share(fd, sends, 0, threads)) {
+    note_send_failure(e);
+    ++failed;
   }
+  for (auto& helper : helpers) {
+    for (const auto& e : helper.get()) {
+      note_send_failure(e);
+      ++failed;
+    }
+  }
+  counters_.sent.fetch_add(total - failed, std::memory_order_relaxed);
 }
 #else
 void Relay::send_all(const std::vector<RelayTable::Outgoing>& sends) {
@@ -197,14 +215,31 @@ void Relay::send_all(const std::vector<RelayTable::Outgoing>& sends) {
       for (const auto& datagram : outgoing.datagrams) {
         std::error_code e;
         socket_.send_to(asio::buffer(datagram), receiver, 0, e);
-        if (e) note_send_failure(e);
+        if (e) {
+          note_send_failure(e);
+        } else {
+          counters_.sent.fetch_add(1, std::memory_order_relaxed);
+        }
       }
     }
   }
 }
 #endif
 
+std::vector<std::pair<std::string, std::string>> Relay::player_maps() const {
+  std::vector<std::pair<std::string, std::string>> named;
+  for (auto& [nickname, map] : table_.player_maps()) {
+    std::string name;
+    if (map && settings_.world && *map < settings_.world->maps().size()) {
+      name = std::filesystem::path(settings_.world->maps()[*map].name).stem().string();
+    }
+    named.emplace_back(std::move(nickname), std::move(name));
+  }
+  return named;
+}
+
 void Relay::note_send_failure(const std::error_code& error) {
+  counters_.dropped.fetch_add(1, std::memory_order_relaxed);
   if (++send_failures_ % 10000 == 1) {
     log_warn("relay: sending failed: " + error.message() + " (" + std::to_string(send_failures_) +
              " failures so far)");

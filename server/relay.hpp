@@ -7,10 +7,13 @@
 #include <asio/steady_timer.hpp>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "presence.hpp"
@@ -38,6 +41,17 @@ class Relay {
 
   static constexpr std::size_t kMaxSendThreads = 4;
 
+  // Datagrams taken, sent, and dropped (reports not believed or unreadable, sends that failed).
+  // Read from any thread.
+  struct Counters {
+    std::atomic<std::uint64_t> received{0};
+    std::atomic<std::uint64_t> sent{0};
+    std::atomic<std::uint64_t> dropped{0};
+  };
+  const Counters& counters() const { return counters_; }
+  // On the relay's thread: every player it knows and its map's name ("" for none).
+  std::vector<std::pair<std::string, std::string>> player_maps() const;
+
  private:
   void receive();
   void handle(std::size_t size, const asio::ip::udp::endpoint& from);
@@ -55,6 +69,7 @@ class Relay {
   RelayTable::Clock::time_point next_tick_{};
   std::array<char, 2048> buffer_{};
   asio::ip::udp::endpoint from_;
+  Counters counters_;
   std::uint64_t refused_ = 0;
   std::uint64_t send_failures_ = 0;
   bool stopped_ = false;

@@ -62,6 +62,8 @@ class RelayTable {
   std::vector<Outgoing> tick(Clock::time_point now);
 
   std::size_t size() const { return players_.size(); }
+  // Every player known, with its map.
+  std::vector<std::pair<std::string, MapIndex>> player_maps() const;
 
  private:
   struct Player {
