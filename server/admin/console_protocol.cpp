@@ -1,13 +1,16 @@
 #include "admin/console_protocol.hpp"
 
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace quendrith::server::console {
 
 std::string request_line(const std::vector<std::string>& argv) {
-  return nlohmann::json{{"argv", argv}}.dump(-1, ' ', false,
-                                             nlohmann::json::error_handler_t::replace) +
-         "\n";
+  try {
+    return nlohmann::json{{"argv", argv}}.dump() + "\n";
+  } catch (const nlohmann::json::type_error&) {
+    throw std::invalid_argument("the arguments must be UTF-8 text");
+  }
 }
 
 std::optional<std::vector<std::string>> read_request(std::string_view line) {

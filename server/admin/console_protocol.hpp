@@ -19,6 +19,7 @@ inline constexpr int kServerError = 4;  // the server could not do it (database,
 
 inline constexpr std::size_t kMaxRequest = 64 * 1024;
 
+// Throws std::invalid_argument when a word is not valid UTF-8.
 std::string request_line(const std::vector<std::string>& argv);
 // Nullopt unless the line is a request with at least a command.
 std::optional<std::vector<std::string>> read_request(std::string_view line);

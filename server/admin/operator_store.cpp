@@ -177,7 +177,12 @@ std::int64_t OperatorStore::backup_to(const std::string& path) {
   const std::filesystem::path target(path);
   std::error_code error;
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-    if (std::filesystem::equivalent(target, path_ + suffix, error)) {
+    const std::filesystem::path live(path_ + suffix);
+    std::error_code target_error, live_error;
+    const auto target_path = std::filesystem::weakly_canonical(target, target_error);
+    const auto live_path = std::filesystem::weakly_canonical(live, live_error);
+    if (std::filesystem::equivalent(target, live, error) ||
+        (!target_error && !live_error && target_path == live_path)) {
       throw StoreError("will not write the copy over the live database " + path_ + suffix);
     }
   }

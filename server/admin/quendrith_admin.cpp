@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,13 @@ int main(int argc, char** argv) {
     words[1] = std::filesystem::absolute(words[1]).lexically_normal().string();
   }
 
+  std::string request;
+  try {
+    request = console::request_line(words);
+  } catch (const std::invalid_argument& e) {
+    return fail(console::kUsage, e.what());
+  }
+
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (socket_path.size() >= sizeof address.sun_path) {
@@ -107,7 +115,6 @@ int main(int argc, char** argv) {
   // A backup of a large database takes a while; nothing else does.
   const timeval patience{600, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-  const std::string request = console::request_line(words);
   for (std::size_t sent = 0; sent < request.size();) {
     const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
     if (n <= 0) {
