@@ -94,12 +94,13 @@ TEST_F(Console, OnlineWhoBroadcastAndKickWithTwoPlayers) {
   EXPECT_EQ(back.receive(), "3\n2\n欢迎");
 
   const std::string log = server->log();
-  EXPECT_NE(log.find("admin " + my_name() + " (uid " + std::to_string(geteuid())), std::string::npos)
+  EXPECT_NE(log.find("admin " + my_name() + " (uid " + std::to_string(geteuid())),
+            std::string::npos)
       << log;
-  for (const char* line : {"ran \"online\": exit 0, 2 players online",
-                           "ran \"who p00001\": exit 0", "ran \"who nobody\": exit 1",
-                           "ran \"broadcast 今晚十点 维护\\x0a半小时\": exit 0",
-                           "ran \"kick p00001 刷屏 太多\": exit 0, kicked p00001"}) {
+  for (const char* line :
+       {"ran \"online\": exit 0, 2 players online", "ran \"who p00001\": exit 0",
+        "ran \"who nobody\": exit 1", "ran \"broadcast 今晚十点 维护\\x0a半小时\": exit 0",
+        "ran \"kick p00001 刷屏 太多\": exit 0, kicked p00001"}) {
     EXPECT_EQ(occurrences(log, line), 1) << line << "\n" << log;
   }
 }
@@ -118,7 +119,7 @@ TEST_F(Console, BanStopsTheAccountsLoginsUntilLiftedOrRunOut) {
   GameClient again(server->game_port());
   EXPECT_EQ(again.request("0\n1\nacct00000\n" + seeds[0].password), "0\n6");
   EXPECT_NE(server->log().find("login for acct00000 refused: banned until lifted by " + my_name() +
-                              ": 外挂"),
+                               ": 外挂"),
             std::string::npos);
   EXPECT_NE(admin({"who", "p00000"}).out.find("banned until lifted by " + my_name() + ": 外挂"),
             std::string::npos);

@@ -16,11 +16,23 @@ TEST(OperatorInput, Durations) {
   const struct {
     const char* text;
     std::optional<long> seconds;
-  } cases[] = {{"90", 90},          {"90s", 90},   {"30m", 1800},      {"2h", 7200},
-               {"7d", 604800},      {"1w", 604800}, {"1h30m", 5400},    {"1d12h", 129600},
-               {"", std::nullopt},  {"0", std::nullopt}, {"0s", std::nullopt},
-               {"-5m", std::nullopt}, {"5x", std::nullopt}, {"1h30", std::nullopt},
-               {"h", std::nullopt}, {"1.5h", std::nullopt}, {"99999w", std::nullopt},
+  } cases[] = {{"90", 90},
+               {"90s", 90},
+               {"30m", 1800},
+               {"2h", 7200},
+               {"7d", 604800},
+               {"1w", 604800},
+               {"1h30m", 5400},
+               {"1d12h", 129600},
+               {"", std::nullopt},
+               {"0", std::nullopt},
+               {"0s", std::nullopt},
+               {"-5m", std::nullopt},
+               {"5x", std::nullopt},
+               {"1h30", std::nullopt},
+               {"h", std::nullopt},
+               {"1.5h", std::nullopt},
+               {"99999w", std::nullopt},
                {"9223372036854775807s", std::nullopt}};
   for (const auto& c : cases) {
     const auto parsed = parse_duration(c.text);
@@ -48,8 +60,8 @@ TEST(OperatorInput, TextsForPlayersAreOneLine) {
       {"c1\xc2\x85next line", "c1 next line"},
       {"line\xe2\x80\xa8separator", "line separator"},
       {"", ""},
-      {"\xff\xfe", std::nullopt},       // not UTF-8
-      {"\xed\xa0\x80", std::nullopt},   // a surrogate
+      {"\xff\xfe", std::nullopt},      // not UTF-8
+      {"\xed\xa0\x80", std::nullopt},  // a surrogate
       {std::string(201, 'a'), std::nullopt},
       {std::string(200, 'a'), std::string(200, 'a')},
   };
