@@ -17,8 +17,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kMucNs = "http://jabber.org/protocol/muc";
 constexpr const char* kAdminNs = "urn:quendrith:chat:admin";
-// Without a refusal within this, the room service has taken a mute.
-constexpr std::chrono::milliseconds kMuteQuietPeriod{1000};
+// The room service answers a mute or a kick only to refuse it: none within this, it was taken.
+constexpr std::chrono::milliseconds kQuietPeriod{1000};
 constexpr std::chrono::seconds kFirstRetry{1};
 constexpr std::chrono::seconds kLastRetry{60};
 
@@ -66,7 +66,7 @@ void initialise_library() {
 
 struct ChatOperator::Impl {
   struct Job {
-    enum class Kind { broadcast, mute } kind;
+    enum class Kind { broadcast, mute, kick } kind;
     std::string payload;  // the text, or the chat user
     std::int64_t until = 0;
     Done done;
@@ -281,12 +281,13 @@ struct ChatOperator::Impl {
         xmpp_message_set_body(message, job.payload.c_str());
         job.deadline = Clock::now() + settings.answer_within;
       } else {
+        const bool mute = job.kind == Job::Kind::mute;
         message = xmpp_message_new(ctx, nullptr, settings.room_domain.c_str(), job.id.c_str());
-        xmpp_stanza_t* mute = tag(ctx, "mute", kAdminNs);
-        xmpp_stanza_set_attribute(mute, "user", job.payload.c_str());
-        xmpp_stanza_set_attribute(mute, "until", std::to_string(job.until).c_str());
-        xmpp_stanza_add_child_ex(message, mute, 0);
-        job.deadline = Clock::now() + kMuteQuietPeriod;
+        xmpp_stanza_t* command = tag(ctx, mute ? "mute" : "kick", kAdminNs);
+        xmpp_stanza_set_attribute(command, "user", job.payload.c_str());
+        if (mute) xmpp_stanza_set_attribute(command, "until", std::to_string(job.until).c_str());
+        xmpp_stanza_add_child_ex(message, command, 0);
+        job.deadline = Clock::now() + kQuietPeriod;
       }
       xmpp_send(conn, message);
       xmpp_stanza_release(message);
@@ -303,7 +304,7 @@ struct ChatOperator::Impl {
     std::erase_if(held, [](const Job& job) { return !job.done; });
     for (auto& job : sent) {
       if (now < job.deadline) continue;
-      if (job.kind == Job::Kind::mute) {
+      if (job.kind != Job::Kind::broadcast) {
         finish(job, Outcome::done, "");
       } else {
         finish(job, Outcome::timed_out, "the room did not answer");
@@ -337,6 +338,10 @@ void ChatOperator::broadcast(std::string text, Done done) {
 
 void ChatOperator::mute(std::string chat_user, std::int64_t until_unix, Done done) {
   impl_->submit({Impl::Job::Kind::mute, std::move(chat_user), until_unix, std::move(done), {}, {}});
+}
+
+void ChatOperator::kick(std::string chat_user, Done done) {
+  impl_->submit({Impl::Job::Kind::kick, std::move(chat_user), 0, std::move(done), {}, {}});
 }
 
 bool ChatOperator::ready() const {

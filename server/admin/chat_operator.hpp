@@ -52,6 +52,8 @@ class ChatOperator {
   // Mutes `chat_user` ("u42") in every room and in private messages until `until_unix`; 0
   // lifts it. Done when the room service has not refused it within a second.
   void mute(std::string chat_user, std::int64_t until_unix, Done done);
+  // Ends every chat session of `chat_user` and voids its tokens issued so far.
+  void kick(std::string chat_user, Done done);
   // In the system room and able to post.
   bool ready() const;
 

@@ -239,13 +239,23 @@ void ConsoleCommands::broadcast(const Args& args, Respond respond) {
       });
 }
 
+void ConsoleCommands::end_chat(std::int64_t account_id) {
+  // A client that ignores the notice keeps no chat session either; no answer awaited.
+  if (parts_.chat) parts_.chat->kick(chat_user_for_account(account_id), {});
+}
+
 void ConsoleCommands::kick(const Args& args, Respond respond) {
   Reply refusal;
   const auto reason = one_line(joined(args, 1), refusal, "the reason");
   if (!reason) return respond(refusal);
+  std::int64_t account_id = 0;
+  for (const auto& player : parts_.game.online_players()) {
+    if (player.nickname == args[0]) account_id = player.account_id;
+  }
   if (!parts_.game.kick(args[0], *reason)) {
     return respond({console::kFailed, args[0] + " is not online"});
   }
+  end_chat(account_id);
   respond({console::kDone, "kicked " + args[0] + (reason->empty() ? "" : " (" + *reason + ")")});
 }
 
@@ -280,6 +290,7 @@ void ConsoleCommands::ban(const ConsoleSocket::Caller& caller, const Args& args,
                            (duration ? " (" + format_duration(*duration) + ")" : "") +
                            (ban.reason.empty() ? "" : ": " + ban.reason);
         if (parts_.game.kick_account((*found)->id, ban.reason)) text += "; it was online: kicked";
+        end_chat((*found)->id);
         respond({console::kDone, text});
       });
 }

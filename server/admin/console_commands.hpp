@@ -6,6 +6,7 @@
 #include <asio/io_context.hpp>
 #include <asio/thread_pool.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -54,6 +55,7 @@ class ConsoleCommands {
   void unban(const Args& args, Respond respond);
   void mute(const Args& args, Respond respond);
   void backup(const Args& args, Respond respond);
+  void end_chat(std::int64_t account_id);
 
   // Runs `work` on the console's thread, then `then` with its result on the game's thread.
   template <typename Work, typename Then>
