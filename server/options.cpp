@@ -95,6 +95,11 @@ constexpr std::array<std::string_view, 23> kNames = {"--listen",
 
 }  // namespace
 
+std::string default_admin_socket(const std::string& db) {
+  const std::filesystem::path path(db);
+  return (path.parent_path() / "admin" / (path.stem().string() + ".sock")).string();
+}
+
 std::optional<Endpoint> parse_endpoint(std::string_view text) {
   std::string_view host, port;
   if (text.starts_with('[')) {
@@ -230,7 +235,7 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
   };
   if (options.chat_secret.empty()) options.chat_secret = beside_db("chat.secret");
   if (options.resume_key.empty()) options.resume_key = beside_db("resume.key");
-  if (!admin_socket_given) options.admin_socket = beside_db(kDefaultAdminSocket);
+  if (!admin_socket_given) options.admin_socket = default_admin_socket(options.db);
   return options;
 }
 
@@ -261,10 +266,8 @@ std::string usage(const std::string& program) {
          "                     channel (default: none; encrypted unless on loopback)\n"
          "  --admin-socket PATH\n"
          "                     the operator console's socket (quendrith-admin), in a folder only\n"
-         "                     the server's user may enter (default " +
-         std::string(kDefaultAdminSocket) +
-         " next to the\n"
-         "                     database); --admin-socket= runs without a console\n"
+         "                     the server's user may enter (default admin/NAME.sock beside the\n"
+         "                     database NAME.db); --admin-socket= runs without a console\n"
          "  --metrics IP:PORT  serve /metrics (Prometheus text) and /health over HTTP on a\n"
          "                     loopback address (default: off; port 0 picks one)\n"
          "  --log-level LEVEL  error, warn, info or debug (default info); logs go to stderr\n"

@@ -16,8 +16,10 @@ inline constexpr unsigned short kDefaultGamePort = 7700;
 inline constexpr unsigned short kDefaultRelayPort = 7701;
 // The item catalogue shipped with the game's content data.
 inline constexpr const char* kDefaultItemCatalogue = QUENDRITH_DEFAULT_ITEM_CATALOGUE;
-// The operator console's socket, relative to the database's folder.
-inline constexpr const char* kDefaultAdminSocket = "admin/admin.sock";
+// The operator console's socket of a database: in a folder "admin" beside it, named after it
+// ("/srv/q/quendrith.db": "/srv/q/admin/quendrith.sock"), so that servers of two databases in
+// one folder each have their own.
+std::string default_admin_socket(const std::string& db);
 
 // An address and port given as "IP:PORT" ("[IPv6]:PORT" for IPv6).
 struct Endpoint {
@@ -38,8 +40,8 @@ struct Options {
   std::string chat_secret;
   LogLevel log_level = LogLevel::info;
   LogFormat log_format = LogFormat::text;
-  // The operator's console socket; parse_options puts it in a folder "admin" next to the
-  // database unless --admin-socket names another path; empty: no console.
+  // The operator's console socket; parse_options puts it at default_admin_socket(db) unless
+  // --admin-socket names another path; empty: no console.
   std::string admin_socket;
   // The key resume tokens are signed with; next to the database unless --resume-key says.
   std::string resume_key;

@@ -26,10 +26,6 @@ namespace {
 // Where a server installed as the service keeps its data.
 constexpr const char* kServiceDatabase = "/var/lib/quendrith/quendrith.db";
 
-std::string beside(const std::string& db) {
-  return (std::filesystem::path(db).parent_path() / qs::kDefaultAdminSocket).string();
-}
-
 std::string usage(const char* program) {
   return std::string("Usage: ") + program +
          " [--socket PATH | --db PATH] COMMAND [ARGUMENTS]\n"
@@ -82,7 +78,7 @@ int main(int argc, char** argv) {
   if (socket_path.empty()) {
     struct stat st {};
     if (db.empty()) db = ::stat(kServiceDatabase, &st) == 0 ? kServiceDatabase : "quendrith.db";
-    socket_path = beside(db);
+    socket_path = qs::default_admin_socket(db);
   }
   // The server writes the copy in its own folder otherwise.
   if (words[0] == "backup" && words.size() == 2 && !words[1].empty()) {

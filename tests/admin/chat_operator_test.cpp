@@ -31,7 +31,7 @@ class OperatorChat : public ChatTest {
     EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << game->log();
   }
   AdminRun admin(const std::vector<std::string>& args) {
-    return run_admin(work.file("admin/admin.sock"), args);
+    return run_admin(work.file("admin/accounts.sock"), args);
   }
   bool got(ChatClient& c, const std::string& channel, const std::string& sender,
            const std::string& text) {

@@ -48,7 +48,7 @@ class Console : public testing::Test {
 
   TempDir dir;
   std::string db = dir.file("accounts.db");
-  std::string socket = dir.file("admin/admin.sock");  // the default beside the database
+  std::string socket = dir.file("admin/accounts.sock");  // the default beside the database
   std::vector<SeedAccount> seeds;
   std::unique_ptr<ServerProcess> server;
 };
@@ -207,6 +207,11 @@ TEST_F(Console, TheFolderMustBeTheServersAloneAndTheSocketItsOwn) {
   EXPECT_THROW(ServerProcess(db, dir.file("second.log"),
                              {"--admin-socket", socket, "--db", dir.file("other.db")}),
                std::runtime_error);
+  {
+    // Another database in the same folder has a socket of its own.
+    ServerProcess other(dir.file("other.db"), dir.file("other.log"));
+    EXPECT_EQ(run_admin(dir.file("admin/other.sock"), {"online"}).exit, 0);
+  }
   ASSERT_EQ(kill(server->pid(), SIGKILL), 0);
   server->wait();
   server.reset();
@@ -245,7 +250,7 @@ TEST_F(Console, ABackupTakenUnderLoadRestoresAndLogsIn) {
 
   TempDir fresh;
   ServerProcess restored(dir.file("backups/copy.db"), fresh.file("server.log"),
-                         {"--admin-socket", fresh.file("admin/admin.sock")});
+                         {"--admin-socket", fresh.file("admin/restored.sock")});
   GameClient seeded(restored.game_port());
   EXPECT_EQ(seeded.request("0\n1\nacct00001\n" + seeds[1].password), "0\n5\np00001");
   GameClient newcomer(restored.game_port());

@@ -132,7 +132,7 @@ TEST_F(Resume, TokensOutliveARestartButNotABan) {
   EXPECT_TRUE(first.closed_by_server());
   start();
   EXPECT_EQ(resume("acct00000", first_token), "0\n5\np00000");
-  const auto banned = run_admin(dir.file("admin/admin.sock"), {"ban", "acct00001", "作弊"});
+  const auto banned = run_admin(dir.file("admin/accounts.sock"), {"ban", "acct00001", "作弊"});
   ASSERT_EQ(banned.exit, 0) << banned.err;
   EXPECT_EQ(resume("acct00001", second_token), "0\n6");
   EXPECT_NE(server->log().find("resume for acct00001 refused: banned until lifted"),

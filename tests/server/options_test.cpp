@@ -28,7 +28,7 @@ TEST(ServerOptions, DefaultsAndValues) {
   EXPECT_FALSE(defaults.world);  // the shipped world file
   EXPECT_EQ(defaults.chat_secret, "chat.secret");
   EXPECT_EQ(defaults.resume_key, "resume.key");
-  EXPECT_EQ(defaults.admin_socket, "admin/admin.sock");
+  EXPECT_EQ(defaults.admin_socket, "admin/quendrith.sock");
   EXPECT_EQ(defaults.log_format, LogFormat::text);
   EXPECT_FALSE(defaults.chat_address);
   EXPECT_FALSE(defaults.metrics);
@@ -49,7 +49,7 @@ TEST(ServerOptions, DefaultsAndValues) {
   EXPECT_EQ(std::get<Options>(parse({"--db", "/tmp/x.db", "--chat-secret=/etc/q/s"})).chat_secret,
             "/etc/q/s");
   EXPECT_EQ(set.resume_key, "/tmp/resume.key");
-  EXPECT_EQ(set.admin_socket, "/tmp/admin/admin.sock");
+  EXPECT_EQ(set.admin_socket, "/tmp/admin/x.sock");
 
   const auto ops = std::get<Options>(
       parse({"--admin-socket=", "--log-format", "json", "--chat-address", "127.0.0.1:5222",
