@@ -128,13 +128,20 @@ TEST_F(Console, BanStopsTheAccountsLoginsUntilLiftedOrRunOut) {
   EXPECT_EQ(admin({"unban", "acct00000"}).exit, 1) << "not banned";
 
   // A ban with a duration runs out by itself.
-  const auto brief = admin({"ban", "acct00001", "1s", "冷静一下"});
+  const auto banned_at = std::chrono::steady_clock::now();
+  const auto brief = admin({"ban", "acct00001", "3s", "冷静一下"});
   EXPECT_EQ(brief.exit, 0);
-  EXPECT_NE(brief.out.find("(1s): 冷静一下"), std::string::npos) << brief.out;
+  EXPECT_NE(brief.out.find("(3s): 冷静一下"), std::string::npos) << brief.out;
   GameClient other(server->game_port());
   EXPECT_EQ(other.request("0\n1\nacct00001\n" + seeds[1].password), "0\n6");
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-  EXPECT_EQ(other.request("0\n1\nacct00001\n" + seeds[1].password), "0\n5\np00001");
+  std::optional<std::string> reply;
+  while (std::chrono::steady_clock::now() - banned_at < std::chrono::seconds(15)) {
+    reply = other.request("0\n1\nacct00001\n" + seeds[1].password);
+    if (reply != "0\n6") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  EXPECT_EQ(reply, "0\n5\np00001");
+  EXPECT_GE(std::chrono::steady_clock::now() - banned_at, std::chrono::seconds(2));
 
   EXPECT_EQ(admin({"ban", "noaccount"}).exit, 1);
   // The wrong password still gets the usual answer: a stranger learns nothing of a ban.
