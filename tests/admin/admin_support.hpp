@@ -34,7 +34,7 @@ std::optional<double> sample(const std::string& text, const std::string& series)
 // The user name of this process, as the console names its callers.
 std::string my_name();
 
-// A loopback TCP port nobody listens on just now.
+// A loopback TCP port nobody uses just now, below the range of outgoing connections.
 unsigned short free_port();
 
 }  // namespace quendrith::testkit
