@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <random>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
