@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -178,11 +179,17 @@ int run(const qs::Options& options) {
 
   std::unique_ptr<qs::MetricsServer> metrics;
   if (options.metrics) {
+    std::vector<std::string> map_names;
+    if (relay_settings.world) {
+      for (const auto& map : relay_settings.world->maps()) {
+        map_names.push_back(std::filesystem::path(map.name).stem().string());
+      }
+    }
     try {
       metrics = std::make_unique<qs::MetricsServer>(
           asio::ip::tcp::endpoint(asio::ip::make_address(options.metrics->address),
                                   options.metrics->port),
-          qs::gather_metrics({game_io, *game, relay_io, *relay, chat.get()}),
+          qs::gather_metrics({game_io, *game, *relay, map_names, chat.get()}),
           qs::probe_loops(game_io, relay_io));
     } catch (const std::system_error& e) {
       qs::log_error("cannot serve metrics on " + options.metrics->address + ":" +

@@ -46,6 +46,14 @@ bool RelayTable::report(std::string_view nickname, const asio::ip::udp::endpoint
   return true;
 }
 
+std::vector<std::size_t> RelayTable::players_by_map(std::size_t maps) const {
+  std::vector<std::size_t> counts(maps + 1, 0);
+  for (const auto& [nickname, player] : players_) {
+    ++counts[player.map && *player.map < maps ? *player.map : maps];
+  }
+  return counts;
+}
+
 std::vector<std::pair<std::string, RelayTable::MapIndex>> RelayTable::player_maps() const {
   std::vector<std::pair<std::string, MapIndex>> maps;
   maps.reserve(players_.size());

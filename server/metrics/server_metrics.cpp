@@ -2,7 +2,7 @@
 
 #include <asio/post.hpp>
 
-#include <map>
+#include <memory>
 
 #include "admin/chat_operator.hpp"
 #include "metrics/prometheus_text.hpp"
@@ -18,8 +18,8 @@ constexpr std::array<const char*, GameServer::kRegisterResults> kRegisterResultN
 }  // namespace
 
 std::string render_metrics(const GameServer::Stats& game, const GameServer::QueueStats& queue,
-                           const RelaySnapshot& relay, bool chat_configured, bool chat_ready,
-                           const ProcessStats& process) {
+                           const RelaySnapshot& relay, const std::vector<std::string>& map_names,
+                           bool chat_configured, bool chat_ready, const ProcessStats& process) {
   PrometheusText out;
   const auto one = [&](const char* name, const char* type, const char* help, auto value) {
     out.family(name, type, help);
@@ -73,18 +73,23 @@ std::string render_metrics(const GameServer::Stats& game, const GameServer::Queu
       game.resume_tokens);
   one("quendrith_kicks_total", "counter", "Players removed by the operator.", game.kicks);
 
-  std::map<std::string, std::uint64_t> by_map;
-  for (const auto& [nickname, map] : relay.players) ++by_map[map.empty() ? "none" : map];
   out.family("quendrith_relay_players", "gauge",
              "Players the position relay hears, by map (none: between maps or no world).");
-  for (const auto& [map, count] : by_map) {
-    out.sample("quendrith_relay_players", count, {{"map", map}});
+  for (std::size_t i = 0; i < relay.players_by_map.size(); ++i) {
+    const bool named = i + 1 < relay.players_by_map.size() && i < map_names.size();
+    out.sample("quendrith_relay_players", static_cast<std::uint64_t>(relay.players_by_map[i]),
+               {{"map", named ? map_names[i] : std::string("none")}});
   }
   one("quendrith_relay_datagrams_received_total", "counter", "Datagrams the relay took in.",
       relay.received);
   one("quendrith_relay_datagrams_sent_total", "counter", "Datagrams the relay sent.", relay.sent);
-  one("quendrith_relay_datagrams_dropped_total", "counter",
-      "Datagrams dropped: reports unread or not believed, sends that failed.", relay.dropped);
+  one("quendrith_relay_sent_bytes_total", "counter", "Bytes of the datagrams the relay sent.",
+      relay.bytes_sent);
+  out.family("quendrith_relay_datagrams_dropped_total", "counter",
+             "Datagrams dropped: reports unreadable or not believed, sends the kernel refused.");
+  out.sample("quendrith_relay_datagrams_dropped_total", relay.refused, {{"reason", "refused"}});
+  out.sample("quendrith_relay_datagrams_dropped_total", relay.send_failures,
+             {{"reason", "send_failed"}});
 
   if (chat_configured) {
     one("quendrith_operator_chat_ready", "gauge",
@@ -104,18 +109,17 @@ std::string render_metrics(const GameServer::Stats& game, const GameServer::Queu
 }
 
 MetricsServer::Gather gather_metrics(MetricsSources sources) {
-  return [sources](MetricsServer::Answer answer) {
-    asio::post(sources.game_io, [sources, answer = std::move(answer)]() mutable {
-      const auto game = sources.game.stats();
-      const bool chat_ready = sources.chat && sources.chat->ready();
-      asio::post(sources.relay_io, [sources, game, chat_ready, answer = std::move(answer)] {
-        const auto& counters = sources.relay.counters();
-        RelaySnapshot relay{counters.received.load(), counters.sent.load(), counters.dropped.load(),
-                            sources.relay.player_maps()};
-        answer([relay = std::move(relay), game, chat_ready, &queue = sources.game.queue_stats(),
-                configured = sources.chat != nullptr] {
-          return render_metrics(game, queue, relay, configured, chat_ready, read_process_stats());
-        });
+  auto shared = std::make_shared<const MetricsSources>(std::move(sources));
+  return [shared](MetricsServer::Answer answer) {
+    asio::post(shared->game_io, [shared, answer = std::move(answer)] {
+      answer([shared, game = shared->game.stats()] {
+        const auto& c = shared->relay.counters();
+        const RelaySnapshot relay{c.datagrams_in.load(),      c.reports_refused.load(),
+                                  c.datagrams_out.load(),     c.bytes_out.load(),
+                                  c.datagrams_dropped.load(), shared->relay.players_by_map()};
+        return render_metrics(game, shared->game.queue_stats(), relay, shared->map_names,
+                              shared->chat != nullptr, shared->chat && shared->chat->ready(),
+                              read_process_stats());
       });
     });
   };

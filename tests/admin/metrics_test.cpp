@@ -67,7 +67,7 @@ TEST(Metrics, TheEndpointServesMetricsAndHealthOnly) {
       {"quendrith_account_queue_depth", 0},
       {"quendrith_relay_players{map=\"town\"}", 1},
       {"quendrith_relay_datagrams_received_total", 2},
-      {"quendrith_relay_datagrams_dropped_total", 1},
+      {"quendrith_relay_datagrams_dropped_total{reason=\"refused\"}", 1},
       {"quendrith_trades_open", 0},
   };
   for (const auto& e : expected)
