@@ -29,6 +29,7 @@ class OperatorChat : public ChatTest {
                                  "--chat-secret", dir_->file("chat.secret")});
   }
   void TearDown() override {
+    if (!game) return;
     const auto status = game->stop();
     EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << game->log();
   }
