@@ -111,11 +111,13 @@ int main(int argc, char** argv) {
   // A backup of a large database takes a while; nothing else does.
   const timeval patience{600, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  // A server that refuses the caller answers before reading: the answer is still read.
+  std::string send_error;
   for (std::size_t sent = 0; sent < request.size();) {
     const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
     if (n <= 0) {
-      ::close(fd);
-      return fail(console::kUnreachable, std::string("sending failed: ") + std::strerror(errno));
+      send_error = std::strerror(errno);
+      break;
     }
     sent += static_cast<std::size_t>(n);
   }
@@ -131,7 +133,9 @@ int main(int argc, char** argv) {
   ::close(fd);
   const auto reply = console::read_reply(line.substr(0, line.find('\n')));
   if (!reply) {
-    return fail(console::kUnreachable, "the server gave no answer (it may be stopping)");
+    return fail(console::kUnreachable, send_error.empty()
+                                           ? "the server gave no answer (it may be stopping)"
+                                           : "sending failed: " + send_error);
   }
   (reply->exit == console::kDone ? std::cout : std::cerr) << reply->output << "\n";
   return reply->exit;
