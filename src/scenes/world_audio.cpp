@@ -22,36 +22,32 @@ const TiledMap* MapAt(const std::vector<TiledMap>& maps, Vec2 p) {
   return nullptr;
 }
 
-GameObject* LocalPlayer() {
-  UIManager* ui = UIManager::instance;
-  return ui ? ui->player.get() : nullptr;
-}
-
-std::optional<Vec2> PlayerAt() {
-  GameObject* p = LocalPlayer();
-  if (!p) return std::nullopt;
-  Vec3 at = p->transform().position();
+std::optional<Vec2> At(GameObject* obj) {
+  if (!obj) return std::nullopt;
+  Vec3 at = obj->transform().position();
   return Vec2{at.x, at.y};
 }
 }  // namespace
 
-void WireWorldAudio(Engine& engine, const WorldMaps& maps,
+void WireWorldAudio(Engine& engine, const WorldMaps& maps, const WorldParts& parts,
                     const std::vector<world::ClosableWindow>& windows) {
   auto kept = std::make_shared<std::vector<TiledMap>>(maps.maps);
+  Ref<UIManager> ui = parts.ui;
+  Ref<BattleManager> battle = parts.battle;
+  auto player = [ui]() -> GameObject* { return ui ? ui->player.get() : nullptr; };
   GameObject& obj = engine.CreateObject("WorldAudio");
 
   auto& music = obj.AddComponent<audio::SceneMusic>();
-  music.wanted = [kept]() -> std::optional<audio::Music> {
-    if (BattleManager* battle = BattleManager::instance; battle && battle->BattleRunning())
-      return audio::Music::Battle;
-    auto at = PlayerAt();
+  music.wanted = [kept, battle, player]() -> std::optional<audio::Music> {
+    if (battle && battle->BattleRunning()) return audio::Music::Battle;
+    auto at = At(player());
     const TiledMap* map = at ? MapAt(*kept, *at) : nullptr;
     // Between maps (a gap nobody walks) the loop that plays goes on.
     return map ? audio::MusicOfMap(map->key) : std::nullopt;
   };
 
   auto& steps = obj.AddComponent<audio::Footsteps>();
-  steps.walker = [] { return LocalPlayer(); };
+  steps.walker = player;
   steps.groundAt = [kept](Vec2 p) {
     const TiledMap* map = MapAt(*kept, p);
     if (!map) return audio::Ground::Grass;

@@ -5,10 +5,11 @@
 
 #include "scenes/world/front_window.hpp"
 #include "scenes/world_maps.hpp"
+#include "scenes/world_parts.hpp"
 
 namespace q::scenes {
 
-void WireWorldAudio(Engine& engine, const WorldMaps& maps,
+void WireWorldAudio(Engine& engine, const WorldMaps& maps, const WorldParts& parts,
                     const std::vector<world::ClosableWindow>& windows);
 
 }  // namespace q::scenes

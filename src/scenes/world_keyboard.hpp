@@ -3,20 +3,17 @@
 #include <vector>
 
 #include "scenes/world/front_window.hpp"
+#include "scenes/world_parts.hpp"
 
 namespace q {
 class Engine;
-class UIManager;
-}  // namespace q
-namespace q::settings {
-class SettingsManager;
 }
 
 namespace q::scenes {
 
 // Made before the player is, so that a key's walk reaches the player in the same frame as a
 // direction button's.
-void WireKeyboard(Engine& engine, UIManager& ui, settings::SettingsManager& settings,
+void WireKeyboard(Engine& engine, const WorldParts& parts,
                   std::vector<world::ClosableWindow> windows);
 
 }  // namespace q::scenes

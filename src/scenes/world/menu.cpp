@@ -39,15 +39,15 @@ void BuildMenu(const WindowContext& w) {
   float y = -140;
   for (Action a :
        {Action{"SettingsButton", "游戏设置",
-               [] {
-                 if (auto* settings = settings::SettingsManager::instance) settings->OpenSettings();
+               [settings = Ref<settings::SettingsManager>(w.parts.settings)] {
+                 if (settings) settings->OpenSettings();
                },
                ButtonKind::Jade},
         Action{"StuckButton", "脱离卡死", [&m] { m.PlayerGetStuck(); }, ButtonKind::Dark},
         Action{"ChestButton", "宝箱消息", [&m] { m.GotChestTextBtn(); }, ButtonKind::Dark},
         Action{"SaveButton", "保存游戏",
-               [] {
-                 if (GameSLManager* save = GameSLManager::instance) save->SaveManually();
+               [save = Ref<GameSLManager>(w.parts.save)] {
+                 if (save) save->SaveManually();
                },
                ButtonKind::Jade},
         Action{"ExitButton", "退出游戏",
