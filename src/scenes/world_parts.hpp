@@ -33,6 +33,9 @@ class UIManager;
 namespace q::items {
 class ItemCatalogue;
 }
+namespace q::settings {
+class SettingsManager;
+}
 
 namespace q::scenes {
 
@@ -65,6 +68,8 @@ struct WorldParts {
   DailyRewards* dailyRewards = nullptr;
   PlayerTradingManager* trading = nullptr;
   Chat* chat = nullptr;
+  // The player's settings and their window.
+  settings::SettingsManager* settings = nullptr;
 
   // A line into the HUD's system feed, for whoever writes one; a line written once the HUD is
   // gone (the scene is ending) goes nowhere.
