@@ -17,6 +17,9 @@
 
 #include "account_workers.hpp"
 #include "accounts.hpp"
+#include "characters/character_book.hpp"
+#include "characters/character_layout.hpp"
+#include "characters/character_store.hpp"
 #include "chat_secret.hpp"
 #include "game_server.hpp"
 #include "item_count.hpp"
@@ -71,10 +74,12 @@ int run(const qs::Options& options) {
   }
 
   std::optional<qs::AccountStore> store;
+  std::optional<qs::CharacterStore> character_store;
   qs::Relay::Settings relay_settings;
   try {
     relay_settings.world = qs::world_layout_for(options.world);
     store.emplace(options.db, qs::HashCost::interactive());
+    character_store.emplace(options.db);
   } catch (const std::exception& e) {
     qs::log_error(e.what());
     return 1;
@@ -87,6 +92,12 @@ int run(const qs::Options& options) {
   }
   const int item_count = std::get<int>(items);
   if (item_count == 0) qs::log_warn("the item catalogue is empty: no item can be traded");
+  auto layout = qs::read_character_layout(options.item_catalogue, options.scene_values);
+  if (const auto* problem = std::get_if<std::string>(&layout)) {
+    qs::log_error(*problem);
+    return 1;
+  }
+  qs::CharacterBook characters(*character_store, {.layout = std::get<qs::CharacterLayout>(layout)});
 
   // The message names the file and what is wrong with it, never its content.
   qs::ChatSecret chat_secret{};
@@ -110,7 +121,8 @@ int run(const qs::Options& options) {
   std::optional<qs::Relay> relay;
   try {
     game.emplace(game_io, asio::ip::tcp::endpoint(address, options.game_port), *store, workers,
-                 presence, qs::TradeTable::Settings{.item_count = item_count}, options.connections);
+                 presence, characters, qs::TradeTable::Settings{.item_count = item_count},
+                 options.connections);
     game->set_chat_secret(chat_secret);
     relay_settings.table.rebind_after = options.relay_rebind_after;
     relay.emplace(relay_io, asio::ip::udp::endpoint(address, options.relay_port), presence,

@@ -62,11 +62,12 @@ std::optional<std::chrono::steady_clock::duration> parse_seconds(std::string_vie
       std::chrono::duration<double>(value));
 }
 
-constexpr std::array<std::string_view, 18> kNames = {"--listen",
+constexpr std::array<std::string_view, 19> kNames = {"--listen",
                                                      "--game-port",
                                                      "--relay-port",
                                                      "--db",
                                                      "--item-catalogue",
+                                                     "--scene-values",
                                                      "--world",
                                                      "--chat-secret",
                                                      "--log-level",
@@ -132,6 +133,9 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
     } else if (name == "--item-catalogue") {
       if (value->empty()) return OptionError{"--item-catalogue needs a path"};
       options.item_catalogue = std::string(*value);
+    } else if (name == "--scene-values") {
+      if (value->empty()) return OptionError{"--scene-values needs a path"};
+      options.scene_values = std::string(*value);
     } else if (name == "--world") {
       options.world = std::string(*value);
     } else if (name == "--chat-secret") {
@@ -190,6 +194,11 @@ std::string usage(const std::string& program) {
          "                     the game's item catalogue; a traded item id must be one of its\n"
          "                     entries (default " +
          std::string(kDefaultItemCatalogue) +
+         ")\n"
+         "  --scene-values PATH\n"
+         "                     the world scene's values; a stored character's bag and stone\n"
+         "                     slots are counted from it (default " +
+         std::string(kDefaultSceneValues) +
          ")\n"
          "  --world PATH       world file with the maps' places; the relay sends each client\n"
          "                     only the players on its own map (default: the shipped\n"

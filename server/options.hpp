@@ -16,6 +16,8 @@ inline constexpr unsigned short kDefaultGamePort = 7700;
 inline constexpr unsigned short kDefaultRelayPort = 7701;
 // The item catalogue shipped with the game's content data.
 inline constexpr const char* kDefaultItemCatalogue = QUENDRITH_DEFAULT_ITEM_CATALOGUE;
+// The world scene's values shipped with it (the bag's and the stone slots' counts).
+inline constexpr const char* kDefaultSceneValues = QUENDRITH_DEFAULT_SCENE_VALUES;
 
 struct Options {
   std::string listen = "127.0.0.1";
@@ -23,6 +25,7 @@ struct Options {
   unsigned short relay_port = kDefaultRelayPort;
   std::string db = "quendrith.db";
   std::string item_catalogue = kDefaultItemCatalogue;
+  std::string scene_values = kDefaultSceneValues;
   // The secret shared with the chat server; parse_options puts it next to the database unless
   // --chat-secret names another file.
   std::string chat_secret;

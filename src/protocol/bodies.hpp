@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "protocol/catalogue.hpp"
 
@@ -48,5 +49,26 @@ std::string TradeDone(std::string_view partner, std::string_view addressee);
 
 std::string ChatTokenRequest();
 std::string ChatTokenReply(std::string_view chatUser, std::string_view token);
+
+// ---------- category "4" ----------
+// (Record parts: protocol/record_parts.hpp.)
+
+// Item ids joined by ",", "" for none; read back only when every id is plain decimal.
+std::string ItemIdList(const std::vector<int>& ids);
+std::optional<std::vector<int>> ReadItemIdList(std::string_view text);
+// A trade id: plain decimal like an item id, up to 64 bits.
+std::optional<long long> ReadTradeId(std::string_view text);
+
+// Client to server.
+std::string CharacterCopyAsk();
+std::string CharacterCommitDone(long long tradeId);
+std::string CharacterCommitsAsk();
+
+// Server to client.
+std::string CharacterAnswer(std::string_view code);
+std::string CharacterNoCopy();
+std::string CharacterCommit(long long tradeId, std::string_view partner,
+                            const std::vector<int>& given, const std::vector<int>& received);
+std::string CharacterOfferDropped(int itemId);
 
 }  // namespace q::protocol
