@@ -48,7 +48,7 @@ std::string seconds_text(ConnectionLimits::Clock::duration d) {
 GameServer::GameServer(asio::io_context& io, const asio::ip::tcp::endpoint& listen,
                        AccountStore& store, AccountWorkers& workers, Presence& presence,
                        CharacterBook& characters, TradeTable::Settings trade,
-                       ConnectionLimits limits)
+                       ConnectionLimits limits, TradeRate::Settings trade_rate)
     : io_(io),
       acceptor_(io),
       accept_retry_(io),
@@ -64,7 +64,8 @@ GameServer::GameServer(asio::io_context& io, const asio::ip::tcp::endpoint& list
                 if (it == by_nickname_.end() || !it->second->login) return 0;
                 return characters_.owns(it->second->login->account_id, id);
               }),
-      online_([this](std::string_view nickname) { return by_nickname_.contains(nickname); }) {
+      online_([this](std::string_view nickname) { return by_nickname_.contains(nickname); }),
+      trade_rate_(trade_rate) {
   limits_.max_connections = connections_allowed(limits.max_connections);
   acceptor_.open(listen.protocol());
   acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));

@@ -36,7 +36,8 @@ class GameServer {
   // `limits.max_connections` 0 means as many as the descriptor limit allows.
   GameServer(asio::io_context& io, const asio::ip::tcp::endpoint& listen, AccountStore& store,
              AccountWorkers& workers, Presence& presence, CharacterBook& characters,
-             TradeTable::Settings trade, ConnectionLimits limits = {});
+             TradeTable::Settings trade, ConnectionLimits limits = {},
+             TradeRate::Settings trade_rate = {});
 
   // Trade messages wait for a client only up to this much of its output; past it they are
   // dropped, so that no sender can make the server close the player it names. An honest

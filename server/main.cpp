@@ -122,7 +122,7 @@ int run(const qs::Options& options) {
   try {
     game.emplace(game_io, asio::ip::tcp::endpoint(address, options.game_port), *store, workers,
                  presence, characters, qs::TradeTable::Settings{.item_count = item_count},
-                 options.connections);
+                 options.connections, qs::TradeRate::scaled(options.trade_rate));
     game->set_chat_secret(chat_secret);
     relay_settings.table.rebind_after = options.relay_rebind_after;
     relay.emplace(relay_io, asio::ip::udp::endpoint(address, options.relay_port), presence,

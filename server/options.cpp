@@ -62,7 +62,7 @@ std::optional<std::chrono::steady_clock::duration> parse_seconds(std::string_vie
       std::chrono::duration<double>(value));
 }
 
-constexpr std::array<std::string_view, 19> kNames = {"--listen",
+constexpr std::array<std::string_view, 20> kNames = {"--listen",
                                                      "--game-port",
                                                      "--relay-port",
                                                      "--db",
@@ -80,7 +80,8 @@ constexpr std::array<std::string_view, 19> kNames = {"--listen",
                                                      "--hash-threads",
                                                      "--hash-queue",
                                                      "--hash-jobs-per-address",
-                                                     "--relay-rebind-after"};
+                                                     "--relay-rebind-after",
+                                                     "--trade-rate"};
 
 }  // namespace
 
@@ -170,6 +171,9 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
       error = count(options.hash_jobs_per_host, 0);
     } else if (name == "--relay-rebind-after") {
       error = seconds(options.relay_rebind_after);
+    } else if (name == "--trade-rate") {
+      error = count(options.trade_rate, 0);
+      if (!error && options.trade_rate > 100000) error = OptionError{"--trade-rate: at most 100000"};
     }
     if (error) return *error;
   }
@@ -233,6 +237,9 @@ std::string usage(const std::string& program) {
          "  --relay-rebind-after S  a player's position stream moves to a new port of its\n"
          "                          address only once the old port has been silent for S\n"
          "                          seconds (default 3)\n"
+         "  --trade-rate N          trade messages a second one player may have passed on to\n"
+         "                          others, in bursts of 4 N; a tenth of it for trade requests,\n"
+         "                          in bursts of 3 (default 10; 0: no limit, for load tests)\n"
          "\n"
          "Before serving, the server prints \"game-port N\" and \"relay-port N\" on stdout.\n";
 }

@@ -42,6 +42,8 @@ struct Options {
   // A player's relay stream moves to a new port of its address only after the old one has been
   // silent this long.
   std::chrono::steady_clock::duration relay_rebind_after = std::chrono::seconds(3);
+  // Trade messages a second one connection may have passed on (trade_rate.hpp); 0: no limit.
+  std::size_t trade_rate = 10;
 };
 
 struct ShowHelp {};

@@ -4,7 +4,22 @@
 
 namespace quendrith::server {
 
+TradeRate::Settings TradeRate::scaled(std::size_t messages_per_second) {
+  Settings s;
+  if (messages_per_second == 0) {
+    s.unlimited = true;
+    return s;
+  }
+  const double n = static_cast<double>(messages_per_second);
+  s.messages_per_second = n;
+  s.message_burst = 4 * n;
+  s.requests_per_second = n / 10;
+  s.request_burst = 3;
+  return s;
+}
+
 bool TradeRate::allow(std::uint64_t sender, bool request, Clock::time_point now) {
+  if (settings_.unlimited) return true;
   Sender& s = senders_[sender];
   const bool ok = request ? s.requests.take(settings_.requests_per_second,
                                             settings_.request_burst, now)

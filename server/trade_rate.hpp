@@ -24,7 +24,11 @@ class TradeRate {
     double messages_per_second = 10;
     double message_burst = 40;
     Clock::duration report_every = std::chrono::seconds(10);
+    bool unlimited = false;
   };
+
+  // From the one figure of the command line: in-trade messages a second, 0 for no limit.
+  static Settings scaled(std::size_t messages_per_second);
 
   TradeRate() = default;
   explicit TradeRate(Settings settings) : settings_(settings) {}
