@@ -11,7 +11,7 @@ namespace q::protocol {
 // The longest piece; with category, kind and the two numbers a body stays under 1 000 bytes.
 inline constexpr std::size_t kRecordPieceBytes = 960;
 inline constexpr int kMaxRecordParts = 8;
-// No save record comes near this (a full bag writes about 1.5 KB).
+// No save record comes near this (the fullest the game can write is about 1.1 KB).
 inline constexpr std::size_t kMaxRecordBytes = kRecordPieceBytes * kMaxRecordParts;
 
 // The bodies "4\n<kind>\n<part>\n<parts>\n<piece>" carrying `text`, pieces cut at UTF-8
