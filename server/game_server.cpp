@@ -381,10 +381,13 @@ void GameServer::deliver(const std::vector<TradeTable::Delivery>& deliveries) {
     Session& addressee = *it->second;
     if (addressee.queued_output() + delivery.body.size() > kRoutedOutputLimit) {
       // Not read for long: what others send it waits no more, and it is not closed for it.
-      if (routed_dropped_++ % 1000 == 0) {
+      ++routed_dropped_;
+      const auto now = std::chrono::steady_clock::now();
+      if (routed_dropped_ == 1 || now - routed_reported_ >= std::chrono::seconds(10)) {
+        routed_reported_ = now;
         log_info("trade message for " + printable(delivery.addressee) + ", who has " +
                  std::to_string(addressee.queued_output()) + " bytes unread, dropped (" +
-                 std::to_string(routed_dropped_) + " so far)");
+                 std::to_string(routed_dropped_) + " such so far)");
       }
       continue;
     }

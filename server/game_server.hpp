@@ -124,6 +124,7 @@ class GameServer {
   TradeTable::Online online_;
   TradeRate trade_rate_;
   std::uint64_t routed_dropped_ = 0;
+  std::chrono::steady_clock::time_point routed_reported_{};
   std::optional<ChatSecret> chat_secret_;
   int spare_descriptor_ = -1;  // given up to turn a connection away when none are left
   std::uint64_t next_id_ = 1;
