@@ -97,7 +97,9 @@ int run(const qs::Options& options) {
     qs::log_error(*problem);
     return 1;
   }
-  qs::CharacterBook characters(*character_store, {.layout = std::get<qs::CharacterLayout>(layout)});
+  qs::CharacterBook::Settings character_settings{.layout = std::get<qs::CharacterLayout>(layout)};
+  if (options.trade_rate == 0) character_settings.messages_per_second = 0;  // a load test's
+  qs::CharacterBook characters(*character_store, std::move(character_settings));
 
   // The message names the file and what is wrong with it, never its content.
   qs::ChatSecret chat_secret{};

@@ -239,7 +239,8 @@ std::string usage(const std::string& program) {
          "                          seconds (default 3)\n"
          "  --trade-rate N          trade messages a second one player may have passed on to\n"
          "                          others, in bursts of 4 N; a tenth of it for trade requests,\n"
-         "                          in bursts of 3 (default 10; 0: no limit, for load tests)\n"
+         "                          in bursts of 3 (default 10; 0: no limit on these nor on\n"
+         "                          the character uploads around trades, for load tests)\n"
          "\n"
          "Before serving, the server prints \"game-port N\" and \"relay-port N\" on stdout.\n";
 }

@@ -82,7 +82,8 @@ std::vector<std::string> CharacterBook::handle(std::uint64_t connection, std::in
   Connection& c = connections_[connection];
   const std::string_view kind = fields.size() > 1 ? fields[1] : std::string_view();
   const bool upload = kind == protocol::kCharacterUpload;
-  if (!c.rate.take(settings_.messages_per_second, settings_.message_burst, now)) {
+  if (settings_.messages_per_second > 0 &&
+      !c.rate.take(settings_.messages_per_second, settings_.message_burst, now)) {
     if (c.dropped++ % 100 == 0) {
       log_info("character messages of " + account_text(account) + " over the rate: " +
                std::to_string(c.dropped) + " dropped so far");

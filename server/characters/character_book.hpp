@@ -38,9 +38,9 @@ class CharacterBook {
   struct Settings {
     CharacterLayout layout;
     // Category "4" messages of one connection (a record is one or two): a client sends a few
-    // a minute, after saves and when trades open.
-    double messages_per_second = 1;
-    double message_burst = 20;
+    // a minute, after saves and around trades (three for each). 0: no limit.
+    double messages_per_second = 2;
+    double message_burst = 30;
   };
 
   CharacterBook(CharacterStore& store, Settings settings);

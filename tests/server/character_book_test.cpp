@@ -217,15 +217,15 @@ TEST_F(CharacterBookTest, PartsOutOfOrderAndFloodsAreRefused) {
             std::vector<std::string>{"4\n0\n1"});  // a new part 0 starts afresh
   // Faster than any client: a burst passes, then the rest is answered "too often".
   int too_often = 0, stored = 0;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 50; ++i) {
     for (const auto& reply : book->handle(9, kA, protocol::SplitFields(parts[0]), now)) {
       too_often += reply == "4\n0\n9";
       stored += reply == "4\n0\n0";
     }
   }
-  EXPECT_EQ(stored, 20);
+  EXPECT_EQ(stored, 30);
   EXPECT_EQ(too_often, 0) << "one-part uploads over the rate are dropped unanswered";
-  EXPECT_EQ(count("SELECT version FROM characters WHERE account_id = 1"), 20);
+  EXPECT_EQ(count("SELECT version FROM characters WHERE account_id = 1"), 30);
 }
 
 TEST_F(CharacterBookTest, AVersionOneDatabaseIsMigratedWithItsAccounts) {
