@@ -362,9 +362,13 @@ void GameServer::commit_trade(const TradeTable::Commit& c, std::int64_t first,
   log_info("trade " + std::to_string(*id) + " done: " + printable(c.first) + " gives " +
            ids(c.first_gives) + ", " + printable(c.second) + " gives " + ids(c.second_gives));
   // The commit's record first: the client acknowledges it once the "9"'s exchange is saved.
-  deliver({{c.first, protocol::CharacterCommit(*id, c.second, c.first_gives, c.second_gives)},
+  const auto record = [&](const std::string& partner, const std::vector<int>& gives,
+                          const std::vector<int>& gets) {
+    return protocol::CharacterCommit(protocol::kCharacterCommit, *id, partner, gives, gets);
+  };
+  deliver({{c.first, record(c.second, c.first_gives, c.second_gives)},
            {c.first, protocol::TradeDone(c.second, c.first)},
-           {c.second, protocol::CharacterCommit(*id, c.first, c.second_gives, c.first_gives)},
+           {c.second, record(c.first, c.second_gives, c.first_gives)},
            {c.second, protocol::TradeDone(c.first, c.second)}});
 }
 

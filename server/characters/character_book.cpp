@@ -201,7 +201,8 @@ std::vector<std::string> CharacterBook::hand_back(std::int64_t account) {
 std::vector<std::string> CharacterBook::unacknowledged(std::int64_t account) {
   std::vector<std::string> out;
   for (const auto& trade : store_.unacknowledged(account)) {
-    out.push_back(protocol::CharacterCommit(trade.id, trade.partner, trade.gave, trade.received));
+    out.push_back(protocol::CharacterCommit(protocol::kCharacterCommitOwed, trade.id,
+                                            trade.partner, trade.gave, trade.received));
   }
   return out;
 }

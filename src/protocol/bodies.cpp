@@ -129,9 +129,9 @@ std::string CharacterAnswer(std::string_view code) {
 std::string CharacterNoCopy() {
   return JoinFields({kCharacterCategory, kCharacterNoCopy});
 }
-std::string CharacterCommit(long long tradeId, std::string_view partner,
+std::string CharacterCommit(std::string_view kind, long long tradeId, std::string_view partner,
                             const std::vector<int>& given, const std::vector<int>& received) {
-  return JoinFields({kCharacterCategory, kCharacterCommit, std::to_string(tradeId), partner,
+  return JoinFields({kCharacterCategory, kind, std::to_string(tradeId), partner,
                      ItemIdList(given), ItemIdList(received)});
 }
 std::string CharacterOfferDropped(int itemId) {

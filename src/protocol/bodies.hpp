@@ -67,7 +67,8 @@ std::string CharacterCommitsAsk();
 // Server to client.
 std::string CharacterAnswer(std::string_view code);
 std::string CharacterNoCopy();
-std::string CharacterCommit(long long tradeId, std::string_view partner,
+// `kind` is kCharacterCommit or kCharacterCommitOwed.
+std::string CharacterCommit(std::string_view kind, long long tradeId, std::string_view partner,
                             const std::vector<int>& given, const std::vector<int>& received);
 std::string CharacterOfferDropped(int itemId);
 

@@ -79,7 +79,7 @@ inline constexpr std::string_view kCharacterCopyAsk = "1";
 // shows the exchange.
 inline constexpr std::string_view kCharacterCommitDone = "2";
 // Asks for every committed trade this account has not acknowledged (sent once the save is
-// loaded); each comes as a kCharacterCommit.
+// loaded and uploaded); each comes as a kCharacterCommitOwed.
 inline constexpr std::string_view kCharacterCommitsAsk = "3";
 
 // Server to client, field 1.
@@ -89,13 +89,18 @@ inline constexpr std::string_view kCharacterAnswer = "0";
 inline constexpr std::string_view kCharacterCopy = "1";
 // There is no stored record for this account.
 inline constexpr std::string_view kCharacterNoCopy = "2";
-// A committed trade: trade id, partner's nickname, the ids this player gave, the ids it
-// received. Sent just before the trade's "1\n9" and, for each commit not yet acknowledged, in
-// answer to kCharacterCommitsAsk (a client that never got its "9" applies it from there).
+// The trade just committed: trade id, partner's nickname, the ids this player gave, the ids it
+// received. Sent just before the trade's "1\n9"; the client acknowledges the id once it has
+// saved the exchange.
 inline constexpr std::string_view kCharacterCommit = "3";
 // Field 2 an item id: the server dropped the sender's "1\n3" of it, since its stored record
 // does not hold one more of that item than it has offered already. The partner never saw it.
 inline constexpr std::string_view kCharacterOfferDropped = "4";
+// A committed trade this account has not acknowledged, in answer to kCharacterCommitsAsk, with
+// the fields of kCharacterCommit: its client never saved the exchange (its "9" was lost, or it
+// stopped before saving) and applies it now to the save it has, whose bag still holds what it
+// gave (items offered are saved as the bag's).
+inline constexpr std::string_view kCharacterCommitOwed = "5";
 
 // Upload answer codes (field 2 of kCharacterAnswer).
 inline constexpr std::string_view kUploadStored = "0";

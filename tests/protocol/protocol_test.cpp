@@ -95,10 +95,14 @@ TEST(Protocol, EveryBodyAsBuiltAndTheFieldsItSplitsInto) {
       {"an upload's answer", CharacterAnswer(kUploadGivenAway), "4\n0\n7", {"4", "0", "7"}},
       {"no stored character", CharacterNoCopy(), "4\n2", {"4", "2"}},
       {"a commit: id, partner, given, received",
-       CharacterCommit(3, "乙", {7, 7}, {}),
+       CharacterCommit(kCharacterCommit, 3, "乙", {7, 7}, {}),
        "4\n3\n3\n乙\n7,7\n",
        {"4", "3", "3", "乙", "7,7", ""}},
       {"an offer dropped", CharacterOfferDropped(5), "4\n4\n5", {"4", "4", "5"}},
+      {"a commit owed",
+       CharacterCommit(kCharacterCommitOwed, 4, "甲", {}, {1}),
+       "4\n5\n4\n甲\n\n1",
+       {"4", "5", "4", "甲", "", "1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -108,7 +108,7 @@ TEST_F(CharacterBookTest, AnItemTradedAwayDoesNotComeBackFromAnOldSave) {
   EXPECT_EQ(book->owns(kA, kSword), 0);
   EXPECT_EQ(book->owns(kA, kShield), 1);
   EXPECT_EQ(book->owns(kB, kSword), 1);
-  EXPECT_EQ(commits_for(kA), std::vector<std::string>{protocol::CharacterCommit(1, "乙", {7}, {2})});
+  EXPECT_EQ(commits_for(kA), std::vector<std::string>{protocol::CharacterCommit(protocol::kCharacterCommitOwed, 1, "乙", {7}, {2})});
 
   const TestCharacter after_trade = character(5, 100, {{kShield, 0, 0}, {kHelmet, 1, 0}});
   TestCharacter won_a_battle = old_save;  // and a new sword dropped

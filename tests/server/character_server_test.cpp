@@ -192,7 +192,7 @@ TEST_F(ServerCharacters, ACommitOneSideNeverReceivedIsAppliedAtItsNextLogin) {
   EXPECT_EQ(upload(a, record_json(a_old)), "7");  // the sword is B's now
   const auto owed = commits_owed(a);
   ASSERT_EQ(owed.size(), 1u);
-  EXPECT_EQ(owed[0], (std::vector<std::string>{"4", "3", trade_id, B, "7", "2"}));
+  EXPECT_EQ(owed[0], (std::vector<std::string>{"4", "5", trade_id, B, "7", "2"}));
   // A applies it: the sword goes, the shield comes; the save that shows it settles the commit.
   EXPECT_EQ(upload(a, record_json(a_after)), "0");
   EXPECT_TRUE(commits_owed(a).empty());
