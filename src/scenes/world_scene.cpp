@@ -25,6 +25,7 @@
 #include "scenes/scenes.hpp"
 #include "scenes/style.hpp"
 #include "scenes/template_store.hpp"
+#include "scenes/world_character_link.hpp"
 #include "scenes/world/windows.hpp"
 #include "scenes/world_drops.hpp"
 #include "scenes/world_maps.hpp"
@@ -180,6 +181,7 @@ void BuildWorldScene(Engine& engine) {
   BuildNpcServices(engine, maps, itemTemplates, v);
   BuildItemServices(engine, itemTemplates, v);
   AddTradingManager(engine);
+  ConnectCharacterLink(engine);
 
   GameObject& managerObj = engine.CreateObject("UIManager");
   UIManager& m = managerObj.AddComponent<UIManager>();
