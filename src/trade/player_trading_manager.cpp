@@ -295,8 +295,10 @@ void PlayerTradingManager::CommitOwed(long long tradeId, const std::string& part
                                       const std::vector<int>& given,
                                       const std::vector<int>& received) {
   if (!state_) return;
-  Apply(state_->ApplyOwedCommit(partner, given, received, RoomForTrade()));
-  if (Save() && commitApplied) commitApplied(tradeId);
+  auto effects = state_->ApplyOwedCommit(partner, given, received, RoomForTrade());
+  const bool savesItself = !IsTrading() && !effects.intoBag.empty();
+  const bool saved = Apply(std::move(effects));
+  if ((savesItself ? saved : Save()) && commitApplied) commitApplied(tradeId);
 }
 
 void PlayerTradingManager::OfferDropped(int itemId) {
