@@ -45,7 +45,6 @@ class AccountStore {
   enum class NicknameResult { set, taken, failed };
   NicknameResult set_nickname(std::int64_t id, std::string_view nickname);
 
-
  private:
   class Statement;
 

@@ -350,8 +350,8 @@ void GameServer::commit_trade(const TradeTable::Commit& c, std::int64_t first,
     for (const int id : row) text += (text.empty() ? "" : ",") + std::to_string(id);
     return "[" + text + "]";
   };
-  const auto id = characters_.commit({first, c.first, c.first_gives},
-                                     {second, c.second, c.second_gives});
+  const auto id =
+      characters_.commit({first, c.first, c.first_gives}, {second, c.second, c.second_gives});
   if (!id) {
     log_warn("trade between " + printable(c.first) + " and " + printable(c.second) +
              " could not be stored; cancelled for both");

@@ -173,7 +173,8 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
       error = seconds(options.relay_rebind_after);
     } else if (name == "--trade-rate") {
       error = count(options.trade_rate, 0);
-      if (!error && options.trade_rate > 100000) error = OptionError{"--trade-rate: at most 100000"};
+      if (!error && options.trade_rate > 100000)
+        error = OptionError{"--trade-rate: at most 100000"};
     }
     if (error) return *error;
   }

@@ -21,10 +21,9 @@ TradeRate::Settings TradeRate::scaled(std::size_t messages_per_second) {
 bool TradeRate::allow(std::uint64_t sender, bool request, Clock::time_point now) {
   if (settings_.unlimited) return true;
   Sender& s = senders_[sender];
-  const bool ok = request ? s.requests.take(settings_.requests_per_second,
-                                            settings_.request_burst, now)
-                          : s.messages.take(settings_.messages_per_second,
-                                            settings_.message_burst, now);
+  const bool ok =
+      request ? s.requests.take(settings_.requests_per_second, settings_.request_burst, now)
+              : s.messages.take(settings_.messages_per_second, settings_.message_burst, now);
   if (!ok) ++s.unreported;
   return ok;
 }
@@ -35,8 +34,8 @@ std::string TradeRate::report(std::uint64_t sender, std::string_view nickname,
   if (it == senders_.end() || it->second.unreported == 0) return {};
   Sender& s = it->second;
   if (s.ever_reported && now - s.reported < settings_.report_every) return {};
-  std::string line = "trade messages from " + printable(nickname) + " over the rate: " +
-                     std::to_string(s.unreported) + " dropped" +
+  std::string line = "trade messages from " + printable(nickname) +
+                     " over the rate: " + std::to_string(s.unreported) + " dropped" +
                      (s.ever_reported ? " since the last report" : "");
   s.unreported = 0;
   s.reported = now;

@@ -12,11 +12,11 @@
 #include <stdexcept>
 #include <variant>
 
+#include "characters/character_layout.hpp"
 #include "chat/channels.hpp"
 #include "chat_crowd.hpp"
 #include "chat_server_child.hpp"
 #include "chatting.hpp"
-#include "characters/character_layout.hpp"
 #include "relay_listener.hpp"
 #include "server_child.hpp"
 #include "sim_player.hpp"
@@ -79,17 +79,10 @@ class UdpSockets {
 // The tool's own sign-in limit decides who took too long. --server-arg options come after these
 // and win.
 std::vector<std::string> server_args(const Config& config) {
-  std::vector<std::string> args = {"--max-connections-per-address",
-                                   "0",
-                                   "--hash-jobs-per-address",
-                                   "0",
-                                   "--hash-queue",
-                                   "1000000",
-                                   "--sign-in-timeout",
-                                   "0",
+  std::vector<std::string> args = {"--max-connections-per-address", "0", "--hash-jobs-per-address",
+                                   "0", "--hash-queue", "1000000", "--sign-in-timeout", "0",
                                    // The pairs trade far faster than two hands do.
-                                   "--trade-rate",
-                                   "0"};
+                                   "--trade-rate", "0"};
   args.insert(args.end(), config.server_args.begin(), config.server_args.end());
   return args;
 }
@@ -218,8 +211,8 @@ RoundResult run_round(const Config& config, int players, const std::atomic<bool>
       }
       // Before the trade: a trade that opens is uploaded first.
       if (config.upload || config.trade) {
-        sim.add_activity(
-            std::make_unique<UploadActivity>(item_of(sim.index()), config.upload_interval_s, uploads));
+        sim.add_activity(std::make_unique<UploadActivity>(item_of(sim.index()),
+                                                          config.upload_interval_s, uploads));
       }
       if (config.trade) {
         if (const auto partner = trade_partner(sim.index(), players, maps.size())) {

@@ -25,12 +25,12 @@ struct Config {
   bool walk = true;
   bool trade = false;
   bool chat = false;
-  double trade_pause_s = 1;     // after a commit, before the pair's next request
-  std::string item_catalogue;   // the ids the players offer are taken from it
-  std::string scene_values;     // the bag's size for the uploaded records
-  bool upload = false;          // also on with trade: a trade needs the stored records
+  double trade_pause_s = 1;        // after a commit, before the pair's next request
+  std::string item_catalogue;      // the ids the players offer are taken from it
+  std::string scene_values;        // the bag's size for the uploaded records
+  bool upload = false;             // also on with trade: a trade needs the stored records
   double upload_interval_s = 120;  // between one player's uploads, as the auto-save
-  double chat_interval_s = 60;  // between one player's chat messages
+  double chat_interval_s = 60;     // between one player's chat messages
   int chat_threads = 2;
   std::string prosody_start;  // scripts/prosody-start
 };

@@ -10,7 +10,8 @@ namespace protocol = q::protocol;
 
 UploadActivity::UploadActivity(int item, double interval_s, UploadBook& book)
     : item_(item),
-      interval_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval_s))),
+      interval_(
+          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval_s))),
       book_(book) {}
 
 std::string UploadActivity::record() const {
@@ -21,8 +22,8 @@ std::string UploadActivity::record() const {
   return "{\"playerName\":\"load\",\"playerLevel\":8,\"currentExp\":" + std::to_string(exp_) +
          ",\"levelUpExp\":640,\"currentHP\":160,\"playerPosition\":{\"x\":12.34375,\"y\":-7.5,"
          "\"z\":0},\"cameraMaxPosition\":{\"x\":48,\"y\":30,\"z\":0},\"cameraMinPosition\":{\"x\":"
-         "-48,\"y\":-30,\"z\":0},\"money\":35210,\"slotsSaveID\":[" + bag + "],\"slotsID\":[" +
-         slot + "],\"slotsEnhanceLevel\":[" + level +
+         "-48,\"y\":-30,\"z\":0},\"money\":35210,\"slotsSaveID\":[" +
+         bag + "],\"slotsID\":[" + slot + "],\"slotsEnhanceLevel\":[" + level +
          "],\"xuanJingSlotsSaveID\":[],\"xuanJingSlotsID\":[],\"xuanJingHeld\":[],"
          "\"equipmentSlotsSaveID\":[],\"equipmentSlotsID\":[],\"equipmentEnhanceLevel\":[],"
          "\"gotChestTime\":\"2026/05/01 09:00:00\",\"enterDungeonTime\":\"2026/05/01 "

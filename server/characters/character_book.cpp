@@ -36,8 +36,8 @@ std::string account_text(std::int64_t account) {
 }
 
 void log_refusal(std::int64_t account, std::string_view code, const std::string& why) {
-  log_info("character upload of " + account_text(account) + " refused (code " +
-           std::string(code) + "): " + why);
+  log_info("character upload of " + account_text(account) + " refused (code " + std::string(code) +
+           "): " + why);
 }
 
 // What a stored copy owns of `id`; 0 without one.
@@ -85,8 +85,8 @@ std::vector<std::string> CharacterBook::handle(std::uint64_t connection, std::in
   if (settings_.messages_per_second > 0 &&
       !c.rate.take(settings_.messages_per_second, settings_.message_burst, now)) {
     if (c.dropped++ % 100 == 0) {
-      log_info("character messages of " + account_text(account) + " over the rate: " +
-               std::to_string(c.dropped) + " dropped so far");
+      log_info("character messages of " + account_text(account) +
+               " over the rate: " + std::to_string(c.dropped) + " dropped so far");
     }
     if (upload && c.joiner.Gathering()) {
       c.joiner = {};
@@ -136,9 +136,9 @@ std::string CharacterBook::upload(std::int64_t account, const std::string& text)
   std::optional<CharacterRecord> s;
   if (stored) s = stored->record;
   if (s && u.level < s->level) {
-    log_refusal(account, protocol::kUploadLevelDown,
-                "level " + std::to_string(u.level) + " below the stored " +
-                    std::to_string(s->level));
+    log_refusal(
+        account, protocol::kUploadLevelDown,
+        "level " + std::to_string(u.level) + " below the stored " + std::to_string(s->level));
     return std::string(protocol::kUploadLevelDown);
   }
   // An item given away that the upload owns more of than the stored copy does.
@@ -168,9 +168,9 @@ std::string CharacterBook::upload(std::int64_t account, const std::string& text)
   for (const auto& trade : pending) {
     const std::set<int> received(trade.received.begin(), trade.received.end());
     const bool all_in = std::all_of(received.begin(), received.end(), [&](int id) {
-      const int wanted = s ? s->owns(id)
-                           : static_cast<int>(std::count(trade.received.begin(),
-                                                         trade.received.end(), id));
+      const int wanted =
+          s ? s->owns(id)
+            : static_cast<int>(std::count(trade.received.begin(), trade.received.end(), id));
       return u.owns(id) >= wanted;
     });
     if (all_in) shown.push_back(trade.id);
@@ -201,8 +201,8 @@ std::vector<std::string> CharacterBook::hand_back(std::int64_t account) {
 std::vector<std::string> CharacterBook::unacknowledged(std::int64_t account) {
   std::vector<std::string> out;
   for (const auto& trade : store_.unacknowledged(account)) {
-    out.push_back(protocol::CharacterCommit(protocol::kCharacterCommitOwed, trade.id,
-                                            trade.partner, trade.gave, trade.received));
+    out.push_back(protocol::CharacterCommit(protocol::kCharacterCommitOwed, trade.id, trade.partner,
+                                            trade.gave, trade.received));
   }
   return out;
 }
@@ -230,8 +230,8 @@ std::optional<std::int64_t> CharacterBook::commit(const Side& first, const Side&
       if (!c) continue;
       rows[i].level = c->record.level;
       rows[i].exp = c->record.exp;
-      auto exchanged = exchange_items(c->text, c->record, me.gives, other.gives,
-                                      settings_.layout.bag_slots);
+      auto exchanged =
+          exchange_items(c->text, c->record, me.gives, other.gives, settings_.layout.bag_slots);
       if (!exchanged.left_out.empty()) {
         log_warn("trade for " + printable(me.nickname) + ": " +
                  std::to_string(exchanged.left_out.size()) +

@@ -57,8 +57,8 @@ std::variant<CharacterLayout, std::string> read_character_layout(const std::stri
   auto values = read_json(scene_values, "scene values");
   if (auto* problem = std::get_if<std::string>(&values)) return *problem;
   const auto& json = std::get<nlohmann::json>(values);
-  for (const auto& [key, slots] :
-       {std::pair{"bagSlots", &layout.bag_slots}, std::pair{"xuanJingSlots", &layout.stone_slots}}) {
+  for (const auto& [key, slots] : {std::pair{"bagSlots", &layout.bag_slots},
+                                   std::pair{"xuanJingSlots", &layout.stone_slots}}) {
     const auto value = json.find(key);
     if (value == json.end() || !value->is_number_integer() || *value < 1 || *value > 1000) {
       return "the scene values " + scene_values + " give no count of " + key;

@@ -77,9 +77,9 @@ std::vector<int> ids_of(const std::string& text) {
 }
 
 // The columns of one side's view of a trade, `me` being its own side.
-#define SIDE_VIEW(me, other)                                                                \
-  "SELECT id, committed_at, " other "_nickname, " me "_gives, " other "_gives, " me "_level, " \
-  me "_exp, " me "_acknowledged FROM trades WHERE " me "_account = ?1"
+#define SIDE_VIEW(me, other)                                                                      \
+  "SELECT id, committed_at, " other "_nickname, " me "_gives, " other "_gives, " me "_level, " me \
+  "_exp, " me "_acknowledged FROM trades WHERE " me "_account = ?1"
 
 }  // namespace
 
@@ -104,18 +104,19 @@ CharacterStore::CharacterStore(const std::string& path) {
         " first_account, first_nickname, first_gives, first_version, first_level, first_exp,"
         " second_account, second_nickname, second_gives, second_version, second_level,"
         " second_exp) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
-    unacknowledged_ = prepare(SIDE_VIEW("first", "second") " AND first_acknowledged = 0"
-                              " UNION ALL " SIDE_VIEW("second", "first")
-                              " AND second_acknowledged = 0 ORDER BY id");
+    unacknowledged_ = prepare(SIDE_VIEW(
+        "first", "second") " AND first_acknowledged = 0"
+                           " UNION ALL " SIDE_VIEW(
+                               "second", "first") " AND second_acknowledged = 0 ORDER BY id");
     gave_ = prepare(SIDE_VIEW("first", "second") " AND first_gives <> '' AND (first_level > ?2"
                     " OR (first_level = ?2 AND first_exp >= ?3))"
                     " UNION ALL " SIDE_VIEW("second", "first") " AND second_gives <> ''"
                     " AND (second_level > ?2 OR (second_level = ?2 AND second_exp >= ?3))"
                     " ORDER BY id");
-    acknowledge_first_ = prepare(
-        "UPDATE trades SET first_acknowledged = 1 WHERE id = ?2 AND first_account = ?1");
-    acknowledge_second_ = prepare(
-        "UPDATE trades SET second_acknowledged = 1 WHERE id = ?2 AND second_account = ?1");
+    acknowledge_first_ =
+        prepare("UPDATE trades SET first_acknowledged = 1 WHERE id = ?2 AND first_account = ?1");
+    acknowledge_second_ =
+        prepare("UPDATE trades SET second_acknowledged = 1 WHERE id = ?2 AND second_account = ?1");
     acknowledge_all_ = prepare(
         "UPDATE trades SET first_acknowledged = (first_acknowledged OR first_account = ?1),"
         " second_acknowledged = (second_acknowledged OR second_account = ?1)"

@@ -134,8 +134,7 @@ Exchanged exchange_items(std::string_view text, const CharacterRecord& record,
   if (worn_changed) {
     lists.push_back({"equipmentSlotsSaveID", list_text(column(r.equipped, &RecordItem::id))});
     lists.push_back({"equipmentSlotsID", list_text(column(r.equipped, &RecordItem::slot))});
-    lists.push_back(
-        {"equipmentEnhanceLevel", list_text(column(r.equipped, &RecordItem::value))});
+    lists.push_back({"equipmentEnhanceLevel", list_text(column(r.equipped, &RecordItem::value))});
   }
   std::vector<std::string_view> keys;
   for (const auto& [key, value] : lists) keys.push_back(key);

@@ -20,21 +20,32 @@ struct Key {
 
 // The record's keys, in the order the client writes them.
 constexpr Key kKeys[] = {
-    {"playerName", Type::text},           {"playerLevel", Type::whole},
-    {"currentExp", Type::integer},        {"levelUpExp", Type::integer},
-    {"currentHP", Type::integer},         {"playerPosition", Type::vector},
-    {"cameraMaxPosition", Type::vector},  {"cameraMinPosition", Type::vector},
-    {"money", Type::whole},             {"slotsSaveID", Type::list},
-    {"slotsID", Type::list},              {"slotsEnhanceLevel", Type::list},
-    {"xuanJingSlotsSaveID", Type::list},  {"xuanJingSlotsID", Type::list},
-    {"xuanJingHeld", Type::list},         {"equipmentSlotsSaveID", Type::list},
-    {"equipmentSlotsID", Type::list},     {"equipmentEnhanceLevel", Type::list},
-    {"gotChestTime", Type::text},         {"enterDungeonTime", Type::text},
+    {"playerName", Type::text},
+    {"playerLevel", Type::whole},
+    {"currentExp", Type::integer},
+    {"levelUpExp", Type::integer},
+    {"currentHP", Type::integer},
+    {"playerPosition", Type::vector},
+    {"cameraMaxPosition", Type::vector},
+    {"cameraMinPosition", Type::vector},
+    {"money", Type::whole},
+    {"slotsSaveID", Type::list},
+    {"slotsID", Type::list},
+    {"slotsEnhanceLevel", Type::list},
+    {"xuanJingSlotsSaveID", Type::list},
+    {"xuanJingSlotsID", Type::list},
+    {"xuanJingHeld", Type::list},
+    {"equipmentSlotsSaveID", Type::list},
+    {"equipmentSlotsID", Type::list},
+    {"equipmentEnhanceLevel", Type::list},
+    {"gotChestTime", Type::text},
+    {"enterDungeonTime", Type::text},
     {"remainingDungeonTimes", Type::integer},
 };
 
 bool is_int32(const json& v) {
-  if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max();
+  if (v.is_number_unsigned())
+    return v.get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max();
   if (!v.is_number_integer()) return false;
   const auto n = v.get<std::int64_t>();
   return n >= std::numeric_limits<std::int32_t>::min() &&
@@ -125,11 +136,11 @@ std::optional<RecordCheck> read_group(const json& record, const char* ids_key,
     }
     taken[static_cast<std::size_t>(slots[i])] = true;
     if (rules.by_part && slots[i] != item->part) {
-      return refuse(Refusal::bad_item, entry + ": item " + std::to_string(ids[i]) +
-                                           " is worn in another part's slot");
+      return refuse(Refusal::bad_item,
+                    entry + ": item " + std::to_string(ids[i]) + " is worn in another part's slot");
     }
-    const bool value_ok = rules.stack ? values[i] > 0
-                                      : values[i] >= 0 && values[i] <= layout.kMaxEnhancement;
+    const bool value_ok =
+        rules.stack ? values[i] > 0 : values[i] >= 0 && values[i] <= layout.kMaxEnhancement;
     if (!value_ok) {
       return refuse(Refusal::bad_slot, entry + (rules.stack ? ": a stack of " : ": enhancement ") +
                                            std::to_string(values[i]));
@@ -166,8 +177,8 @@ RecordCheck check_record(std::string_view text, const CharacterLayout& layout) {
   }
   if (repeated) return refuse(Refusal::malformed, "a key given twice");
   if (record.size() != std::size(kKeys)) {
-    return refuse(Refusal::malformed, std::to_string(record.size()) + " keys, not " +
-                                          std::to_string(std::size(kKeys)));
+    return refuse(Refusal::malformed,
+                  std::to_string(record.size()) + " keys, not " + std::to_string(std::size(kKeys)));
   }
   for (const Key& key : kKeys) {
     const auto it = record.find(key.name);
@@ -195,12 +206,12 @@ RecordCheck check_record(std::string_view text, const CharacterLayout& layout) {
   const GroupRules stones{"stone slots", ItemKind::stone, layout.stone_slots, false, true};
   const GroupRules worn{"equipment slots", ItemKind::equipment, layout.kEquipmentSlots, true,
                         false};
-  if (auto refused = read_group(record, "slotsSaveID", "slotsID", "slotsEnhanceLevel", bag,
-                                layout, out.bag)) {
+  if (auto refused =
+          read_group(record, "slotsSaveID", "slotsID", "slotsEnhanceLevel", bag, layout, out.bag)) {
     return *refused;
   }
-  if (auto refused = read_group(record, "xuanJingSlotsSaveID", "xuanJingSlotsID",
-                                "xuanJingHeld", stones, layout, out.stones)) {
+  if (auto refused = read_group(record, "xuanJingSlotsSaveID", "xuanJingSlotsID", "xuanJingHeld",
+                                stones, layout, out.stones)) {
     return *refused;
   }
   if (auto refused = read_group(record, "equipmentSlotsSaveID", "equipmentSlotsID",

@@ -131,8 +131,8 @@ std::string CharacterNoCopy() {
 }
 std::string CharacterCommit(std::string_view kind, long long tradeId, std::string_view partner,
                             const std::vector<int>& given, const std::vector<int>& received) {
-  return JoinFields({kCharacterCategory, kind, std::to_string(tradeId), partner,
-                     ItemIdList(given), ItemIdList(received)});
+  return JoinFields({kCharacterCategory, kind, std::to_string(tradeId), partner, ItemIdList(given),
+                     ItemIdList(received)});
 }
 std::string CharacterOfferDropped(int itemId) {
   return JoinFields({kCharacterCategory, kCharacterOfferDropped, std::to_string(itemId)});

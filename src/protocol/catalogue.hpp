@@ -66,7 +66,8 @@ inline constexpr std::string_view kChatTokenKind = "0";
 // number (1 to kMaxRecordParts), and the pieces, in order, joined without separators, are the
 // text. Pieces are cut at UTF-8 character boundaries and are at most kRecordPieceBytes long,
 // so every body stays within kMaxBodyToClient. Records are not compressed: one is 0.4 to
-// 1.1 KB, one part and in the fullest case two. Item id lists are decimal ids joined by "," ("" for none).
+// 1.1 KB, one part and in the fullest case two. Item id lists are decimal ids joined by "," ("" for
+// none).
 
 // Client to server, field 1.
 // A record just written to the save file (after every save, and when a trade opens): parts as

@@ -32,8 +32,7 @@ std::vector<std::string> RecordParts(std::string_view kind, std::string_view tex
   std::vector<std::string> bodies;
   bodies.reserve(pieces.size());
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    bodies.push_back(
-        JoinFields({kCharacterCategory, kind, std::to_string(i), parts, pieces[i]}));
+    bodies.push_back(JoinFields({kCharacterCategory, kind, std::to_string(i), parts, pieces[i]}));
   }
   return bodies;
 }

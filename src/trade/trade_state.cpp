@@ -219,12 +219,11 @@ Effects TradeState::Receive(const std::vector<std::string>& fields, int emptyBag
 
 Effects TradeState::OfferDropped(int itemId, int emptyBagSlots) {
   Effects out;
-  const auto last = std::find_if(ownRow_.rbegin(), ownRow_.rend(), [&](const auto& slot) {
-    return slot && slot->itemId == itemId;
-  });
+  const auto last = std::find_if(ownRow_.rbegin(), ownRow_.rend(),
+                                 [&](const auto& slot) { return slot && slot->itemId == itemId; });
   if (!trading_ || last == ownRow_.rend()) {
-    out.log.push_back({LogLine::Level::Info, "服务器退回了物品" + std::to_string(itemId) +
-                                                 "，但交易栏里没有它。"});
+    out.log.push_back({LogLine::Level::Info,
+                       "服务器退回了物品" + std::to_string(itemId) + "，但交易栏里没有它。"});
     return out;
   }
   out.log.push_back({LogLine::Level::Warning,
@@ -330,7 +329,8 @@ void TradeState::ReturnOwnItems(Effects& out, int emptyBagSlots) {
 
 void TradeState::Complete(Effects& out, int emptyBagSlots) {
   if (!confirmedOwn_) {
-    Ignore(out, protocol::kTradeCommit, partner_, "我方没有确认过这次交易", LogLine::Level::Warning);
+    Ignore(out, protocol::kTradeCommit, partner_, "我方没有确认过这次交易",
+           LogLine::Level::Warning);
     return;
   }
   const std::vector<OwnItem> given = *confirmedOwn_;

@@ -73,7 +73,7 @@ struct Effects {
   // Catalogue ids of equipment in the bag given away by a commit owed: one bag item each (of
   // the copies of an id, the least enhanced, the highest slot among equals).
   std::vector<int> takenFromBag;
-  bool closed = false;              // the trade ended: hide the window, reset its widgets
+  bool closed = false;  // the trade ended: hide the window, reset its widgets
 };
 
 class TradeState {

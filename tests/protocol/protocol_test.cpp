@@ -144,8 +144,8 @@ TEST(Protocol, ARecordGoesInPartsThatFitTheClientAndJoinBack) {
     // Every piece is whole characters.
     const auto lead = static_cast<unsigned char>(fields[4].front());
     EXPECT_NE(lead & 0xC0, 0x80) << "part " << i;
-    EXPECT_EQ(joiner.Add(fields), i + 1 < parts.size() ? RecordJoiner::Status::More
-                                                       : RecordJoiner::Status::Done);
+    EXPECT_EQ(joiner.Add(fields),
+              i + 1 < parts.size() ? RecordJoiner::Status::More : RecordJoiner::Status::Done);
   }
   EXPECT_EQ(joiner.Take(), text);
   EXPECT_TRUE(RecordParts(kCharacterUpload, "").empty());

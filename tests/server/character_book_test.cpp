@@ -108,7 +108,8 @@ TEST_F(CharacterBookTest, AnItemTradedAwayDoesNotComeBackFromAnOldSave) {
   EXPECT_EQ(book->owns(kA, kSword), 0);
   EXPECT_EQ(book->owns(kA, kShield), 1);
   EXPECT_EQ(book->owns(kB, kSword), 1);
-  EXPECT_EQ(commits_for(kA), std::vector<std::string>{protocol::CharacterCommit(protocol::kCharacterCommitOwed, 1, "乙", {7}, {2})});
+  EXPECT_EQ(commits_for(kA), std::vector<std::string>{protocol::CharacterCommit(
+                                 protocol::kCharacterCommitOwed, 1, "乙", {7}, {2})});
 
   const TestCharacter after_trade = character(5, 100, {{kShield, 0, 0}, {kHelmet, 1, 0}});
   TestCharacter won_a_battle = old_save;  // and a new sword dropped
@@ -209,8 +210,8 @@ TEST_F(CharacterBookTest, TheCopyHandedBackIsTheStoredTextAndSettlesEveryCommit)
 }
 
 TEST_F(CharacterBookTest, PartsOutOfOrderAndFloodsAreRefused) {
-  const auto parts = protocol::RecordParts(protocol::kCharacterUpload,
-                                           record_json(character(2, 0, {})));
+  const auto parts =
+      protocol::RecordParts(protocol::kCharacterUpload, record_json(character(2, 0, {})));
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(send(kA, {"4\n0\n1\n2\n{}"}), std::vector<std::string>{"4\n0\n1"});  // no part 0
   EXPECT_EQ(send(kA, {"4\n0\n0\n2\n{\"a\":", "4\n0\n0\n1\n{}"}),

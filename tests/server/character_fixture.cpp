@@ -26,8 +26,8 @@ std::string group(const char* ids, const char* slots, const char* values,
 
 std::string record_json(const TestCharacter& c) {
   return "{\"playerName\":\"" + c.name + "\",\"playerLevel\":" + std::to_string(c.level) +
-         ",\"currentExp\":" + std::to_string(c.exp) + ",\"levelUpExp\":" +
-         std::to_string(c.level * c.level * 10) +
+         ",\"currentExp\":" + std::to_string(c.exp) +
+         ",\"levelUpExp\":" + std::to_string(c.level * c.level * 10) +
          ",\"currentHP\":120,\"playerPosition\":{\"x\":-3.25,\"y\":12.5,\"z\":0},"
          "\"cameraMaxPosition\":{\"x\":40,\"y\":30,\"z\":0},"
          "\"cameraMinPosition\":{\"x\":-40,\"y\":-30,\"z\":0},\"money\":" +
@@ -45,9 +45,9 @@ std::string catalogue_json(int equipment, int stones) {
   std::string out = "{\"items\": [";
   for (int i = 0; i < equipment + stones; ++i) {
     if (i) out += ", ";
-    out += i < equipment ? std::string("{\"kind\": \"equipment\", \"part\": \"") + parts[i % 8] +
-                               "\"}"
-                         : std::string("{\"kind\": \"xuanjing\"}");
+    out += i < equipment
+               ? std::string("{\"kind\": \"equipment\", \"part\": \"") + parts[i % 8] + "\"}"
+               : std::string("{\"kind\": \"xuanjing\"}");
   }
   return out + "]}";
 }

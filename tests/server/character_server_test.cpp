@@ -102,8 +102,10 @@ class ServerCharacters : public testing::Test {
     std::string record;
     sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* stmt = nullptr;
-    const std::string sql = "SELECT record FROM characters JOIN accounts ON id = account_id"
-                            " WHERE nickname = '" + players[static_cast<std::size_t>(player)].nickname + "'";
+    const std::string sql =
+        "SELECT record FROM characters JOIN accounts ON id = account_id"
+        " WHERE nickname = '" +
+        players[static_cast<std::size_t>(player)].nickname + "'";
     if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
         sqlite3_step(stmt) == SQLITE_ROW) {
       record = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));

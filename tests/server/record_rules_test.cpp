@@ -47,7 +47,7 @@ TEST(RecordRules, ARecordAsTheClientWritesItPassesAndIsRead) {
   EXPECT_EQ(check.record->money, 2147483647);
   EXPECT_EQ(check.record->bag, (std::vector<RecordItem>{{3, 0, 0}, {9, 23, 100}, {3, 5, 2}}));
   EXPECT_EQ(check.record->owns(3), 2);
-  EXPECT_EQ(check.record->owns(7), 1);  // worn counts
+  EXPECT_EQ(check.record->owns(7), 1);   // worn counts
   EXPECT_EQ(check.record->owns(10), 0);  // stones are no equipment
   EXPECT_TRUE(check_record(record_json(TestCharacter{}), layout()).record);  // a new character
 }
@@ -90,15 +90,17 @@ TEST(RecordRules, EachRefusalNamesItsCause) {
       {"a stone in the bag", with([](auto& c) { c.bag[0].id = 10; }), Refusal::bad_item},
       {"equipment in the stone slots", with([](auto& c) { c.stones[0].id = 3; }),
        Refusal::bad_item},
-      {"a chest worn", with([](auto& c) { c.worn[0] = {12, 4, 0}; }), Refusal::bad_item},
+      {"a chest worn", with([](auto& c) {
+         c.worn[0] = {12, 4, 0};
+       }),
+       Refusal::bad_item},
       {"a weapon worn as a helmet", with([](auto& c) { c.worn[0].slot = 0; }), Refusal::bad_item},
       {"a bag slot past the bag", with([](auto& c) { c.bag[0].slot = 24; }), Refusal::bad_slot},
       {"a bag slot taken twice", with([](auto& c) { c.bag[1].slot = 0; }), Refusal::bad_slot},
       {"a stone slot past the list", with([](auto& c) { c.stones[1].slot = 8; }),
        Refusal::bad_slot},
       {"an empty stack", with([](auto& c) { c.stones[0].value = 0; }), Refusal::bad_slot},
-      {"an enhancement past 100", with([](auto& c) { c.bag[0].value = 101; }),
-       Refusal::bad_slot},
+      {"an enhancement past 100", with([](auto& c) { c.bag[0].value = 101; }), Refusal::bad_slot},
       {"negative money", with([](auto& c) { c.money = -1; }), Refusal::bad_money},
       {"money past its cap", with([](auto& c) { c.money = 2147483648LL; }), Refusal::bad_money},
       {"level 0", with([](auto& c) { c.level = 0; }), Refusal::bad_level},

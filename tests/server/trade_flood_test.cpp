@@ -122,8 +122,7 @@ TEST_F(TradeFlood, RequestsThatAlternateTargetsPassAtAFewASecond) {
 TEST_F(TradeFlood, AFloodingPartnerCannotGetTheVictimClosed) {
   for (const bool rate_lifted : {false, true}) {
     SCOPED_TRACE(rate_lifted ? "no rate: only the routed backlog holds" : "the rate");
-    start(rate_lifted ? std::vector<std::string>{"--trade-rate", "0"}
-                      : std::vector<std::string>{});
+    start(rate_lifted ? std::vector<std::string>{"--trade-rate", "0"} : std::vector<std::string>{});
     GameClient flooder = logged_in(0);
     GameClient victim = logged_in(1, 4096);
     flooder.send("1\n0\n" + nick(0) + "\n" + nick(1));
@@ -131,7 +130,8 @@ TEST_F(TradeFlood, AFloodingPartnerCannotGetTheVictimClosed) {
     victim.send("1\n1\n" + nick(0) + "\n" + nick(1));
     ASSERT_EQ(flooder.receive(), "1\n1\n" + nick(1) + "\n" + nick(0));
     const auto began = Clock::now();
-    flood(flooder, {"1\n3\n" + nick(0) + "\n" + nick(1) + "\n1", "1\n4\n" + nick(0) + "\n" + nick(1)},
+    flood(flooder,
+          {"1\n3\n" + nick(0) + "\n" + nick(1) + "\n1", "1\n4\n" + nick(0) + "\n" + nick(1)},
           500'000);
     settled(flooder);
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();

@@ -145,7 +145,8 @@ TEST_F(ServerCharacterTrade, AFailedSaveAfterATradeSaysSoAndSettlesNothing) {
   EXPECT_TRUE(world->save->savedText->gameObject().activeSelf());
   EXPECT_EQ(Sent(), Strings{}) << "nothing saved, nothing settled: the server resends it";
   world->RunFor(GameSLManager::kNoticeSeconds);
-  EXPECT_TRUE(world->Feed().ends_with("\n[系]<color='#FF6347'>保存失败，进度没有写入存档。</color>"));
+  EXPECT_TRUE(
+      world->Feed().ends_with("\n[系]<color='#FF6347'>保存失败，进度没有写入存档。</color>"));
 }
 
 TEST_F(ServerCharacterTrade, ACommitNeverAppliedIsAppliedToTheBagAndSaved) {
@@ -170,8 +171,8 @@ TEST_F(ServerCharacterTrade, AnOfferTheServerDroppedGoesBackToTheBag) {
   Got("4\n4\n0");
   EXPECT_EQ(items::FirstEmptySlot(trading->tradingSlots), 0);
   EXPECT_NE(world->InBag(0), nullptr);
-  EXPECT_TRUE(world->Feed().ends_with(
-      "\n[系]这件装备不在服务器保存的角色记录里，未能放入交易栏。"));
+  EXPECT_TRUE(
+      world->Feed().ends_with("\n[系]这件装备不在服务器保存的角色记录里，未能放入交易栏。"));
   EXPECT_TRUE(trading->tradingPromptText->gameObject().activeSelf());
 }
 

@@ -229,8 +229,10 @@ TEST_F(TradeStateTest, ACommitOwedTakesTheGivenAndBringsTheReceived) {
   EXPECT_EQ(owed.takenFromBag, (std::vector<int>{1, 0}));
   // The slots of what was given take what comes in.
   EXPECT_EQ(owed.intoBag, (std::vector<IntoBag>{{3, std::nullopt}}));
-  EXPECT_EQ(owed.feed, (Strings{"\n[系]与<color='#FFFF00'>乙</color>的交易上次没有完成，已按服务器的记录补上。",
-                                "\n[系]获得 <color=#0000FF>麻鞋</color>"}));
+  EXPECT_EQ(
+      owed.feed,
+      (Strings{"\n[系]与<color='#FFFF00'>乙</color>的交易上次没有完成，已按服务器的记录补上。",
+               "\n[系]获得 <color=#0000FF>麻鞋</color>"}));
   EXPECT_FALSE(state.HasHeld());
   // A gift with a full bag: it waits for room, saved as the bag's meanwhile.
   const auto gift = state.ApplyOwedCommit("乙", {}, {1, 3}, 1);
