@@ -159,6 +159,7 @@ void GameServer::admit(asio::ip::tcp::socket socket) {
   }
   hosts_.add(session->host());
   sessions_.emplace(id, session);
+  ++accepted_;
   session->start();
 }
 
@@ -300,6 +301,8 @@ void GameServer::on_message(Session& session, std::string_view body) {
     handle_trade(session, fields);
   } else if (fields[0] == protocol::kChatCategory) {
     handle_chat(session, fields);
+  } else if (fields[0] == protocol::kSessionCategory) {
+    handle_session(session, fields);
   } else if (fields[0] == protocol::kCharacterCategory) {
     handle_character(session, fields);
   } else if (log_enabled(LogLevel::debug)) {
@@ -359,8 +362,15 @@ void GameServer::commit_trade(const TradeTable::Commit& c, std::int64_t first,
              {c.second, protocol::TradeCancel(c.first, c.second)}});
     return;
   }
-  log_info("trade " + std::to_string(*id) + " done: " + printable(c.first) + " gives " +
-           ids(c.first_gives) + ", " + printable(c.second) + " gives " + ids(c.second_gives));
+  ++trades_committed_;
+  log_event(LogLevel::info, "trade.done",
+            "trade " + std::to_string(*id) + " done: " + printable(c.first) + " gives " +
+                ids(c.first_gives) + ", " + printable(c.second) + " gives " + ids(c.second_gives),
+            {{"trade", std::to_string(*id)},
+             {"first", printable(c.first)},
+             {"first_gives", ids(c.first_gives)},
+             {"second", printable(c.second)},
+             {"second_gives", ids(c.second_gives)}});
   // The commit's record first: the client acknowledges it once the "9"'s exchange is saved.
   const auto record = [&](const std::string& partner, const std::vector<int>& gives,
                           const std::vector<int>& gets) {

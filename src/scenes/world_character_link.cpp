@@ -6,44 +6,48 @@
 
 namespace q::scenes {
 
-void ConnectCharacterLink(Engine& engine) {
-  CharacterLink& link = engine.CreateObject("CharacterLink").AddComponent<CharacterLink>();
-  Ref<CharacterLink> linkRef = &link;
-  if (GameSLManager* save = GameSLManager::instance) {
-    Ref<GameSLManager> saveRef = save;
-    save->uploadRecord = [linkRef](const std::string& json) {
-      if (linkRef) linkRef->Upload(json);
+CharacterLink& AddCharacterLink(Engine& engine) {
+  return engine.CreateObject("CharacterLink").AddComponent<CharacterLink>();
+}
+
+void ConnectCharacterLink(const WorldParts& parts) {
+  if (!parts.characterLink) return;
+  const Ref<CharacterLink> link = parts.characterLink;
+  const Ref<GameSLManager> save = parts.save;
+  const Ref<PlayerTradingManager> trade = parts.trading;
+  if (save) {
+    save->uploadRecord = [link](const std::string& json) {
+      if (link) link->Upload(json);
     };
-    save->askServerCopy = [linkRef] {
-      if (linkRef) linkRef->AskForCopy();
+    save->askServerCopy = [link] {
+      if (link) link->AskForCopy();
     };
     // The record as loaded goes up first: a commit its save already shows is settled by it, and
     // only the rest comes back as owed.
-    save->characterReady = [linkRef, saveRef] {
-      if (!linkRef || !saveRef) return;
-      saveRef->UploadRecordNow();
-      linkRef->AskForOwedCommits();
+    save->characterReady = [link, save] {
+      if (!link || !save) return;
+      save->UploadRecordNow();
+      link->AskForOwedCommits();
     };
-    link.copyArrived = [saveRef](const std::optional<std::string>& json) {
-      if (saveRef) saveRef->RestoreFromServer(json);
+    link->copyArrived = [save](const std::optional<std::string>& json) {
+      if (save) save->RestoreFromServer(json);
     };
   }
-  if (PlayerTradingManager* trade = PlayerTradingManager::instance) {
-    Ref<PlayerTradingManager> tradeRef = trade;
-    trade->tradeOpened = [] {
-      if (GameSLManager* save = GameSLManager::instance) save->UploadRecordNow();
+  if (trade) {
+    trade->tradeOpened = [save] {
+      if (save) save->UploadRecordNow();
     };
-    trade->commitApplied = [linkRef](long long tradeId) {
-      if (linkRef) linkRef->Acknowledge(tradeId);
+    trade->commitApplied = [link](long long tradeId) {
+      if (link) link->Acknowledge(tradeId);
     };
-    link.commitRecorded = [tradeRef](const CharacterLink::Commit& c) {
-      if (tradeRef) tradeRef->CommitRecorded(c.tradeId, c.partner);
+    link->commitRecorded = [trade](const CharacterLink::Commit& c) {
+      if (trade) trade->CommitRecorded(c.tradeId, c.partner);
     };
-    link.commitOwed = [tradeRef](const CharacterLink::Commit& c) {
-      if (tradeRef) tradeRef->CommitOwed(c.tradeId, c.partner, c.given, c.received);
+    link->commitOwed = [trade](const CharacterLink::Commit& c) {
+      if (trade) trade->CommitOwed(c.tradeId, c.partner, c.given, c.received);
     };
-    link.offerDropped = [tradeRef](int itemId) {
-      if (tradeRef) tradeRef->OfferDropped(itemId);
+    link->offerDropped = [trade](int itemId) {
+      if (trade) trade->OfferDropped(itemId);
     };
   }
 }

@@ -4,10 +4,17 @@
 // server's copy) and to the trade window (a trade that opens uploads first, a saved exchange is
 // acknowledged, a commit never applied is applied, an offer the server dropped comes back).
 #include "engine/core/engine.hpp"
+#include "scenes/world_parts.hpp"
+
+namespace q {
+class CharacterLink;
+}
 
 namespace q::scenes {
 
-// After the save's and the trade window's managers are made.
-void ConnectCharacterLink(Engine& engine);
+CharacterLink& AddCharacterLink(Engine& engine);
+// Connects what the parts have of the link, the save and the trade window; nothing without the
+// link (a world, or a test, that speaks to no server).
+void ConnectCharacterLink(const WorldParts& parts);
 
 }  // namespace q::scenes

@@ -16,6 +16,7 @@
 #include "scenes/world/windows.hpp"
 #include "scenes/world_character_link.hpp"
 #include "scenes/world_trading.hpp"
+#include "scenes/world_wiring.hpp"
 #include "support/bag_world.hpp"
 #include "trade/player_trading_manager.hpp"
 
@@ -34,19 +35,21 @@ class ServerCharacterTrade : public ::testing::Test {
     auto& link = e.CreateObject("ClientTcpSocket").AddComponent<ClientTcpSocket>();
     link.serverIP = "127.0.0.1";
     link.serverPort = peer.port();
-    scenes::AddTradingManager(e);
-    trading = PlayerTradingManager::instance;
+    trading = &scenes::AddTradingManager(e);
+    world->parts.trading = trading;
     const nlohmann::json values = {{"tradingSlots", 3}};
-    const scenes::world::WindowContext w{*e.FindAny("HUD"), *world->ui, values};
+    const scenes::world::WindowContext w{*e.FindAny("HUD"), *world->ui, values, world->parts};
     scenes::world::BuildTradingWindow(w, *trading);
     scenes::world::BuildTradingPrompt(w, *trading);
+    scenes::ConnectWorld(world->parts);
     world->Start();
     ASSERT_TRUE(peer.Accept());
     ASSERT_TRUE(testkit::RunFramesUntil(e, [&] { return link.IsConnected(); }));
     world->PutInBag(kSword);
     world->PutInBag(kSword).enhancement = 3;
     ASSERT_TRUE(world->save->SaveGame());
-    scenes::ConnectCharacterLink(e);
+    world->parts.characterLink = &scenes::AddCharacterLink(e);
+    scenes::ConnectWorld(world->parts);
     world->save->LoadGame();  // what the player's start does, with the link up
   }
   void TearDown() override { world.reset(); }
