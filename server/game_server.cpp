@@ -393,7 +393,10 @@ void GameServer::deliver(const std::vector<TradeTable::Delivery>& deliveries) {
       continue;
     }
     Session& addressee = *it->second;
-    if (addressee.queued_output() + delivery.body.size() > kRoutedOutputLimit) {
+    // Half the connection's own limit at most, so that an operator's smaller limit still leaves
+    // room for its own replies.
+    const std::size_t routed_limit = std::min(kRoutedOutputLimit, limits_.output_limit / 2);
+    if (addressee.queued_output() + delivery.body.size() > routed_limit) {
       // Not read for long: what others send it waits no more, and it is not closed for it.
       ++routed_dropped_;
       const auto now = std::chrono::steady_clock::now();
