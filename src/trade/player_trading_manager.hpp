@@ -2,15 +2,21 @@
 // The trade window: the incoming request, the two rows of offered equipment (own and the
 // partner's), taking back, lock and unlock, confirming, closing, and the category "1" messages
 // of the game server. What each press and message means is the trade state's
-// (trade/trade_state.hpp); this component moves the item objects, sends, writes the feed and
-// draws the window from that state.
+// (trade/trade_state.hpp), which also tells the kinds of message apart; this component moves the
+// item objects, sends, writes the feed and draws the window from that state. Items come into the
+// bag through the bag's own interface (TakeFromTrade, FreeSlotsForTrade); ids become items
+// through the catalogue's templates the scene hands in.
 //
 // Items are never lost to a trade:
 // - own items offered, and items waiting for bag room after a trade, count as the bag's when
 //   saving (items/bag_claims.hpp) and keep their bag room free of new items;
-// - the save is written right after every exchange and every cancel;
-// - a quit with a trade open cancels it first (the partner is told, the items come back).
+// - the save is written right after every exchange and every cancel (a failure shows
+//   "保存失败"), and only then is the server told that the exchange is applied;
+// - a quit with a trade open cancels it first (the partner is told, the items come back);
+// - a commit the server holds that this client never applied (its "9" was lost) is applied to
+//   the bag when the server names it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,14 +25,19 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/routine.hpp"
+#include "engine/services/wired.hpp"
 #include "items/bag_claims.hpp"
 #include "items/item_clicks.hpp"
 #include "items/slot_model.hpp"
+#include "items/templates_by_id.hpp"
 #include "net/reply_mailbox.hpp"
 #include "trade/trade_state.hpp"
+#include "world/feed/system_feed.hpp"
 
 namespace q {
 
+class EquipmentManager;
+class InventoryManager;
 class Text;
 
 class PlayerTradingManager : public Component,
@@ -62,6 +73,17 @@ class PlayerTradingManager : public Component,
   bool lockOrUnlock = true;
   bool ifConfirmTrading = false;
   bool ifTargetConfirmTrading = false;
+  // Handed in by the scene.
+  Part<InventoryManager> inventory{"PlayerTradingManager: the bag"};
+  Part<EquipmentManager> equipment{"PlayerTradingManager: the equipment window"};
+  items::TemplateList templates;  // the catalogue's templates, index = item id
+  FeedWriter feed{"PlayerTradingManager: the system feed"};
+  Wired<bool()> saveGame{"PlayerTradingManager: the save"};
+
+  // Connected by the scene: a trade has opened (the record goes to the server first); the
+  // exchange of trade `tradeId` is saved.
+  std::function<void()> tradeOpened;
+  std::function<void(long long tradeId)> commitApplied;
 
   void Awake() override;
   void Start() override;
@@ -96,7 +118,8 @@ class PlayerTradingManager : public Component,
   int BagSlotsClaimed() const override;
 
   // ---- messages ----
-  // Dispatches receivedMessage on its kind.
+  // Hands receivedMessage to the trade state, which tells its kind. The handlers below do the
+  // same for a message of their kind; they keep the names a reader of the protocol looks for.
   void DealServersReply() override;
   void ReceivedTradingRequest();        // "0"
   void TargetAcceptMyTradingRequest();  // "1"
@@ -110,6 +133,15 @@ class PlayerTradingManager : public Component,
   // "9", the server's commit: the exchange happens here and nowhere else.
   void IfTradingSuccess();
 
+  // ---- from the server's copy of the character ----
+  // The id of the trade with `partner` the server has just committed (it comes beside "9").
+  void CommitRecorded(long long tradeId, const std::string& partner);
+  // A commit this client never applied: `given` leaves the bag, `received` comes in.
+  void CommitOwed(long long tradeId, const std::string& partner, const std::vector<int>& given,
+                  const std::vector<int>& received);
+  // The server dropped the own offer of item `itemId`.
+  void OfferDropped(int itemId);
+
   bool IsTrading() const { return state_ && state_->trading(); }
   const trade::TradeState* state() const { return state_ ? &*state_ : nullptr; }
 
@@ -118,9 +150,10 @@ class PlayerTradingManager : public Component,
  private:
   // Hands a received message to the trade state.
   void Receive();
-  // Carries out what the state asked for, then draws the windows from it.
-  void Apply(trade::Effects effects);
-  // Moves own items and makes the partner's new ones in the bag, in order.
+  // Carries out what the state asked for, then draws the windows from it; false when a save it
+  // wrote failed.
+  bool Apply(trade::Effects effects);
+  // Own items back and the partner's new ones into the bag, in order.
   void IntoBag(const std::vector<trade::IntoBag>& items);
   // The closing reset of the window's widgets and of the bag's trading mode.
   void ClosingReset();
@@ -130,9 +163,15 @@ class PlayerTradingManager : public Component,
   // Own items of an ended trade that found no bag room wait out of every row.
   void HoldLeftOwnItems();
   void ShowPrompt(std::string text);
-  void Save();
+  // Writes the save; false (with "保存失败" shown) when it could not be written.
+  bool Save();
+  // Destroys one bag item of catalogue id `itemId`: the least enhanced, the highest slot among
+  // equals (the one the server takes out of its copy).
+  bool TakeFromBag(int itemId);
+  // Tells the server a saved exchange is applied, once both its id and the save are there.
+  void SettleCommit();
 
-  // Bag slots an item can go into: empty ones and those showing only a stone copy.
+  // The bag's free slots for a trade (0 without the bag).
   int FreeBagSlots() const;
   // FreeBagSlots less what items waiting from an earlier trade need.
   int RoomForTrade() const;
@@ -146,6 +185,10 @@ class PlayerTradingManager : public Component,
   RoutineId promptRoutine_ = 0;
   bool quitHandled_ = false;
   bool tradeShown_ = false;  // the trade window was last drawn open
+  // The commit of the trade ending now: its id (from the server's record of it) and whether
+  // its exchange is saved; either may come first.
+  std::optional<std::pair<long long, std::string>> commitId_;
+  std::optional<std::string> savedExchange_;  // the partner of a saved exchange
 };
 
 }  // namespace q
