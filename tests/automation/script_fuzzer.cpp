@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the automation script's reader (the scripts of bots, checks and the
 // end-to-end tests). Whatever the bytes, a script is either refused with the number of a line it
 // has, or read into steps in line order that the driver can run as they stand: a path wherever
-// the step acts on an object, and every number finite, not negative and small enough for the
-// driver's frame counter and clock.
+// the step acts on an object, a key the driver knows, and every number finite, not negative and
+// small enough for the driver's frame counter and clock.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "automation/script.hpp"
+#include "engine/input/key_names.hpp"
 
 namespace {
 
@@ -55,7 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(step.line > last && static_cast<std::size_t>(step.line) <= lines);
     last = step.line;
     if (NeedsPath(step.kind)) Check(!step.path.empty());
-    if (step.kind == StepKind::Key || step.kind == StepKind::Screenshot) Check(!step.text.empty());
+    if (step.kind == StepKind::Key || step.kind == StepKind::KeyDown ||
+        step.kind == StepKind::KeyUp)
+      Check(q::KeyFromName(step.text).has_value());
+    if (step.kind == StepKind::Screenshot) Check(!step.text.empty());
     Check(std::isfinite(step.number) && step.number >= 0 &&
           step.number <= q::automation::kMaxStepNumber);
   }
