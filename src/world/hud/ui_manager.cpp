@@ -8,6 +8,7 @@
 #include "engine/ui/scroll_text.hpp"
 #include "engine/ui/slider.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/ui/text_log.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/dungeon_stay.hpp"
 
@@ -111,8 +112,16 @@ void UIManager::Update() {
 }
 
 void UIManager::AppendSystemFeed(std::string_view line) {
-  if (smallChannel) smallChannel->text += line;
-  if (systemChannel) systemChannel->text += line;
+  for (Text* view : {smallChannel.get(), systemChannel.get()}) {
+    if (!view) continue;
+    auto* log = view->gameObject().GetComponent<TextLog>();
+    if (!log) {
+      log = &view->gameObject().AddComponent<TextLog>();
+      log->capacity = kFeedLines;
+      log->foldRepeats = true;
+    }
+    log->Add(line);
+  }
 }
 
 std::string UIManager::PlayerStatsText() const {

@@ -3,6 +3,7 @@
 // which the rest of the game finds the local player, the town and the square. It holds the
 // HUD's and the menu's own handles only: every other window gets a manager of its own and a
 // window file in scenes/world/ (docs/developing.md).
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -69,7 +70,10 @@ class UIManager : public Component {
   void OnDestroy() override;
 
   // Appends one line to the system feed: the small view first, then the large one. Lines
-  // start with "\n[系]"; nothing is ever removed from either view.
+  // start with "\n[系]". Each view keeps its newest kFeedLines lines (a flood must not grow the
+  // client without end), and a line equal to the one before it is counted at the end of that
+  // one ("…（×3）") instead of being added again (TextLog).
+  static constexpr std::size_t kFeedLines = 2000;
   void AppendSystemFeed(std::string_view line);
 
   // Handlers bound to the HUD's controls.

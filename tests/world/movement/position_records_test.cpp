@@ -79,7 +79,7 @@ struct Pass {
   std::string Label(const std::string& nickname) {
     q::GameObject* o = w.Named(nickname);
     q::Text* t = o ? o->GetComponentInChildren<q::Text>() : nullptr;
-    return t ? t->text : "(none)";
+    return t ? t->text.str() : "(none)";
   }
   int AvatarCount() {
     int n = 0;
