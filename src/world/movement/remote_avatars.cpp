@@ -1,5 +1,9 @@
 #include "world/movement/remote_avatars.hpp"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "engine/core/engine.hpp"
 #include "engine/services/log.hpp"
 #include "engine/ui/text.hpp"
@@ -23,17 +27,34 @@ void SetNameLabel(GameObject& avatar, std::string_view nickname) {
 
 void RemoteAvatars::HandleDatagram(std::string_view datagram, std::string_view ownNickname,
                                    const Ref<GameObject>& avatarTemplate, double now) {
+  if (now != passTime_) {
+    passTime_ = now;
+    newNamesThisPass_ = 0;
+  }
+  const std::vector<protocol::PositionRecord> records = protocol::ReadPositionRecords(datagram);
+  if (records.size() > kMaxRecordsPerDatagram) refused_ += records.size() - kMaxRecordsPerDatagram;
+  const std::size_t read = std::min(records.size(), kMaxRecordsPerDatagram);
   // A record is taken whole or skipped whole, so a bad one never shifts the ones after it.
-  for (const protocol::PositionRecord& record : protocol::ReadPositionRecords(datagram)) {
+  for (std::size_t i = 0; i < read; ++i) {
+    const protocol::PositionRecord& record = records[i];
     if (record.nickname == ownNickname) continue;  // the local player's own record
-    const auto read = protocol::ReadRecordPosition(record.position);
-    if (!read) continue;
-    const Vec3 position{(*read)[0], (*read)[1], (*read)[2]};
+    if (record.nickname.size() > kMaxNicknameBytes) {
+      ++refused_;
+      continue;
+    }
+    const auto at = protocol::ReadRecordPosition(record.position);
+    if (!at) continue;
+    const Vec3 position{(*at)[0], (*at)[1], (*at)[2]};
 
     GameObject* avatar = nullptr;
     auto known = avatars_.find(record.nickname);
     if (known != avatars_.end()) avatar = known->second.object.get();
     if (!avatar) {
+      if (newNamesThisPass_ >= kNewNamesPerPass || (known == avatars_.end() && !MakeRoom(now))) {
+        ++refused_;
+        continue;
+      }
+      ++newNamesThisPass_;
       // By exact name: a nickname may hold a '/'. One going this frame is not reused.
       avatar = Engine::Current().FindActiveNamed(record.nickname);
       if (avatar && avatar->destroyPending()) avatar = nullptr;
@@ -47,6 +68,28 @@ void RemoteAvatars::HandleDatagram(std::string_view datagram, std::string_view o
     else
       avatars_.emplace(std::string(record.nickname), Avatar{Ref<GameObject>(avatar), now});
   }
+}
+
+bool RemoteAvatars::MakeRoom(double now) {
+  if (avatars_.size() < kMaxAvatars) return true;
+  auto oldest = avatars_.end();
+  for (auto it = avatars_.begin(); it != avatars_.end(); ++it) {
+    if (!it->second.object) {  // already gone from the scene
+      oldest = it;
+      break;
+    }
+    if (oldest == avatars_.end() || it->second.lastReported < oldest->second.lastReported)
+      oldest = it;
+  }
+  if (oldest == avatars_.end() || (oldest->second.object && oldest->second.lastReported >= now))
+    return false;
+  if (GameObject* avatar = oldest->second.object.get()) Engine::Current().Destroy(*avatar);
+  avatars_.erase(oldest);
+  return true;
+}
+
+std::size_t RemoteAvatars::TakeRefused() {
+  return std::exchange(refused_, 0);
 }
 
 GameObject* RemoteAvatars::MakeAvatar(const Ref<GameObject>& avatarTemplate,
