@@ -11,6 +11,18 @@ constexpr std::uint32_t DivideLanes(std::uint32_t x) {
   return ((x + ((x >> 8) & 0x00FF00FFu) + 0x00010001u) >> 8) & 0x00FF00FFu;
 }
 
+// One row: each pixel d becomes ⌊d·inva/255⌋ + src per byte, masked to `keep`. Bytes 0 and 2 in
+// one word, 1 and 3 in another: two channels per multiply, and the loop vectorises.
+void BlendRow(std::uint32_t* __restrict row, int n, std::uint32_t inva, std::uint32_t src,
+              std::uint32_t keep) {
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t d = row[i];
+    const std::uint32_t even = DivideLanes((d & 0x00FF00FFu) * inva);
+    const std::uint32_t odd = DivideLanes(((d >> 8) & 0x00FF00FFu) * inva);
+    row[i] = ((even | (odd << 8)) + src) & keep;
+  }
+}
+
 std::uint32_t Lane(std::uint8_t v, std::uint8_t shift) {
   return static_cast<std::uint32_t>(v) << shift;
 }
@@ -47,16 +59,10 @@ void FillSurface(SDL_Surface& s, const SDL_Rect& area, std::uint8_t r, std::uint
   const bool lock = SDL_MUSTLOCK(&s);
   if (lock && SDL_LockSurface(&s) != 0) return;
   auto* base = static_cast<std::uint8_t*>(s.pixels);
-  for (int y = cut.y; y < cut.y + cut.h; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * s.pitch);
-    for (int x = cut.x; x < cut.x + cut.w; ++x) {
-      const std::uint32_t d = row[x];
-      // Bytes 0 and 2 in one word, 1 and 3 in another: two channels per multiply.
-      const std::uint32_t even = DivideLanes((d & 0x00FF00FFu) * inva);
-      const std::uint32_t odd = DivideLanes(((d >> 8) & 0x00FF00FFu) * inva);
-      row[x] = ((even | (odd << 8)) + src) & keep;
-    }
-  }
+  const int x0 = cut.x, width = cut.w, y0 = cut.y, y1 = cut.y + cut.h;
+  for (int y = y0; y < y1; ++y)
+    BlendRow(reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * s.pitch) + x0,
+             width, inva, src, keep);
   if (lock) SDL_UnlockSurface(&s);
 }
 
