@@ -46,7 +46,7 @@ Rect CircleCollider2D::Bounds() const {
 
 namespace {
 const CircleCollider2D* AsCircle(const Collider2D& c) {
-  return dynamic_cast<const CircleCollider2D*>(&c);
+  return c.AsCircle();
 }
 
 Vec2 BoxBox(const Rect& a, const Rect& b) {
@@ -210,7 +210,10 @@ void PhysicsWorld::Grid::Build(const std::vector<Entry>& entries,
 
 void PhysicsWorld::Grid::Query(const Rect& area, std::vector<std::uint32_t>& out) const {
   out.insert(out.end(), large.begin(), large.end());
-  if (members.empty()) return;
+  if (members.size() <= 4) {  // the local player alone: no search pays
+    for (const Member& m : members) out.push_back(m.entry);
+    return;
+  }
   // A member's centre lies within its reach of anything it meets.
   const std::int32_t x0 = CellOf(area.x - reach), x1 = CellOf(area.x + area.w + reach);
   const std::int32_t y0 = CellOf(area.y - reach), y1 = CellOf(area.y + area.h + reach);

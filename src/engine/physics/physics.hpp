@@ -42,6 +42,8 @@ class Collider2D : public Component {
   Rigidbody2D* attachedRigidbody() const;
   virtual Rect Bounds() const = 0;  // world-space bounding box
   Vec2 Center() const;
+  // This collider as a circle; null for a box.
+  virtual const class CircleCollider2D* AsCircle() const { return nullptr; }
 
  private:
   friend class PhysicsWorld;
@@ -67,6 +69,7 @@ class CircleCollider2D : public Collider2D {
   float radius = 0.5f;
   float WorldRadius() const;
   Rect Bounds() const override;
+  const CircleCollider2D* AsCircle() const override { return this; }
 };
 
 // Overlap test and the shortest move that separates `a` from `b` (zero when apart).

@@ -2,24 +2,34 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 namespace q {
 
 namespace {
 
-// ⌊x / 255⌋ in each 16-bit lane, exact for x ≤ 255 · 255.
-constexpr std::uint32_t DivideLanes(std::uint32_t x) {
-  return ((x + ((x >> 8) & 0x00FF00FFu) + 0x00010001u) >> 8) & 0x00FF00FFu;
-}
-
-// One row: each pixel d becomes ⌊d·inva/255⌋ + src per byte, masked to `keep`. Bytes 0 and 2 in
-// one word, 1 and 3 in another: two channels per multiply, and the loop vectorises.
-void BlendRow(std::uint32_t* __restrict row, int n, std::uint32_t inva, std::uint32_t src,
+// One row of `n` pixels: each byte d becomes ⌊d·inva/255⌋ + its byte of `src`, masked by its byte
+// of `keep`. In 16-bit arithmetic (d·inva < 2^16), which the loop vectorises to 8 bytes a lane.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__ANDROID__)
+// Twice the bytes a step where the processor has them.
+__attribute__((target_clones("avx2", "default")))
+#endif
+void BlendRow(std::uint8_t* __restrict row, int n, std::uint16_t inva, std::uint32_t src,
               std::uint32_t keep) {
+  std::uint8_t s[4], k[4];
+  std::memcpy(s, &src, 4);
+  std::memcpy(k, &keep, 4);
+  auto blend = [inva](std::uint8_t d, std::uint8_t add, std::uint8_t mask) {
+    const auto x = static_cast<std::uint16_t>(d * inva);
+    return static_cast<std::uint8_t>((static_cast<std::uint8_t>((x + (x >> 8) + 1) >> 8) + add) &
+                                     mask);
+  };
   for (int i = 0; i < n; ++i) {
-    const std::uint32_t d = row[i];
-    const std::uint32_t even = DivideLanes((d & 0x00FF00FFu) * inva);
-    const std::uint32_t odd = DivideLanes(((d >> 8) & 0x00FF00FFu) * inva);
-    row[i] = ((even | (odd << 8)) + src) & keep;
+    std::uint8_t* p = row + 4 * i;
+    p[0] = blend(p[0], s[0], k[0]);
+    p[1] = blend(p[1], s[1], k[1]);
+    p[2] = blend(p[2], s[2], k[2]);
+    p[3] = blend(p[3], s[3], k[3]);
   }
 }
 
@@ -61,8 +71,8 @@ void FillSurface(SDL_Surface& s, const SDL_Rect& area, std::uint8_t r, std::uint
   auto* base = static_cast<std::uint8_t*>(s.pixels);
   const int x0 = cut.x, width = cut.w, y0 = cut.y, y1 = cut.y + cut.h;
   for (int y = y0; y < y1; ++y)
-    BlendRow(reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * s.pitch) + x0,
-             width, inva, src, keep);
+    BlendRow(base + static_cast<std::ptrdiff_t>(y) * s.pitch + 4 * x0, width,
+             static_cast<std::uint16_t>(inva), src, keep);
   if (lock) SDL_UnlockSurface(&s);
 }
 
