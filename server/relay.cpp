@@ -38,6 +38,8 @@
 #include <vector>
 #endif
 
+#include <filesystem>
+
 #include "log.hpp"
 #include "protocol/position.hpp"
 
@@ -53,6 +55,11 @@ Relay::Relay(asio::io_context& io, const asio::ip::udp::endpoint& listen, const 
   socket_.set_option(asio::socket_base::receive_buffer_size(4 << 20), ignored);
   socket_.non_blocking(true);
   port_ = socket_.local_endpoint().port();
+  players_by_map_.assign(maps() + 1, 0);
+}
+
+std::size_t Relay::maps() const {
+  return settings_.world ? settings_.world->maps().size() : 0;
 }
 
 void Relay::start() {
@@ -77,6 +84,7 @@ void Relay::receive() {
       const std::size_t n = socket_.receive_from(asio::buffer(buffer_), from_, 0, e);
       if (e == asio::error::would_block || e == asio::error::try_again) break;
       if (e) continue;  // an ICMP error from an earlier send; nothing to read
+      counters_.datagrams_in.fetch_add(1, std::memory_order_relaxed);
       handle(n, from_);
     }
     receive();
@@ -84,9 +92,15 @@ void Relay::receive() {
 }
 
 void Relay::handle(std::size_t size, const asio::ip::udp::endpoint& from) {
-  if (size >= buffer_.size()) return;  // longer than any report; cut by the buffer
+  if (size >= buffer_.size()) {  // longer than any report; cut by the buffer
+    counters_.reports_refused.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   const auto report = q::protocol::ReadPositionReport(std::string_view(buffer_.data(), size));
-  if (!report) return;
+  if (!report) {
+    counters_.reports_refused.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   const auto online = presence_.find(report->nickname);
   bool believed = online && online->address == plain_address(from.address());
   if (believed) {
@@ -96,6 +110,7 @@ void Relay::handle(std::size_t size, const asio::ip::udp::endpoint& from) {
                              q::protocol::BarePosition(report->x, report->y, report->z), map,
                              RelayTable::Clock::now(), online->login);
   }
+  if (!believed) counters_.reports_refused.fetch_add(1, std::memory_order_relaxed);
   if (!believed && ++refused_ % 1000 == 1 && log_enabled(LogLevel::debug)) {
     log_debug("relay: report for " + printable(report->nickname) + " from " +
               from.address().to_string() + ":" + std::to_string(from.port()) + " not believed (" +
@@ -121,6 +136,27 @@ void Relay::on_tick() {
     return online && *online == plain_address(from.address());
   });
   send_all(table_.tick(now));
+  counters_.ticks.fetch_add(1, std::memory_order_relaxed);
+  auto counts = table_.players_by_map(maps());
+  std::lock_guard lock(players_by_map_mutex_);
+  players_by_map_.swap(counts);
+}
+
+std::vector<std::size_t> Relay::players_by_map() const {
+  std::lock_guard lock(players_by_map_mutex_);
+  return players_by_map_;
+}
+
+std::vector<std::pair<std::string, std::string>> Relay::player_maps() const {
+  std::vector<std::pair<std::string, std::string>> named;
+  for (auto& [nickname, map] : table_.player_maps()) {
+    std::string name;
+    if (map && *map < maps()) {
+      name = std::filesystem::path(settings_.world->maps()[*map].name).stem().string();
+    }
+    named.emplace_back(std::move(nickname), std::move(name));
+  }
+  return named;
 }
 
 #if defined(__linux__)
@@ -176,8 +212,11 @@ std::vector<std::error_code> send_share(int fd, const std::vector<RelayTable::Ou
 // At 1 000 players a tick sends some 25 000 datagrams, and on loopback the kernel's delivery of
 // each one runs in the sending thread; a large tick is spread over a few threads.
 void Relay::send_all(const std::vector<RelayTable::Outgoing>& sends) {
-  std::size_t total = 0;
-  for (const auto& o : sends) total += o.receivers.size() * o.datagrams.size();
+  std::size_t total = 0, bytes = 0;
+  for (const auto& o : sends) {
+    total += o.receivers.size() * o.datagrams.size();
+    for (const auto& d : o.datagrams) bytes += o.receivers.size() * d.size();
+  }
   const std::size_t threads = std::min<std::size_t>(kMaxSendThreads, 1 + total / 4096);
   const int fd = socket_.native_handle();
   std::vector<std::future<std::vector<std::error_code>>> helpers;
@@ -185,10 +224,19 @@ void Relay::send_all(const std::vector<RelayTable::Outgoing>& sends) {
     helpers.push_back(
         std::async(std::launch::async, send_share, fd, std::cref(sends), share, threads));
   }
-  for (const auto& e : send_share(fd, sends, 0, threads)) note_send_failure(e);
-  for (auto& helper : helpers) {
-    for (const auto& e : helper.get()) note_send_failure(e);
+  std::size_t failed = 0;
+  for (const auto& e : send_share(fd, sends, 0, threads)) {
+    note_send_failure(e);
+    ++failed;
   }
+  for (auto& helper : helpers) {
+    for (const auto& e : helper.get()) {
+      note_send_failure(e);
+      ++failed;
+    }
+  }
+  counters_.datagrams_out.fetch_add(total - failed, std::memory_order_relaxed);
+  counters_.bytes_out.fetch_add(bytes, std::memory_order_relaxed);  // failures are few and small
 }
 #else
 void Relay::send_all(const std::vector<RelayTable::Outgoing>& sends) {
@@ -197,7 +245,12 @@ void Relay::send_all(const std::vector<RelayTable::Outgoing>& sends) {
       for (const auto& datagram : outgoing.datagrams) {
         std::error_code e;
         socket_.send_to(asio::buffer(datagram), receiver, 0, e);
-        if (e) note_send_failure(e);
+        if (e) {
+          note_send_failure(e);
+        } else {
+          counters_.datagrams_out.fetch_add(1, std::memory_order_relaxed);
+          counters_.bytes_out.fetch_add(datagram.size(), std::memory_order_relaxed);
+        }
       }
     }
   }
@@ -205,6 +258,7 @@ void Relay::send_all(const std::vector<RelayTable::Outgoing>& sends) {
 #endif
 
 void Relay::note_send_failure(const std::error_code& error) {
+  counters_.datagrams_dropped.fetch_add(1, std::memory_order_relaxed);
   if (++send_failures_ % 10000 == 1) {
     log_warn("relay: sending failed: " + error.message() + " (" + std::to_string(send_failures_) +
              " failures so far)");

@@ -7,10 +7,14 @@
 #include <asio/steady_timer.hpp>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "presence.hpp"
@@ -28,6 +32,17 @@ class Relay {
     std::optional<WorldLayout> world;
   };
 
+  // What the relay has done since it started, for whoever watches the server. Read from any
+  // thread.
+  struct Counters {
+    std::atomic<std::uint64_t> datagrams_in{0};
+    std::atomic<std::uint64_t> reports_refused{0};  // malformed, or not believed
+    std::atomic<std::uint64_t> datagrams_out{0};
+    std::atomic<std::uint64_t> bytes_out{0};
+    std::atomic<std::uint64_t> datagrams_dropped{0};  // the kernel would not take them
+    std::atomic<std::uint64_t> ticks{0};
+  };
+
   // Binds at once (throws std::system_error).
   Relay(asio::io_context& io, const asio::ip::udp::endpoint& listen, const Presence& presence,
         Settings settings);
@@ -38,6 +53,13 @@ class Relay {
 
   static constexpr std::size_t kMaxSendThreads = 4;
 
+  const Counters& counters() const { return counters_; }
+  // Players the relay knows on each map of the world layout, the last entry for those on no
+  // map (all of them without a layout); as of the last tick. Any thread.
+  std::vector<std::size_t> players_by_map() const;
+  // On the relay's thread: every player it knows and its map's name ("" for none).
+  std::vector<std::pair<std::string, std::string>> player_maps() const;
+
  private:
   void receive();
   void handle(std::size_t size, const asio::ip::udp::endpoint& from);
@@ -45,6 +67,7 @@ class Relay {
   void on_tick();
   void send_all(const std::vector<RelayTable::Outgoing>& sends);
   void note_send_failure(const std::error_code& error);
+  std::size_t maps() const;
 
   asio::ip::udp::socket socket_;
   asio::steady_timer timer_;
@@ -55,6 +78,9 @@ class Relay {
   RelayTable::Clock::time_point next_tick_{};
   std::array<char, 2048> buffer_{};
   asio::ip::udp::endpoint from_;
+  Counters counters_;
+  mutable std::mutex players_by_map_mutex_;
+  std::vector<std::size_t> players_by_map_;
   std::uint64_t refused_ = 0;
   std::uint64_t send_failures_ = 0;
   bool stopped_ = false;

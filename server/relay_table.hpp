@@ -62,6 +62,10 @@ class RelayTable {
   std::vector<Outgoing> tick(Clock::time_point now);
 
   std::size_t size() const { return players_.size(); }
+  // How many players are on each of `maps` maps, the last entry for those on none.
+  std::vector<std::size_t> players_by_map(std::size_t maps) const;
+  // Every player known, with its map.
+  std::vector<std::pair<std::string, MapIndex>> player_maps() const;
 
  private:
   struct Player {

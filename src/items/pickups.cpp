@@ -7,15 +7,10 @@
 #include "items/inventory_manager.hpp"
 #include "items/xuan_jing.hpp"
 #include "session/session.hpp"
-#include "world/hud/ui_manager.hpp"
 
 namespace q {
 
 namespace {
-
-void Feed(std::string_view line) {
-  if (UIManager* ui = UIManager::instance) ui->AppendSystemFeed(line);
-}
 
 constexpr std::string_view kBagFull = "\n[系]背包已满。";
 
@@ -30,10 +25,10 @@ void EquipmentOnWorld::AddNewEquipment() {
   const Equipment* item = thisEquipment ? thisEquipment->GetComponent<Equipment>() : nullptr;
   if (!bag || !item || gameObject().destroyPending()) return;
   if (!bag->AddEquipment(*thisEquipment, item->equipmentName)) {
-    Feed(kBagFull);
+    feed(kBagFull);
     return;
   }
-  Feed("\n[系]获得 " + item->color + gameObject().name + "</color>");
+  feed("\n[系]获得 " + item->color + gameObject().name + "</color>");
   Engine::Current().Destroy(gameObject());
 }
 
@@ -47,9 +42,9 @@ void XuanJingOnWorld::AddNewXuanJing() {
   if (!bag || !stone || gameObject().destroyPending()) return;
   if (bag->AddXuanJing(*thisXuanJing) == InventoryManager::XuanJingAdded::SlotsFull) {
     Log::Info("背包已满。");
-    Feed(kBagFull);
+    feed(kBagFull);
   } else {
-    Feed("\n[系]获得 " + stone->color + gameObject().name + "</color>×1");
+    feed("\n[系]获得 " + stone->color + gameObject().name + "</color>×1");
   }
   bag->ShowXuanJingInBag();
   Engine::Current().Destroy(gameObject());

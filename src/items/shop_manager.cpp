@@ -7,7 +7,6 @@
 #include "items/equipment.hpp"
 #include "items/inventory_manager.hpp"
 #include "items/xuan_jing.hpp"
-#include "world/hud/ui_manager.hpp"
 
 namespace q {
 
@@ -159,7 +158,7 @@ void ShopManager::Outcome(const std::string& outcome) {
     SetShown(purchasePromptText, true);
   }
   SetShown(confirmPurchaseWindow, false);
-  if (UIManager* ui = UIManager::instance) ui->AppendSystemFeed("\n[系]" + outcome);
+  feed("\n[系]" + outcome);
 }
 
 void ShopManager::CancelPurchase() {

@@ -44,8 +44,8 @@ void BuildMenu(const WindowContext& w) {
         Action{"StuckButton", "脱离卡死", [&m] { m.PlayerGetStuck(); }, ButtonKind::Dark},
         Action{"ChestButton", "宝箱消息", [&m] { m.GotChestTextBtn(); }, ButtonKind::Dark},
         Action{"SaveButton", "保存游戏",
-               [] {
-                 if (GameSLManager* save = GameSLManager::instance) save->SaveManually();
+               [save = Ref<GameSLManager>(w.parts.save)] {
+                 if (save) save->SaveManually();
                },
                ButtonKind::Jade},
         Action{"ExitButton", "退出游戏",
