@@ -168,7 +168,7 @@ void Chat::OnMessages(const std::string& channel, const std::vector<chat::Messag
   const std::size_t goes =
       before + messages.size() > capacity ? before + messages.size() - capacity : 0;
   const bool piecewise = history && history->text.version() == historyShown_ && goes <= before &&
-                         !chat::HistoryLine(index, "", "").empty();
+                         index >= 0 && index < 6;
   std::size_t gone = 0;
   std::string added;
   if (piecewise) {

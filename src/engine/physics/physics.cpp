@@ -110,13 +110,17 @@ bool Overlaps(const Collider2D& a, const Collider2D& b) {
 void PhysicsWorld::Register(Collider2D& c) {
   if (c.registered_.on) return;
   c.registered_.on = true;
+  c.registered_.index = colliders_.size();
   colliders_.emplace_back(c);
 }
 
 void PhysicsWorld::Unregister(Collider2D& c) {
   if (!c.registered_.on) return;
   c.registered_.on = false;
-  std::erase_if(colliders_, [&](const Ref<Collider2D>& r) { return !r || r.get() == &c; });
+  if (c.registered_.index < colliders_.size() && colliders_[c.registered_.index].get() == &c) {
+    colliders_[c.registered_.index] = nullptr;
+    ++holes_;
+  }
   // Marked rather than erased: a step may be telling its contacts right now.
   for (std::size_t i = 0; i < contacts_.size(); ++i) {
     Contact& k = contacts_[i];
@@ -131,6 +135,8 @@ void PhysicsWorld::Unregister(Collider2D& c) {
 
 void PhysicsWorld::Step() {
   std::erase_if(colliders_, [](const Ref<Collider2D>& r) { return !r; });
+  holes_ = 0;
+  for (std::size_t i = 0; i < colliders_.size(); ++i) colliders_[i]->registered_.index = i;
   // What the step looks at, worked out once: each collider's body type; the colliders that
   // move (the only ones that can set off a trigger or be pushed out).
   entries_.clear();

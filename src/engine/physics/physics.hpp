@@ -47,9 +47,10 @@ class Collider2D : public Component {
 
  private:
   friend class PhysicsWorld;
-  // Whether the world holds this collider; a copy starts unregistered.
+  // Whether the world holds this collider, and where; a copy starts unregistered.
   struct Registered {
     bool on = false;
+    std::size_t index = 0;
     Registered() = default;
     Registered(const Registered&) {}
     Registered& operator=(const Registered&) { return *this; }
@@ -85,7 +86,7 @@ class PhysicsWorld {
   void Unregister(Collider2D& c);
   // Push-out of dynamic bodies, then trigger enter and leave calls.
   void Step();
-  std::size_t colliderCount() const { return colliders_.size(); }
+  std::size_t colliderCount() const { return colliders_.size() - holes_; }
   // (trigger, collider) pairs the last step looked at closer: what the broad phase let through.
   std::size_t pairsTested() const { return pairsTested_; }
 
@@ -126,7 +127,10 @@ class PhysicsWorld {
   void UpdateTriggers();
   static void Notify(Collider2D& trigger, Collider2D& other, bool enter);
 
+  // In the order they registered; an unregistered one leaves a hole until the next step, so
+  // that many avatars going at once cost no more than one pass.
   std::vector<Ref<Collider2D>> colliders_;
+  std::size_t holes_ = 0;
   std::vector<Entry> entries_;         // this step's colliders
   std::vector<std::uint32_t> moving_;  // indexes of those on dynamic or kinematic bodies
   Grid grids_[2];                      // dynamic, kinematic

@@ -137,7 +137,11 @@ bool IncrementalLayout::DropFront(std::string_view text, std::size_t bytes) {
   }
   if (from >= to || to > tailLine_) return false;
   const float height = lines[to].y - lines[from].y;
-  for (std::size_t i = from; i < to; ++i) deadGlyphs_ += lines[i].glyphCount;
+  float widest = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    deadGlyphs_ += lines[i].glyphCount;
+    widest = std::max(widest, lines[i].width);
+  }
   for (std::size_t i = to; i < lines.size(); ++i) {
     lines[i].y -= height;
     lines[i].baseline -= height;
@@ -147,8 +151,10 @@ bool IncrementalLayout::DropFront(std::string_view text, std::size_t bytes) {
   tailLine_ -= to - from;
   tailStart_ -= bytes;
   size_ -= bytes;
-  headWidth_ = 0;
-  for (std::size_t i = 0; i < tailLine_; ++i) headWidth_ = std::max(headWidth_, lines[i].width);
+  if (widest >= headWidth_) {  // the widest may have gone
+    headWidth_ = 0;
+    for (std::size_t i = 0; i < tailLine_; ++i) headWidth_ = std::max(headWidth_, lines[i].width);
+  }
   layout_.width = std::max(headWidth_, TailWidth());
   layout_.height -= height;
   layout_.id = NewLayoutId();

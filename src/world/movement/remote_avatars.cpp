@@ -72,20 +72,29 @@ void RemoteAvatars::HandleDatagram(std::string_view datagram, std::string_view o
 
 bool RemoteAvatars::MakeRoom(double now) {
   if (avatars_.size() < kMaxAvatars) return true;
-  auto oldest = avatars_.end();
-  for (auto it = avatars_.begin(); it != avatars_.end(); ++it) {
-    if (!it->second.object) {  // already gone from the scene
-      oldest = it;
-      break;
-    }
-    if (oldest == avatars_.end() || it->second.lastReported < oldest->second.lastReported)
-      oldest = it;
+  if (evictFrom_ >= evictOrder_.size() || evictPass_ != now) {
+    // Once a pass: the names silent the longest (gone from the scene first), enough for the
+    // new names this pass may take.
+    std::vector<std::pair<double, const std::string*>> silent;
+    for (const auto& [name, a] : avatars_)
+      if (!a.object || a.lastReported < now)
+        silent.emplace_back(a.object ? a.lastReported : -1, &name);
+    const std::size_t take = std::min(silent.size(), kNewNamesPerPass);
+    std::partial_sort(silent.begin(), silent.begin() + static_cast<std::ptrdiff_t>(take),
+                      silent.end());
+    evictOrder_.clear();
+    for (std::size_t i = 0; i < take; ++i) evictOrder_.push_back(*silent[i].second);
+    evictFrom_ = 0;
+    evictPass_ = now;
   }
-  if (oldest == avatars_.end() || (oldest->second.object && oldest->second.lastReported >= now))
-    return false;
-  if (GameObject* avatar = oldest->second.object.get()) Engine::Current().Destroy(*avatar);
-  avatars_.erase(oldest);
-  return true;
+  while (evictFrom_ < evictOrder_.size()) {
+    auto it = avatars_.find(evictOrder_[evictFrom_++]);
+    if (it == avatars_.end() || (it->second.object && it->second.lastReported >= now)) continue;
+    if (GameObject* avatar = it->second.object.get()) Engine::Current().Destroy(*avatar);
+    avatars_.erase(it);
+    return true;
+  }
+  return false;
 }
 
 std::size_t RemoteAvatars::TakeRefused() {

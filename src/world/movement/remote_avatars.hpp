@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/math.hpp"
@@ -63,6 +64,10 @@ class RemoteAvatars {
   bool missingTemplateLogged_ = false;
   double passTime_ = -1;
   std::size_t newNamesThisPass_ = 0;
+  // The names to give way this pass, least recently reported first.
+  std::vector<std::string> evictOrder_;
+  std::size_t evictFrom_ = 0;
+  double evictPass_ = -1;
   std::size_t refused_ = 0;
 };
 
