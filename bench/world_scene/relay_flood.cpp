@@ -4,10 +4,12 @@
 // holds and the avatars it keeps.
 //
 //   relay_flood [--seconds 60] [--rate 2000] [--names 50] [--stop-above-mib 4096]
+//               [--give-up-after 30]
 //
 // --rate: datagrams a second (0: as fast as the socket takes them); --names: records in each,
-// every one a name never sent before. The run stops early once the process holds more than
-// --stop-above-mib, so an unbounded client cannot take the machine down.
+// every one a name never sent before. A watch thread ends the run early (with what it saw) once
+// the process holds more than --stop-above-mib, or no frame has ended for --give-up-after
+// seconds, so a client that cannot cope neither takes the machine down nor hangs the run.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <stdlib.h>
@@ -62,6 +64,7 @@ struct Options {
   double rate = 2000;
   int names = 50;
   double stopAboveMiB = 4096;
+  double giveUpAfter = 30;
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -76,6 +79,8 @@ bool Parse(int argc, char** argv, Options& o) {
       o.names = static_cast<int>(value);
     else if (key == "--stop-above-mib")
       o.stopAboveMiB = value;
+    else if (key == "--give-up-after")
+      o.giveUpAfter = value;
     else
       return false;
   }
@@ -174,7 +179,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: relay_flood [--seconds S] [--rate N] [--names N] "
-                 "[--stop-above-mib M]\n");
+                 "[--stop-above-mib M] [--give-up-after S]\n");
     return 2;
   }
   q::Log::SetQuiet(true);
@@ -191,7 +196,6 @@ int main(int argc, char** argv) {
   std::string error;
   auto fonts = q::text::FontLibrary::Open(error);
   q::Text::SetMetrics(fonts.get());
-  int exitCode = 0;
   {
     q::Engine engine;
     q::EventSystem events(engine);
@@ -215,42 +219,59 @@ int main(int argc, char** argv) {
     const double before = ResidentMiB();
     relay.Start();
     std::vector<double> gaps;
-    double peak = before;
+    std::atomic<double> peak{before};
     const auto start = Clock::now();
+    std::atomic<Clock::rep> lastFrame{start.time_since_epoch().count()};
+    std::atomic<bool> done{false};
+    // Watches from outside the frames: a frame that never ends is seen too.
+    std::thread watch([&] {
+      while (!done) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        peak = std::max(peak.load(), ResidentMiB());
+        const double open = std::chrono::duration<double>(
+                                Clock::now() - Clock::time_point(Clock::duration(lastFrame.load())))
+                                .count();
+        if (peak > o.stopAboveMiB || open > o.giveUpAfter) {
+          std::printf(
+              "seconds=%.1f datagrams=%llu names=%llu frames=%zu frame_gap_max_ms>=%.0f "
+              "rss_before_MiB=%.0f rss_peak_MiB=%.0f stopped=%s\n",
+              std::chrono::duration<double>(Clock::now() - start).count(),
+              static_cast<unsigned long long>(relay.datagrams()),
+              static_cast<unsigned long long>(relay.names()), gaps.size(), open * 1000, before,
+              peak.load(), peak > o.stopAboveMiB ? "over_memory_limit" : "no_frame_for_too_long");
+          std::fflush(stdout);
+          std::_Exit(3);
+        }
+      }
+    });
     auto last = start;
-    bool stopped = false;
     while (Clock::now() - start < std::chrono::duration<double>(o.seconds)) {
       engine.RunFrame();
       engine.WaitForNextFrame();
       const auto now = Clock::now();
+      lastFrame = now.time_since_epoch().count();
       gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
       last = now;
-      if (gaps.size() % 30 == 0) {
-        peak = std::max(peak, ResidentMiB());
-        if (peak > o.stopAboveMiB) {
-          stopped = true;
-          break;
-        }
-      }
     }
+    done = true;
+    watch.join();
     relay.Stop();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    peak = std::max(peak, ResidentMiB());
+    peak = std::max(peak.load(), ResidentMiB());
     std::vector<double> sorted = gaps;
     std::sort(sorted.begin(), sorted.end());
     const double worst = sorted.empty() ? 0 : sorted.back();
     const double p99 = sorted.empty() ? 0 : sorted[sorted.size() * 99 / 100];
     std::printf(
         "seconds=%.1f datagrams=%llu names=%llu frames=%zu fps=%.0f frame_gap_max_ms=%.1f "
-        "frame_gap_p99_ms=%.1f rss_before_MiB=%.0f rss_peak_MiB=%.0f avatars=%d%s\n",
+        "frame_gap_p99_ms=%.1f rss_before_MiB=%.0f rss_peak_MiB=%.0f avatars=%d\n",
         seconds, static_cast<unsigned long long>(relay.datagrams()),
         static_cast<unsigned long long>(relay.names()), gaps.size(), gaps.size() / seconds, worst,
-        p99, before, peak, Avatars(engine), stopped ? " stopped=over_memory_limit" : "");
-    exitCode = stopped ? 3 : 0;
+        p99, before, peak.load(), Avatars(engine));
     engine.render = nullptr;
   }
   q::Text::SetMetrics(nullptr);
   std::error_code ec;
   std::filesystem::remove_all(pattern, ec);
-  return exitCode;
+  return 0;
 }
