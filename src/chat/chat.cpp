@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "audio/play.hpp"
 #include "chat/chat_text.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/services/log.hpp"
@@ -182,9 +183,13 @@ void Chat::OnMessages(const std::string& channel, const std::vector<chat::Messag
     history->text += added;
     historyShown_ = history->text.version();
     Log::Info("现在显示的频道是: " + selectedChannelName);
-  } else if (history) {
+  } else if (channel == selectedChannelName) {
     ShowChannel(selectedChannelName);
   }
+  // What was said before this client joined comes in silently.
+  if (channel == selectedChannelName &&
+      std::any_of(messages.begin(), messages.end(), [](const auto& m) { return !m.isHistory; }))
+    audio::Play(audio::Cue::ChatMessage);
   if (index >= 0 && index < 6 && record.MessageCount() > 0) {
     AppendSummary(chat::SummaryLine(index, channel, record.senders.back(), record.messages.back()));
   } else if (Text* summary = smallChannelText.get();
