@@ -1,6 +1,7 @@
 // What the operator's commands read and write in the account database beside the game server's
-// own use of it: accounts by name, id or nickname, the bans, and consistent copies of the whole
-// file. Its own connection to the file; every method may be called from any thread.
+// own use of it: accounts by name, id or nickname, the bans, the stored characters and trades
+// (read only), and consistent copies of the whole file. Its own connection to the file; every
+// method may be called from any thread.
 #pragma once
 
 #include <cstdint>
