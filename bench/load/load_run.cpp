@@ -18,7 +18,7 @@
 #include "chatting.hpp"
 #include "item_count.hpp"
 #include "relay_listener.hpp"
-#include "server_child.hpp"
+#include "server_process.hpp"
 #include "sim_player.hpp"
 #include "sources.hpp"
 #include "stats.hpp"
@@ -126,7 +126,8 @@ RoundResult run_round(const Config& config, int players, const std::atomic<bool>
                                    config.item_catalogue};
   const std::vector<std::string> lifted = server_args(config);
   args.insert(args.end(), lifted.begin(), lifted.end());
-  ServerChild server(config.server, dir.file("accounts.db"), dir.file("server.log"), args);
+  testkit::ServerProcess server(dir.file("accounts.db"), dir.file("server.log"), args, 0,
+                                config.server);
   // Started after the game server, which has made the secret by then.
   std::optional<ChatServerChild> chat_server;
   std::optional<ChatCrowd> crowd;
@@ -268,7 +269,7 @@ RoundResult run_round(const Config& config, int players, const std::atomic<bool>
       trades.measuring = true;
       cpu_from = server.figures().cpu_s;
       if (chat_server) chat_cpu_from = chat_server->figures().cpu_s;
-      tool_cpu_from = figures_of(getpid()).cpu_s;
+      tool_cpu_from = testkit::figures_of(getpid()).cpu_s;
       reports_from = reports_sent;
       drops_from = udp_receive_drops();
     }
@@ -306,8 +307,8 @@ RoundResult run_round(const Config& config, int players, const std::atomic<bool>
   trades.measuring = false;
   const auto end = Clock::now();
   const auto server_end = server.figures();
-  const auto chat_end = chat_server ? chat_server->figures() : ProcessFigures{};
-  const double tool_cpu_to = figures_of(getpid()).cpu_s;
+  const auto chat_end = chat_server ? chat_server->figures() : testkit::ProcessFigures{};
+  const double tool_cpu_to = testkit::figures_of(getpid()).cpu_s;
   r.udp_drops = udp_receive_drops() - drops_from;
   listener.set_measuring(false);
   const Delivery delivery = listener.stop();

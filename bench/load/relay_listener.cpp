@@ -6,6 +6,9 @@
 
 #include <array>
 #include <charconv>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "wire.hpp"
 
@@ -21,6 +24,25 @@ bool player_of(std::string_view nickname, int& player) {
 }
 
 }  // namespace
+
+unsigned long long udp_receive_drops() {
+  std::ifstream in("/proc/net/snmp");
+  std::vector<std::string> names;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Udp:", 0) != 0) continue;
+    std::istringstream words(line.substr(4));
+    if (names.empty()) {
+      for (std::string w; words >> w;) names.push_back(w);
+      continue;
+    }
+    std::string value;
+    for (const auto& name : names) {
+      if (!(words >> value)) break;
+      if (name == "RcvbufErrors") return std::stoull(value);
+    }
+  }
+  return 0;
+}
 
 RelayListener::RelayListener(const std::vector<int>& udp, const std::vector<bool>& probe,
                              const std::vector<LoopWalk>& walks, const DelayBook& book, int threads)

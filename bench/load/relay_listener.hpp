@@ -22,6 +22,9 @@ struct Delivery {
   DelayHistogram delays;
 };
 
+// Datagrams this machine's UDP dropped so far because a receiving socket's buffer was full.
+unsigned long long udp_receive_drops();
+
 class RelayListener {
  public:
   // `udp[p]` is player p's socket; the players whose `probe[p]` is set read their records.
