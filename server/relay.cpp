@@ -10,33 +10,30 @@
 // Interest: a client hears only the players on the map its own player is on, by the maps of the
 // world layout; players between maps hear one another only. A player who changes maps is heard
 // on the new map from the next tick on, and no longer on the old one. Without a layout every
-// client hears every player.
+// client hears every player. Within a map, a client hears the players near it (16 units each
+// way across, 11.6 up and down: a 2560×1440 screen and a margin) whenever they move, and every
+// other player of the map once a second.
 //
 // Sending: on a fixed tick of 100 ms (10 Hz), not in answer to each datagram, so the output does
 // not grow with how fast a client sends. Each tick every known client gets the records of the
-// players on its map who moved since their record last went out, plus those whose record has
-// not gone out for 1 s, so a standing player is repeated once a second. A client heard for the
-// first time (or from a new port, or on a new map) gets every record of its map at its next
-// tick. Each client's own record is included; its client skips it.
+// players near it who moved since the last tick, plus those of its map whose record has not
+// gone out for 1 s, so a standing or distant player is repeated once a second. A client heard
+// for the first time (or from a new port, or on a new map) gets every record of its map at its
+// next tick. Each client's own record is included; its client skips it.
 //
 // Records: three lines "nickname\nx,y,z\nage\n", the position rewritten to the bare form with two
 // decimals and a point, the third line the milliseconds since the player was last heard. Records
-// are grouped into datagrams of at most 1200 bytes; a record never spans two datagrams.
+// are grouped into datagrams of at most 1200 bytes; a record never spans two datagrams. All of
+// a client's datagrams of a tick but the last are filled with line feeds to the same length,
+// so that the kernel can cut them from one message (UDP segmentation offload).
 //
 // Forgetting: a player silent for 10 s is forgotten, and at once when the game server no longer
 // has that nickname logged in from that address (logout, disconnection, login elsewhere).
 #include "relay.hpp"
 
-#if defined(__linux__)
-#include <sys/socket.h>
-#include <sys/uio.h>
+#include <pthread.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <functional>
-#include <future>
-#include <vector>
-#endif
+#include <asio/post.hpp>
 
 #include "log.hpp"
 #include "protocol/position.hpp"
@@ -53,9 +50,17 @@ Relay::Relay(asio::io_context& io, const asio::ip::udp::endpoint& listen, const 
   socket_.set_option(asio::socket_base::receive_buffer_size(4 << 20), ignored);
   socket_.non_blocking(true);
   port_ = socket_.local_endpoint().port();
+  sender_ = std::make_unique<RelaySender>(socket_.native_handle(), settings_.segmentation);
+  players_by_map_.assign(maps() + 1, 0);
+}
+
+std::size_t Relay::maps() const {
+  return settings_.world ? settings_.world->maps().size() : 0;
 }
 
 void Relay::start() {
+  // Named for whoever reads the server's threads (top -H, /proc).
+  asio::post(socket_.get_executor(), [] { pthread_setname_np(pthread_self(), "relay"); });
   receive();
   next_tick_ = RelayTable::Clock::now() + settings_.tick;
   schedule_tick();
@@ -77,6 +82,7 @@ void Relay::receive() {
       const std::size_t n = socket_.receive_from(asio::buffer(buffer_), from_, 0, e);
       if (e == asio::error::would_block || e == asio::error::try_again) break;
       if (e) continue;  // an ICMP error from an earlier send; nothing to read
+      counters_.datagrams_in.fetch_add(1, std::memory_order_relaxed);
       handle(n, from_);
     }
     receive();
@@ -84,22 +90,27 @@ void Relay::receive() {
 }
 
 void Relay::handle(std::size_t size, const asio::ip::udp::endpoint& from) {
-  if (size >= buffer_.size()) return;  // longer than any report; cut by the buffer
-  const auto report = q::protocol::ReadPositionReport(std::string_view(buffer_.data(), size));
-  if (!report) return;
+  const auto report = size < buffer_.size()  // else longer than any report, cut by the buffer
+                          ? q::protocol::ReadPositionReport(std::string_view(buffer_.data(), size))
+                          : std::nullopt;
+  if (!report) {
+    counters_.reports_refused.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   const auto online = presence_.find(report->nickname);
   bool believed = online && online->address == plain_address(from.address());
   if (believed) {
     const RelayTable::MapIndex map =
         settings_.world ? settings_.world->map_at(report->x, report->y) : std::nullopt;
-    believed = table_.report(report->nickname, from,
-                             q::protocol::BarePosition(report->x, report->y, report->z), map,
+    believed = table_.report(report->nickname, from, {report->x, report->y, report->z}, map,
                              RelayTable::Clock::now(), online->login);
   }
-  if (!believed && ++refused_ % 1000 == 1 && log_enabled(LogLevel::debug)) {
+  if (believed) return;
+  const auto refused = counters_.reports_refused.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (refused % 1000 == 1 && log_enabled(LogLevel::debug)) {
     log_debug("relay: report for " + printable(report->nickname) + " from " +
               from.address().to_string() + ":" + std::to_string(from.port()) + " not believed (" +
-              std::to_string(refused_) + " so far)");
+              std::to_string(refused) + " refused so far)");
   }
 }
 
@@ -120,94 +131,28 @@ void Relay::on_tick() {
     const auto online = presence_.address_of(nickname);
     return online && *online == plain_address(from.address());
   });
-  send_all(table_.tick(now));
+  const RelaySender::Result sent = sender_->send(table_.tick(now));
+  counters_.datagrams_out.fetch_add(sent.datagrams, std::memory_order_relaxed);
+  counters_.bytes_out.fetch_add(sent.bytes, std::memory_order_relaxed);
+  counters_.datagrams_dropped.fetch_add(sent.failed, std::memory_order_relaxed);
+  counters_.ticks.fetch_add(1, std::memory_order_relaxed);
+  if (sent.failed > 0) note_send_failures(sent);
+  auto counts = table_.players_by_map(maps());
+  std::lock_guard lock(players_by_map_mutex_);
+  players_by_map_.swap(counts);
 }
 
-#if defined(__linux__)
-namespace {
-
-// Sends every datagram to every receiver of `sends` whose index modulo `stride` is `share`,
-// batching them into few system calls. Returns the error of each datagram that failed.
-std::vector<std::error_code> send_share(int fd, const std::vector<RelayTable::Outgoing>& sends,
-                                        std::size_t share, std::size_t stride) {
-  constexpr std::size_t kBatch = 256;
-  std::vector<std::error_code> failures;
-  std::vector<mmsghdr> batch;
-  std::vector<iovec> parts;
-  batch.reserve(kBatch);
-  parts.reserve(kBatch);
-  auto flush = [&] {
-    std::size_t done = 0;
-    while (done < batch.size()) {
-      const int n = ::sendmmsg(fd, batch.data() + done, static_cast<unsigned>(batch.size() - done),
-                               MSG_DONTWAIT);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else if (errno != EINTR) {
-        failures.emplace_back(errno, std::system_category());
-        ++done;  // the datagram that failed is dropped; the rest still go
-      }
-    }
-    batch.clear();
-    parts.clear();
-  };
-  std::size_t index = 0;
-  for (const auto& outgoing : sends) {
-    for (const auto& receiver : outgoing.receivers) {
-      if (index++ % stride != share) continue;
-      for (const auto& datagram : outgoing.datagrams) {
-        parts.push_back(iovec{const_cast<char*>(datagram.data()), datagram.size()});
-        mmsghdr message{};
-        message.msg_hdr.msg_name = const_cast<sockaddr*>(receiver.data());
-        message.msg_hdr.msg_namelen = static_cast<socklen_t>(receiver.size());
-        message.msg_hdr.msg_iov = &parts.back();
-        message.msg_hdr.msg_iovlen = 1;
-        batch.push_back(message);
-        if (batch.size() == kBatch) flush();
-      }
-    }
-  }
-  flush();
-  return failures;
+std::vector<std::size_t> Relay::players_by_map() const {
+  std::lock_guard lock(players_by_map_mutex_);
+  return players_by_map_;
 }
 
-}  // namespace
-
-// At 1 000 players a tick sends some 25 000 datagrams, and on loopback the kernel's delivery of
-// each one runs in the sending thread; a large tick is spread over a few threads.
-void Relay::send_all(const std::vector<RelayTable::Outgoing>& sends) {
-  std::size_t total = 0;
-  for (const auto& o : sends) total += o.receivers.size() * o.datagrams.size();
-  const std::size_t threads = std::min<std::size_t>(kMaxSendThreads, 1 + total / 4096);
-  const int fd = socket_.native_handle();
-  std::vector<std::future<std::vector<std::error_code>>> helpers;
-  for (std::size_t share = 1; share < threads; ++share) {
-    helpers.push_back(
-        std::async(std::launch::async, send_share, fd, std::cref(sends), share, threads));
-  }
-  for (const auto& e : send_share(fd, sends, 0, threads)) note_send_failure(e);
-  for (auto& helper : helpers) {
-    for (const auto& e : helper.get()) note_send_failure(e);
-  }
-}
-#else
-void Relay::send_all(const std::vector<RelayTable::Outgoing>& sends) {
-  for (const auto& outgoing : sends) {
-    for (const auto& receiver : outgoing.receivers) {
-      for (const auto& datagram : outgoing.datagrams) {
-        std::error_code e;
-        socket_.send_to(asio::buffer(datagram), receiver, 0, e);
-        if (e) note_send_failure(e);
-      }
-    }
-  }
-}
-#endif
-
-void Relay::note_send_failure(const std::error_code& error) {
-  if (++send_failures_ % 10000 == 1) {
-    log_warn("relay: sending failed: " + error.message() + " (" + std::to_string(send_failures_) +
-             " failures so far)");
+void Relay::note_send_failures(const RelaySender::Result& sent) {
+  const std::uint64_t before = send_failures_;
+  send_failures_ += sent.failed;
+  if (before / 10000 != send_failures_ / 10000 || before == 0) {
+    log_warn("relay: sending failed: " + sent.first_error.message() + " (" +
+             std::to_string(send_failures_) + " failures so far)");
   }
 }
 

@@ -7,13 +7,16 @@
 #include <asio/steady_timer.hpp>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "presence.hpp"
+#include "relay_send.hpp"
 #include "relay_table.hpp"
 #include "world_layout.hpp"
 
@@ -26,6 +29,19 @@ class Relay {
     std::chrono::milliseconds tick = std::chrono::milliseconds(100);
     // Which map each position is on; without it every client hears every player.
     std::optional<WorldLayout> world;
+    // Each receiver's tick in one message that the kernel cuts into datagrams, where it can.
+    bool segmentation = true;
+  };
+
+  // What the relay has done since it started, for whoever watches the server. Read from any
+  // thread.
+  struct Counters {
+    std::atomic<std::uint64_t> datagrams_in{0};
+    std::atomic<std::uint64_t> reports_refused{0};  // malformed, or not believed
+    std::atomic<std::uint64_t> datagrams_out{0};
+    std::atomic<std::uint64_t> bytes_out{0};
+    std::atomic<std::uint64_t> datagrams_dropped{0};  // the kernel would not take them
+    std::atomic<std::uint64_t> ticks{0};
   };
 
   // Binds at once (throws std::system_error).
@@ -36,15 +52,20 @@ class Relay {
   void start();
   void stop();
 
-  static constexpr std::size_t kMaxSendThreads = 4;
+  const Counters& counters() const { return counters_; }
+  // Players the relay knows on each map of the world layout, the last entry for those on no
+  // map (all of them without a layout); as of the last tick. Any thread.
+  std::vector<std::size_t> players_by_map() const;
+  // False once the relay sends one datagram at a time (switched off, or refused by the kernel).
+  bool segmenting() const { return sender_ && sender_->segmenting(); }
 
  private:
   void receive();
   void handle(std::size_t size, const asio::ip::udp::endpoint& from);
   void schedule_tick();
   void on_tick();
-  void send_all(const std::vector<RelayTable::Outgoing>& sends);
-  void note_send_failure(const std::error_code& error);
+  void note_send_failures(const RelaySender::Result& sent);
+  std::size_t maps() const;
 
   asio::ip::udp::socket socket_;
   asio::steady_timer timer_;
@@ -55,7 +76,10 @@ class Relay {
   RelayTable::Clock::time_point next_tick_{};
   std::array<char, 2048> buffer_{};
   asio::ip::udp::endpoint from_;
-  std::uint64_t refused_ = 0;
+  std::unique_ptr<RelaySender> sender_;
+  Counters counters_;
+  mutable std::mutex players_by_map_mutex_;
+  std::vector<std::size_t> players_by_map_;
   std::uint64_t send_failures_ = 0;
   bool stopped_ = false;
 };
