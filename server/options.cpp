@@ -261,7 +261,7 @@ std::string usage(const std::string& program) {
          "                          it, one datagram at a time)\n"
          "  --relay-near X,Y        a client hears the players of its map within X units across\n"
          "                          and Y up or down whenever they move, the others once a second\n"
-         "                          (default 16,11.625: a 2560x1440 screen and a margin; 0: the\n"
+         "                          (default 15,10.625: a 2560x1440 screen and a margin; 0: the\n"
          "                          whole map whenever they move)\n"
          "\n"
          "Before serving, the server prints \"game-port N\" and \"relay-port N\" on stdout.\n";

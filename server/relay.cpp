@@ -10,8 +10,8 @@
 // Interest: a client hears only the players on the map its own player is on, by the maps of the
 // world layout; players between maps hear one another only. A player who changes maps is heard
 // on the new map from the next tick on, and no longer on the old one. Without a layout every
-// client hears every player. Within a map, a client hears the players near it (16 units each
-// way across, 11.6 up and down: a 2560×1440 screen and a margin) whenever they move, and every
+// client hears every player. Within a map, a client hears the players near it (15 units each
+// way across, 10.6 up and down: a 2560×1440 screen and a margin) whenever they move, and every
 // other player of the map once a second.
 //
 // Sending: on a fixed tick of 100 ms (10 Hz), not in answer to each datagram, so the output does

@@ -199,22 +199,22 @@ TEST(ServerRelayDistance, NearMoversEveryTickOthersOnceASecond) {
     const char* name;
     double dx, dy;  // the mover from the listener
     double sx, sy;  // the mover's step, back and forth along the edge
-    double near_x;  // 0: distance off
+    bool distance;  // off: the whole map is near
     int heard;      // of 20 ticks
   } cases[] = {
-      {"close by", 3, -2, 0.5, 0, 16, 20},
-      {"on the side edge", 16, 0, 0, 0.5, 16, 20},
-      {"just past the side edge", 16.01, 0, 0, 0.5, 16, 2},
-      {"on the top edge", 0, 11.625, 0.5, 0, 16, 20},
-      {"just past the top edge", 0, 11.64, 0.5, 0, 16, 2},
-      {"on the opposite corner", -16, -11.625, 0, 0.5, 16, 20},
-      {"across the map", 30, 18, 0.5, 0, 16, 2},
-      {"across the map, distance off", 30, 18, 0.5, 0, 0, 20},
+      {"close by", 3, -2, 0.5, 0, true, 20},
+      {"on the side edge", 15, 0, 0, 0.5, true, 20},
+      {"just past the side edge", 15.01, 0, 0, 0.5, true, 2},
+      {"on the top edge", 0, 10.625, 0.5, 0, true, 20},
+      {"just past the top edge", 0, 10.64, 0.5, 0, true, 2},
+      {"on the opposite corner", -15, -10.625, 0, 0.5, true, 20},
+      {"across the map", 30, 18, 0.5, 0, true, 2},
+      {"across the map, distance off", 30, 18, 0.5, 0, false, 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RelayTable::Settings settings;
-    settings.near_x = c.near_x;
+    if (!c.distance) settings.near_x = 0;
     RelayTable table(settings);
     const auto t0 = RelayTable::Clock::now();
     const RelayTable::Place listener{2, 2, 0};
