@@ -89,6 +89,9 @@ bool RelayTable::report(std::string_view nickname, const asio::ip::udp::endpoint
   pinned_here.from = from;
   pinned_here.login = login;
   pinned_here.map = map;
+  const auto phase = static_cast<Clock::rep>(Hash{}(nickname) %
+                                             static_cast<std::size_t>(settings_.refresh.count()));
+  pinned_here.last_sent = now - Clock::duration(phase);
   auto it = players_.find(nickname);
   if (it == players_.end()) {
     it = players_.emplace(std::string(nickname), std::move(pinned_here)).first;
@@ -141,7 +144,7 @@ std::vector<RelayTable::Outgoing> RelayTable::tick(Clock::time_point now) {
         std::chrono::duration_cast<std::chrono::milliseconds>(now - player.last_heard).count();
     q::protocol::AppendPositionRecord(entry.record, nickname, player.position,
                                       static_cast<long long>(age));
-    const bool refresh = now - player.last_sent >= settings_.refresh;
+    const bool refresh = now - player.last_sent + settings_.refresh_early >= settings_.refresh;
     // Where the whole map is near, a move goes to all of it and counts as its refresh.
     entry.whole_map = refresh || (player.moved && !by_distance(player.map));
     entry.moved = player.moved;

@@ -33,6 +33,9 @@ class RelayTable {
   struct Settings {
     Clock::duration forget_after = std::chrono::seconds(10);
     Clock::duration refresh = std::chrono::seconds(1);
+    // A refresh may come this much early, so that a tick that wakes late does not put the next
+    // one off by a whole tick.
+    Clock::duration refresh_early = std::chrono::milliseconds(20);
     std::size_t datagram_limit = 1200;
     // A player is pinned to the endpoint of its first report after login; another port of its
     // address takes over only once that endpoint has been silent this long (NAT rebinding).
@@ -74,7 +77,9 @@ class RelayTable {
                                       const asio::ip::udp::endpoint& from)>& trusted);
 
   // The sends of one tick. A player's record is due for its whole map when it has not gone out
-  // for `refresh`, and for the clients near it when it moved since the last tick. A client
+  // for `refresh`, and for the clients near it when it moved since the last tick. The players'
+  // refreshes are spread over the ticks of a second by their nicknames, so that no tick carries
+  // them all. A client
   // first heard since the previous tick, or first heard on this map, gets every record of its
   // map instead.
   std::vector<Outgoing> tick(Clock::time_point now);

@@ -46,8 +46,15 @@ const char* kUsage =
     "  --chat-join-limit S seconds after the last sign-in within which every player must be\n"
     "                      in the six rooms (default 120); the round goes on without the rest\n"
     "  --prosody-start P   the chat server's start script (default: scripts/prosody-start)\n"
-    "  --clients-per-address N  players per loopback source address (127.0.0.1, .2, ...);\n"
-    "                      0 (the default): all from 127.0.0.1\n"
+    "  --clients-per-address N  players per loopback source address (127.0.0.1, .2, ...;\n"
+    "                      default 10, under the server's limit of logins in flight from one\n"
+    "                      address); 0: all from 127.0.0.1\n"
+    "  --profile           with each round, the server's CPU by thread (user and kernel)\n"
+    "                      while signing in and while measured\n"
+    "  --max-p99 MS        a round holds only if the relay's 99th percentile delay is at most\n"
+    "                      MS (default 250)\n"
+    "  --min-delivered P   ... and the probes receive at least P % of the positions owed\n"
+    "                      (default 95)\n"
     "  --until-full        stop after the first round the machine does not hold\n"
     "  --seconds S         the players measured for S seconds (default 10)\n"
     "  --warm-up S         playing before the measuring starts (default 2)\n"
@@ -63,8 +70,10 @@ const char* kUsage =
     "  --help              show this text\n"
     "\n"
     "A round holds when every player signs in, the players keep up 10 reports a second, the\n"
-    "probes receive at least 95 % of the positions of the players on their map, and 99 % of\n"
-    "those arrive within 250 ms of being sent; with trading, when every trade commits and 99 %\n"
+    "probes receive at least 95 % of the positions owed them (every report of the players near\n"
+    "them, as near as the server's --relay-near says), 99 % of the records arrive within 250 ms\n"
+    "of being sent, and no player of a probe's map goes unheard for 3 s (the others' positions\n"
+    "come once a second); with trading, when every trade commits and 99 %\n"
     "within 250 ms of the request; with chat, when every player is in the six rooms, nothing is\n"
     "refused and 99 % of the messages reach every other player, 99 % of them within 1 s.\n"
     "Limits the server sets per address can be raised with --server-arg for a load run.\n";
@@ -132,8 +141,8 @@ std::optional<Options> parse(int argc, char** argv) {
       std::cout << kUsage;
       return std::nullopt;
     }
-    if (name == "--until-full" || name == "--check") {
-      (name == "--check" ? o.check : o.until_full) = true;
+    if (name == "--until-full" || name == "--check" || name == "--profile") {
+      (name == "--check" ? o.check : name == "--profile" ? o.config.profile : o.until_full) = true;
       continue;
     }
     if (!value) {
@@ -170,6 +179,16 @@ std::optional<Options> parse(int argc, char** argv) {
         (name == "--probes"      ? o.config.probes
          : name == "--receivers" ? o.config.receiver_threads
                                  : o.config.chat_threads) = static_cast<int>(*v);
+      }
+    } else if (name == "--max-p99" || name == "--min-delivered") {
+      const auto v = number(*value);
+      ok = v && (name != "--min-delivered" || *v <= 100);
+      if (ok) {
+        if (name == "--max-p99") {
+          o.config.max_delay_p99_ms = *v;
+        } else {
+          o.config.min_coverage = *v / 100;
+        }
       }
     } else if (name == "--clients-per-address") {
       const auto v = number(*value);
@@ -241,16 +260,25 @@ void print_round(const ql::Config& c, const ql::RoundResult& r) {
       "  sign-in per player median %.0f ms, 99th %.0f ms (register %.0f / %.0f, log in "
       "%.0f / %.0f, nickname %.1f / %.1f)\n",
       total_med, total_p99, reg_med, reg_p99, login_med, login_p99, nick_med, nick_p99);
-  std::printf("  server CPU         %.2f cores signing in, %.2f cores while measured\n",
-              r.server_sign_in_cores, r.server_playing_cores);
+  std::printf(
+      "  server CPU         %.2f cores signing in, %.2f cores while measured (%.2f user, %.2f "
+      "kernel)\n",
+      r.server_sign_in_cores, r.server_playing_cores, r.server_user_cores, r.server_system_cores);
+  if (c.profile) {
+    std::printf("  server signing in  %s\n", ql::describe(r.server_sign_in_split).c_str());
+    std::printf("  server measured    %s\n", ql::describe(r.server_measured_split).c_str());
+  }
   std::printf("  server memory      %.1f MiB resident, %.1f MiB at most; %d threads\n",
               r.server_rss_mib, r.server_peak_mib, r.server_threads);
   if (c.walk) {
     std::printf("  reports            %.0f per second\n", r.reports_per_s);
     std::printf(
-        "  relay delivery     median %.1f ms, 99th %.1f ms over %llu records; %.1f %% of "
-        "positions; %llu unplaced\n",
-        r.delay_ms.median, r.delay_ms.p99, r.delay_samples, r.coverage * 100, r.unplaced);
+        "  relay delivery     median %.1f ms, 99th %.1f ms over %llu records; %.1f %% of the "
+        "positions of players near, %.1f %% of the once-a-second ones of the others; %llu "
+        "unplaced\n",
+        r.delay_ms.median, r.delay_ms.p99, r.delay_samples, r.coverage * 100, r.far_coverage * 100,
+        r.unplaced);
+    std::printf("  longest unheard    %.2f s (a player of a probe's map)\n", r.longest_silence_s);
     std::printf("  per client         %.0f B/s in %.1f datagrams/s\n", r.bytes_per_client_s,
                 r.datagrams_per_client_s);
     std::printf("  UDP dropped        %llu datagrams for full receive buffers on this machine\n",

@@ -233,50 +233,70 @@ TEST(ServerRelayDistance, NearMoversEveryTickOthersOnceASecond) {
   }
 }
 
-// Many players on one map, half of them moving: every client hears exactly the movers within
-// the near rectangle around it, as a plain search over all players finds them, and a newcomer
-// and the refresh a second later hear the whole map.
+// Many players on one map, half of them moving: every client hears the movers within the near
+// rectangle around it, as a plain search over all players finds them, plus the same few
+// refreshes as every other client; a newcomer hears the whole map at once, and every client
+// hears the whole map within a second, the refreshes spread over its ticks.
 TEST(ServerRelayDistance, NearSetsMatchASearchOverAllPlayers) {
   RelayTable table{RelayTable::Settings{}};
   std::mt19937 random(7);
-  std::uniform_real_distribution<double> across(0, 60), up(-40, 0);
+  std::uniform_real_distribution<double> across(0, 60), up(0, 40);
   constexpr int kPlayers = 400;
   std::vector<RelayTable::Place> places;
   const auto t0 = RelayTable::Clock::now();
   auto name = [](int i) { return "玩家" + std::to_string(i); };
   auto port = [](int i) { return at(static_cast<unsigned short>(3000 + i)); };
+  auto on_grid = [](double v) { return std::round(v * 100) / 100; };
   for (int i = 0; i < kPlayers; ++i) {
-    places.push_back(
-        {std::round(across(random) * 100) / 100, std::round(up(random) * 100) / 100, 0});
+    places.push_back({on_grid(across(random)), on_grid(up(random)), 0});
     table.report(name(i), port(i), places.back(), 0, t0);
   }
   auto got = deliveries(table.tick(t0));
   for (int i = 0; i < kPlayers; ++i) ASSERT_EQ(got[port(i)].size(), kPlayers + 0u);
 
-  const auto t1 = t0 + 100ms;
-  std::vector<bool> moved(kPlayers, false);
-  for (int i = 0; i < kPlayers; ++i) {
-    if (i % 2 == 0) {
-      places[i].x = std::round(across(random) * 100) / 100;
-      moved[i] = true;
-    }
-    table.report(name(i), port(i), places[i], 0, t1);
-  }
-  got = deliveries(table.tick(t1));
-  for (int r = 0; r < kPlayers; ++r) {
-    std::set<std::string> expected, heard;
-    for (int p = 0; p < kPlayers; ++p) {
-      if (moved[p] && std::abs(places[p].x - places[r].x) <= kNearHalfWidth &&
-          std::abs(places[p].y - places[r].y) <= kNearHalfHeight) {
-        expected.insert(name(p));
+  std::vector<std::set<std::string>> heard_in_a_second(kPlayers);
+  std::size_t largest_refresh = 0;
+  for (int tick = 1; tick <= 10; ++tick) {
+    const auto t = t0 + tick * 100ms;
+    std::vector<bool> moved(kPlayers, false);
+    for (int i = 0; i < kPlayers; ++i) {
+      if ((i + tick) % 2 == 0) {
+        places[i].x = on_grid(across(random));
+        moved[i] = true;
       }
+      table.report(name(i), port(i), places[i], 0, t);
     }
-    for (const auto& [nickname, position] : got[port(r)]) heard.insert(nickname);
-    ASSERT_EQ(heard, expected) << "receiver " << r;
+    got = deliveries(table.tick(t));
+    std::vector<std::set<std::string>> near(kPlayers), extra(kPlayers);
+    std::set<std::string> refreshed;  // the same for every client
+    for (int r = 0; r < kPlayers; ++r) {
+      for (int p = 0; p < kPlayers; ++p) {
+        if (moved[p] && std::abs(places[p].x - places[r].x) <= kNearHalfWidth &&
+            std::abs(places[p].y - places[r].y) <= kNearHalfHeight) {
+          near[r].insert(name(p));
+        }
+      }
+      for (const auto& [nickname, position] : got[port(r)]) {
+        heard_in_a_second[r].insert(nickname);
+        if (!near[r].count(nickname)) extra[r].insert(nickname);
+      }
+      for (const auto& n : near[r]) {
+        ASSERT_TRUE(got[port(r)].count(n)) << "receiver " << r << " missed " << n;
+      }
+      refreshed.insert(extra[r].begin(), extra[r].end());
+    }
+    largest_refresh = std::max(largest_refresh, refreshed.size());
+    // Movers near a client may be in the refresh too; nobody else may be.
+    for (int r = 0; r < kPlayers; ++r) {
+      std::set<std::string> expected;
+      for (const auto& n : refreshed) {
+        if (!near[r].count(n)) expected.insert(n);
+      }
+      ASSERT_EQ(extra[r], expected) << "receiver " << r << " at tick " << tick;
+    }
   }
-
-  got = deliveries(table.tick(t0 + 1000ms));
-  for (int i = 0; i < kPlayers; ++i) ASSERT_EQ(got[port(i)].size(), kPlayers + 0u);
+  for (int r = 0; r < kPlayers; ++r) ASSERT_EQ(heard_in_a_second[r].size(), kPlayers + 0u);
+  EXPECT_LT(largest_refresh, kPlayers / 4u);  // spread, not all in one tick
 }
 
 }  // namespace
