@@ -47,6 +47,7 @@ struct Spread {
 
 struct RoundResult {
   int players = 0;
+  std::string variant;  // server arguments this round had beyond the others
   int signed_in = 0;
   std::string first_failure;
   double sign_in_wall_s = 0;  // first connect to the last player signed in

@@ -24,6 +24,7 @@ namespace {
 struct Options {
   ql::Config config;
   std::vector<int> players = {100, 1000};
+  std::vector<std::string> also_with;  // each count again with these server arguments added
   bool until_full = false;
   bool check = false;
 };
@@ -63,6 +64,9 @@ const char* kUsage =
     "  --receivers N       threads receiving the relay's datagrams (default 4)\n"
     "  --server PATH       the server binary (default: the one built with this tool)\n"
     "  --server-arg ARG    passed on to the server; repeat for more (e.g. --server-arg=--world=)\n"
+    "  --also-with ARG     after each round, the same round again with ARG added to the\n"
+    "                      server's arguments, side by side (repeat for more in that round,\n"
+    "                      e.g. --also-with=--relay-segmentation=off)\n"
     "  --world PATH        world file the walks are placed by (default: the shipped one)\n"
     "  --check             exit with status 1 unless in every round all players signed in, the\n"
     "                      relay delivered the others' positions to them, trades committed and\n"
@@ -202,6 +206,8 @@ std::optional<Options> parse(int argc, char** argv) {
       o.config.server = std::string(*value);
     } else if (name == "--server-arg") {
       o.config.server_args.emplace_back(*value);
+    } else if (name == "--also-with") {
+      o.also_with.emplace_back(*value);
     } else if (name == "--world") {
       o.config.world = std::string(*value);
     } else {
@@ -248,8 +254,10 @@ std::string delay_text(double ms) {
 void print_round(const ql::Config& c, const ql::RoundResult& r) {
   std::printf("== %d players", r.players);
   if (r.source_addresses > 1) std::printf(" from %d loopback addresses", r.source_addresses);
-  std::printf("\n  signed in          %d of %d in %.1f s%s%s\n", r.signed_in, r.players,
-              r.sign_in_wall_s,
+  if (!r.variant.empty()) std::printf(", server with %s", r.variant.c_str());
+  std::printf("\n  signed in          %d of %d in %.1f s (%.1f a second)%s%s\n", r.signed_in,
+              r.players, r.sign_in_wall_s,
+              r.sign_in_wall_s > 0 ? r.signed_in / r.sign_in_wall_s : 0.0,
               r.first_failure.empty() ? "" : "; first failure: ", r.first_failure.c_str());
   auto ms = [](const ql::Spread& s) { return std::pair{s.median * 1000, s.p99 * 1000}; };
   const auto [total_med, total_p99] = ms(r.total_s);
@@ -337,8 +345,9 @@ void print_summary(const ql::Config& c, const std::vector<ql::RoundResult>& roun
   }
   std::printf(" holds |\n%s---|\n", rule.c_str());
   for (const auto& r : rounds) {
-    std::printf("| %d | %.2f / %.2f | %.2f / %.2f | %.1f / %.1f |", r.players, r.total_s.median,
-                r.total_s.p99, r.server_sign_in_cores, r.server_playing_cores, r.server_rss_mib,
+    std::printf("| %d%s%s | %.2f / %.2f | %.2f / %.2f | %.1f / %.1f |", r.players,
+                r.variant.empty() ? "" : ", ", r.variant.c_str(), r.total_s.median, r.total_s.p99,
+                r.server_sign_in_cores, r.server_playing_cores, r.server_rss_mib,
                 r.server_peak_mib);
     if (c.walk) {
       std::printf(" %.1f / %.1f | %.1f %% | %.0f |", r.delay_ms.median, r.delay_ms.p99,
@@ -375,11 +384,23 @@ int main(int argc, char** argv) {
   std::vector<ql::RoundResult> rounds;
   bool all_worked = true;
   try {
+    ql::Config other = options->config;
+    other.server_args.insert(other.server_args.end(), options->also_with.begin(),
+                             options->also_with.end());
+    std::string other_name;
+    for (const auto& a : options->also_with) other_name += (other_name.empty() ? "" : " ") + a;
     for (int players : options->players) {
       rounds.push_back(ql::run_round(options->config, players, g_interrupted));
       print_round(options->config, rounds.back());
       all_worked &= worked(options->config, rounds.back());
-      if (options->until_full && !rounds.back().holds) break;
+      const bool held = rounds.back().holds;
+      if (!options->also_with.empty()) {
+        rounds.push_back(ql::run_round(other, players, g_interrupted));
+        rounds.back().variant = other_name;
+        print_round(other, rounds.back());
+        all_worked &= worked(other, rounds.back());
+      }
+      if (options->until_full && !held) break;
     }
   } catch (const std::exception& e) {
     std::cerr << "quendrith-load: " << e.what() << "\n";
