@@ -32,6 +32,8 @@
 #include "relay.hpp"
 
 #include <pthread.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <asio/post.hpp>
 
@@ -76,23 +78,39 @@ void Relay::stop() {
 void Relay::receive() {
   socket_.async_wait(asio::ip::udp::socket::wait_read, [this](const std::error_code& error) {
     if (stopped_ || error == asio::error::operation_aborted) return;
-    // Take everything that has queued up, then wait again.
-    for (int i = 0; i < 256; ++i) {
-      std::error_code e;
-      const std::size_t n = socket_.receive_from(asio::buffer(buffer_), from_, 0, e);
-      if (e == asio::error::would_block || e == asio::error::try_again) break;
-      if (e) continue;  // an ICMP error from an earlier send; nothing to read
-      counters_.datagrams_in.fetch_add(1, std::memory_order_relaxed);
-      handle(n, from_);
+    std::array<iovec, kReadBatch> parts{};
+    std::array<mmsghdr, kReadBatch> messages{};
+    for (std::size_t i = 0; i < kReadBatch; ++i) {
+      parts[i] = {buffers_.data() + i * kReportLimit, kReportLimit};
+      messages[i].msg_hdr.msg_iov = &parts[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+      messages[i].msg_hdr.msg_name = senders_[i].data();
+      messages[i].msg_hdr.msg_namelen = static_cast<socklen_t>(senders_[i].capacity());
+    }
+    // Take everything that has queued up (within reason), then wait again.
+    for (int round = 0; round < 8; ++round) {
+      const int n =
+          ::recvmmsg(socket_.native_handle(), messages.data(), kReadBatch, MSG_DONTWAIT, nullptr);
+      if (n <= 0) break;  // nothing left, or an ICMP error from an earlier send
+      counters_.datagrams_in.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
+      for (int i = 0; i < n; ++i) {
+        auto& m = messages[static_cast<std::size_t>(i)];
+        senders_[static_cast<std::size_t>(i)].resize(m.msg_hdr.msg_namelen);
+        handle(std::string_view(buffers_.data() + static_cast<std::size_t>(i) * kReportLimit,
+                                m.msg_len),
+               (m.msg_hdr.msg_flags & MSG_TRUNC) != 0 || m.msg_len >= kReportLimit,
+               senders_[static_cast<std::size_t>(i)]);
+        m.msg_hdr.msg_namelen =
+            static_cast<socklen_t>(senders_[static_cast<std::size_t>(i)].capacity());
+      }
+      if (static_cast<std::size_t>(n) < kReadBatch) break;
     }
     receive();
   });
 }
 
-void Relay::handle(std::size_t size, const asio::ip::udp::endpoint& from) {
-  const auto report = size < buffer_.size()  // else longer than any report, cut by the buffer
-                          ? q::protocol::ReadPositionReport(std::string_view(buffer_.data(), size))
-                          : std::nullopt;
+void Relay::handle(std::string_view datagram, bool cut, const asio::ip::udp::endpoint& from) {
+  const auto report = cut ? std::nullopt : q::protocol::ReadPositionReport(datagram);
   if (!report) {
     counters_.reports_refused.fetch_add(1, std::memory_order_relaxed);
     return;

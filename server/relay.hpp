@@ -61,7 +61,7 @@ class Relay {
 
  private:
   void receive();
-  void handle(std::size_t size, const asio::ip::udp::endpoint& from);
+  void handle(std::string_view datagram, bool cut, const asio::ip::udp::endpoint& from);
   void schedule_tick();
   void on_tick();
   void note_send_failures(const RelaySender::Result& sent);
@@ -74,8 +74,11 @@ class Relay {
   RelayTable table_;
   unsigned short port_ = 0;
   RelayTable::Clock::time_point next_tick_{};
-  std::array<char, 2048> buffer_{};
-  asio::ip::udp::endpoint from_;
+  // Reports are read many to a system call.
+  static constexpr std::size_t kReadBatch = 64;
+  static constexpr std::size_t kReportLimit = 2048;  // longer than any report
+  std::vector<char> buffers_ = std::vector<char>(kReadBatch * kReportLimit);
+  std::array<asio::ip::udp::endpoint, kReadBatch> senders_{};
   std::unique_ptr<RelaySender> sender_;
   Counters counters_;
   mutable std::mutex players_by_map_mutex_;
