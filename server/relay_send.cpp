@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 
 #include "log.hpp"
 
@@ -120,8 +121,8 @@ RelaySender::~RelaySender() {
 }
 
 // Each receiver's datagrams from one message where the kernel cuts them, else one message each.
-void RelaySender::send_share(const std::vector<RelayTable::Outgoing>& sends, std::size_t share,
-                             std::size_t stride, Result& result) {
+void RelaySender::send_share(const RelayTable::Tick& tick, std::size_t share, std::size_t stride,
+                             Result& result) {
   Batch batch;
   Batch singles;  // a refused batch, resent one datagram at a time
   auto flush = [&](Batch& b, auto& self) -> void {
@@ -166,44 +167,58 @@ void RelaySender::send_share(const std::vector<RelayTable::Outgoing>& sends, std
     }
     b.clear();
   };
-
-  std::size_t index = 0;
-  for (const auto& outgoing : sends) {
-    const PackedRecords& records = outgoing.records;
+  // Records packed here for the batch, kept until it has gone (a deque: they never move).
+  std::deque<PackedRecords> held;
+  auto flush_batch = [&] {
+    flush(batch, flush);
+    held.clear();
+  };
+  auto add = [&](const PackedRecords& records, const asio::ip::udp::endpoint& receiver) {
     const std::size_t count = records.count();
-    if (count == 0) continue;
-    for (const auto& receiver : outgoing.receivers) {
-      if (index++ % stride != share) continue;
-      const auto* to = receiver.data();
-      const auto to_size = static_cast<socklen_t>(receiver.size());
-      if (segmenting() && count > 1) {
-        const std::size_t per_message =
-            std::max<std::size_t>(1, std::min(kMaxSegments, kMaxMessageBytes / records.segment));
-        for (std::size_t first = 0; first < count; first += per_message) {
-          const std::size_t n = std::min(per_message, count - first);
-          const std::size_t offset = first * records.segment;
-          const std::size_t bytes = std::min(n * records.segment, records.payload.size() - offset);
-          batch.add(records.payload.data() + offset, bytes, to, to_size,
-                    n > 1 ? records.segment : 0);
-          if (batch.full()) flush(batch, flush);
-        }
-      } else {
-        for (std::size_t i = 0; i < count; ++i) {
-          const auto datagram = records.datagram(i);
-          batch.add(datagram.data(), datagram.size(), to, to_size, 0);
-          if (batch.full()) flush(batch, flush);
-        }
+    const auto* to = receiver.data();
+    const auto to_size = static_cast<socklen_t>(receiver.size());
+    if (segmenting() && count > 1) {
+      const std::size_t per_message =
+          std::max<std::size_t>(1, std::min(kMaxSegments, kMaxMessageBytes / records.segment));
+      for (std::size_t first = 0; first < count; first += per_message) {
+        const std::size_t n = std::min(per_message, count - first);
+        const std::size_t offset = first * records.segment;
+        const std::size_t bytes = std::min(n * records.segment, records.payload.size() - offset);
+        batch.add(records.payload.data() + offset, bytes, to, to_size, n > 1 ? records.segment : 0);
+        if (batch.full()) flush_batch();
+      }
+    } else {
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto datagram = records.datagram(i);
+        batch.add(datagram.data(), datagram.size(), to, to_size, 0);
+        if (batch.full()) flush_batch();
       }
     }
+  };
+
+  std::size_t index = 0;
+  for (const auto& outgoing : tick.shared) {
+    for (const auto& receiver : outgoing.receivers) {
+      if (index++ % stride == share) add(outgoing.records, receiver);
+    }
   }
-  flush(batch, flush);
+  for (const auto& map : tick.by_distance) {
+    for (std::size_t i = 0; i < map.receivers.size(); ++i) {
+      if (index++ % stride != share) continue;
+      held.push_back(map.pack(i));
+      if (held.back().count() > 0) add(held.back(), map.receivers[i].to);
+    }
+  }
+  flush_batch();
 }
 
 // At 1 000 players a tick sends some 25 000 datagrams, and on loopback the kernel's delivery of
 // each one runs in the sending thread; a large tick is spread over a few threads.
-RelaySender::Result RelaySender::send(const std::vector<RelayTable::Outgoing>& sends) {
+RelaySender::Result RelaySender::send(const RelayTable::Tick& sends) {
+  // Datagrams, the clients sent by distance guessed at a few each.
   std::size_t total = 0;
-  for (const auto& o : sends) total += o.receivers.size() * o.records.count();
+  for (const auto& o : sends.shared) total += o.receivers.size() * o.records.count();
+  for (const auto& map : sends.by_distance) total += 4 * map.receivers.size();
   const std::size_t threads = std::min<std::size_t>(kMaxThreads, 1 + total / 4096);
   if (threads > 1) {
     std::lock_guard lock(mutex_);

@@ -35,16 +35,16 @@ class RelaySender {
   RelaySender(const RelaySender&) = delete;
   RelaySender& operator=(const RelaySender&) = delete;
 
-  // Sends every receiver its records; a large tick is shared among a few threads. If the
+  // Sends every receiver its records, packing those of the clients sent by distance; a large
+  // tick is shared among a few threads. If the
   // kernel refuses a segmented send, the rest go one datagram at a time, and so do all later
   // ticks.
-  Result send(const std::vector<RelayTable::Outgoing>& sends);
+  Result send(const RelayTable::Tick& sends);
   bool segmenting() const { return segmenting_.load(std::memory_order_relaxed); }
 
  private:
-  struct Share;
-  void send_share(const std::vector<RelayTable::Outgoing>& sends, std::size_t share,
-                  std::size_t stride, Result& result);
+  void send_share(const RelayTable::Tick& sends, std::size_t share, std::size_t stride,
+                  Result& result);
   void helper(std::size_t share);
 
   int fd_;
@@ -54,7 +54,7 @@ class RelaySender {
   // The helper threads, woken for each large tick.
   std::mutex mutex_;
   std::condition_variable wake_, done_;
-  const std::vector<RelayTable::Outgoing>* work_ = nullptr;
+  const RelayTable::Tick* work_ = nullptr;
   std::size_t stride_ = 1;
   std::uint64_t round_ = 0;
   std::size_t busy_ = 0;

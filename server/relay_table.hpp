@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "position.hpp"
+#include "relay_interest.hpp"
 #include "relay_view.hpp"
 
 namespace quendrith::server {
@@ -48,16 +49,21 @@ class RelayTable {
     double near_y = kNearHalfHeight;
   };
 
-  struct Place {
-    double x = 0;
-    double y = 0;
-    double z = 0;
-  };
+  using Place = RelayPlace;
 
   // The same records to each of `receivers`.
   struct Outgoing {
     PackedRecords records;
     std::vector<asio::ip::udp::endpoint> receivers;
+  };
+
+  struct Tick {
+    std::vector<Outgoing> shared;
+    // Maps sent by distance: each of their clients gets datagrams of its own, packed by
+    // whoever sends them.
+    std::vector<MapTick> by_distance;
+    // Everything packed, for whoever sends in one go.
+    std::vector<Outgoing> all() const;
   };
 
   // The map a position lies on, as the world layout numbers them; nullopt for no map.
@@ -79,10 +85,9 @@ class RelayTable {
   // The sends of one tick. A player's record is due for its whole map when it has not gone out
   // for `refresh`, and for the clients near it when it moved since the last tick. The players'
   // refreshes are spread over the ticks of a second by their nicknames, so that no tick carries
-  // them all. A client
-  // first heard since the previous tick, or first heard on this map, gets every record of its
-  // map instead.
-  std::vector<Outgoing> tick(Clock::time_point now);
+  // them all. A client first heard since the previous tick, or first heard on this map, gets
+  // every record of its map instead.
+  Tick tick(Clock::time_point now);
 
   std::size_t size() const { return players_.size(); }
   // How many players are on each map, the last entry for those on no map.
@@ -110,7 +115,7 @@ class RelayTable {
   bool by_distance(const MapIndex& map) const {
     return map && settings_.near_x > 0 && settings_.near_y > 0;
   }
-  void tick_by_distance(const std::vector<Entry>& group, std::vector<Outgoing>& out) const;
+  MapTick tick_by_distance(std::vector<Entry>& group) const;
 
   Settings settings_;
   std::unordered_map<std::string, Player, Hash, std::equal_to<>> players_;

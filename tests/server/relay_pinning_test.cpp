@@ -75,7 +75,7 @@ TEST(ServerRelayPinning, APlayerKeepsTheEndpointOfItsFirstReportAfterLogin) {
   for (const auto& s : steps) {
     EXPECT_EQ(table.report("甲", at(s.port), s.position, kNoMap, t0 + s.after, s.login), s.believed)
         << s.name;
-    const auto out = table.tick(t0 + s.after);
+    const auto out = table.tick(t0 + s.after).all();
     EXPECT_EQ(records_to(out, at(s.port)), s.records) << s.name;
     for (const unsigned short other : {1001, 2001, 3001, 4001}) {
       if (other != s.port || !s.believed) {

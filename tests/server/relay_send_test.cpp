@@ -7,6 +7,7 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,9 @@ TEST(ServerRelaySend, EveryReceiverGetsItsDatagramsOnEveryPath) {
       return asio::ip::udp::endpoint(asio::ip::make_address("127.0.0.1"), ntohs(address.sin_port));
     };
     // Two receivers share one set; a third gets more than one message can carry.
-    std::vector<RelayTable::Outgoing> sends(3);
+    RelayTable::Tick tick;
+    auto& sends = tick.shared;
+    sends.resize(3);
     sends[0] = {records(12, "甲"), {endpoint_of(a), endpoint_of(b)}};
     sends[1] = {records(1, "单"), {endpoint_of(c_peer)}};
     sends[2] = {records(800, "乙"), {endpoint_of(c_peer)}};
@@ -64,7 +67,7 @@ TEST(ServerRelaySend, EveryReceiverGetsItsDatagramsOnEveryPath) {
     ASSERT_GT(sends[2].records.count(), 64u);
 
     RelaySender sender(socket.native_handle(), c.segmentation);
-    const auto result = sender.send(sends);
+    const auto result = sender.send(tick);
     EXPECT_EQ(sender.segmenting(), c.segmenting_after);
     EXPECT_EQ(result.failed, 0u) << result.first_error.message();
     const std::size_t expected_datagrams =
@@ -91,9 +94,70 @@ TEST(ServerRelaySend, EveryReceiverGetsItsDatagramsOnEveryPath) {
     expect_received(c_peer, {&sends[1].records, &sends[2].records});
 
     // A later tick goes the same way.
-    const auto again = sender.send({sends[1]});
+    const auto again = sender.send(RelayTable::Tick{{sends[1]}, {}});
     EXPECT_EQ(again.datagrams, 1u);
     expect_received(c_peer, {&sends[1].records});
+  }
+}
+
+// A tick large enough to be shared among the sending threads, with clients sent by distance
+// whose datagrams the threads pack themselves: each client gets exactly its own.
+TEST(ServerRelaySend, LargeTicksAreSharedAmongThreads) {
+  asio::io_context io;
+  asio::ip::udp::socket socket(io, {asio::ip::make_address("127.0.0.1"), 0});
+  constexpr int kPeers = 48;
+  std::vector<std::unique_ptr<testkit::UdpPeer>> peers;
+  std::vector<asio::ip::udp::endpoint> endpoints;
+  for (int i = 0; i < kPeers; ++i) {
+    peers.push_back(std::make_unique<testkit::UdpPeer>());
+    const int size = 1 << 22;
+    setsockopt(peers.back()->fd(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(peers.back()->fd(), reinterpret_cast<sockaddr*>(&address), &length);
+    endpoints.emplace_back(asio::ip::make_address("127.0.0.1"), ntohs(address.sin_port));
+  }
+  RelayTable::Tick tick;
+  // Half the peers share some 200 datagrams; each of the others is a client of a map sent by
+  // distance, near only to itself.
+  tick.shared.push_back({records(1500, "众"), {}});
+  for (int i = 0; i < kPeers / 2; ++i) tick.shared[0].receivers.push_back(endpoints[i]);
+  MapTick map;
+  map.near_x = map.near_y = 1;
+  map.datagram_limit = 200;
+  std::vector<std::uint32_t> movers;
+  for (int i = kPeers / 2; i < kPeers; ++i) {
+    const auto player = static_cast<std::uint32_t>(map.records.size());
+    map.records.push_back("客" + std::to_string(i) + "\n1.00,2.00,0.00\n7\n");
+    map.places.push_back({10.0 * i, 0, 0});
+    movers.push_back(player);
+    map.receivers.push_back({endpoints[i], player});
+  }
+  map.movers = PlaceGrid(movers, map.places);
+  tick.by_distance.push_back(std::move(map));
+  ASSERT_GT(tick.shared[0].records.count() * tick.shared[0].receivers.size(), 4096u);
+
+  RelaySender sender(socket.native_handle(), true);
+  const auto result = sender.send(tick);
+  EXPECT_EQ(result.failed, 0u);
+  EXPECT_EQ(result.datagrams, tick.shared[0].records.count() * (kPeers / 2) + kPeers / 2);
+  for (int i = 0; i < kPeers; ++i) {
+    std::vector<std::string> expected;
+    if (i < kPeers / 2) {
+      for (std::size_t d = 0; d < tick.shared[0].records.count(); ++d) {
+        expected.emplace_back(tick.shared[0].records.datagram(d));
+      }
+    } else {
+      expected.push_back("客" + std::to_string(i) + "\n1.00,2.00,0.00\n7\n");
+    }
+    std::vector<std::string> got;
+    while (got.size() < expected.size()) {
+      const auto d = peers[i]->receive(2s);
+      if (!d) break;
+      got.push_back(*d);
+    }
+    EXPECT_EQ(got, expected) << "peer " << i;
+    EXPECT_FALSE(peers[i]->receive(0ms)) << "peer " << i;
   }
 }
 

@@ -43,6 +43,11 @@ std::map<udp::endpoint, std::map<std::string, std::string>> deliveries(
   return got;
 }
 
+std::map<udp::endpoint, std::map<std::string, std::string>> deliveries(
+    const RelayTable::Tick& tick) {
+  return deliveries(tick.all());
+}
+
 const RelayTable::MapIndex kNoMap;
 const auto kTrustAll = [](const std::string&, const udp::endpoint&) { return true; };
 
@@ -76,7 +81,7 @@ TEST_F(ServerRelayTable, StandingPlayersAreRepeatedEverySecond) {
   table.tick(t0);
   for (auto t = t0 + 100ms; t < t0 + 1000ms; t += 100ms) {
     table.report("甲", at(1001), {1.00, 1.00, 0.00}, kNoMap, t);
-    EXPECT_TRUE(table.tick(t).empty());
+    EXPECT_TRUE(table.tick(t).all().empty());
   }
   EXPECT_EQ(deliveries(table.tick(t0 + 1000ms))[at(1001)].count("甲"), 1u);
 }
@@ -117,7 +122,7 @@ TEST_F(ServerRelayTable, ManyPlayersSpreadOverBoundedDatagrams) {
     table.report("玩家" + std::to_string(i), at(static_cast<unsigned short>(3000 + i)),
                  {123.45, -678.90, 0.00}, kNoMap, t0);
   }
-  const auto out = table.tick(t0);
+  const auto out = table.tick(t0).all();
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].receivers.size(), 300u);
   EXPECT_GT(out[0].records.count(), 5u);
@@ -144,7 +149,7 @@ TEST_F(ServerRelayTable, EachClientHearsOnlyItsOwnMap) {
       map_at[at(port)] = g.map;
     }
   }
-  const auto out = table.tick(t0);
+  const auto out = table.tick(t0).all();
   for (const auto& o : out) EXPECT_LE(o.records.segment, 1200u);
   const auto got = deliveries(out);
   ASSERT_EQ(got.size(), map_at.size());
