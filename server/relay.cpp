@@ -150,6 +150,12 @@ void Relay::on_tick() {
     return online && *online == plain_address(from.address());
   });
   const RelaySender::Result sent = sender_->send(table_.tick(now));
+  const auto busy = RelayTable::Clock::now() - now;
+  counters_.tick_busy_ns.fetch_add(
+      static_cast<std::uint64_t>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(busy).count()),
+      std::memory_order_relaxed);
+  if (busy > settings_.tick) note_late_tick(busy);
   counters_.datagrams_out.fetch_add(sent.datagrams, std::memory_order_relaxed);
   counters_.bytes_out.fetch_add(sent.bytes, std::memory_order_relaxed);
   counters_.datagrams_dropped.fetch_add(sent.failed, std::memory_order_relaxed);
@@ -163,6 +169,19 @@ void Relay::on_tick() {
 std::vector<std::size_t> Relay::players_by_map() const {
   std::lock_guard lock(players_by_map_mutex_);
   return players_by_map_;
+}
+
+// Positions then reach their clients late, and successive ones of a player fold into one.
+void Relay::note_late_tick(RelayTable::Clock::duration busy) {
+  const auto late = counters_.late_ticks.fetch_add(1, std::memory_order_relaxed) + 1;
+  const auto now = RelayTable::Clock::now();
+  if (now - last_late_log_ < std::chrono::seconds(10)) return;
+  last_late_log_ = now;
+  log_warn("relay: a tick took " +
+           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(busy).count()) +
+           " ms, more than the " + std::to_string(settings_.tick.count()) + " ms between ticks (" +
+           std::to_string(late) + " late ticks so far, " + std::to_string(table_.size()) +
+           " players)");
 }
 
 void Relay::note_send_failures(const RelaySender::Result& sent) {

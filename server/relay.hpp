@@ -42,6 +42,8 @@ class Relay {
     std::atomic<std::uint64_t> bytes_out{0};
     std::atomic<std::uint64_t> datagrams_dropped{0};  // the kernel would not take them
     std::atomic<std::uint64_t> ticks{0};
+    std::atomic<std::uint64_t> late_ticks{0};    // took longer than the tick interval
+    std::atomic<std::uint64_t> tick_busy_ns{0};  // building and sending ticks, in all
   };
 
   // Binds at once (throws std::system_error).
@@ -65,6 +67,7 @@ class Relay {
   void schedule_tick();
   void on_tick();
   void note_send_failures(const RelaySender::Result& sent);
+  void note_late_tick(RelayTable::Clock::duration busy);
   std::size_t maps() const;
 
   asio::ip::udp::socket socket_;
@@ -84,6 +87,7 @@ class Relay {
   mutable std::mutex players_by_map_mutex_;
   std::vector<std::size_t> players_by_map_;
   std::uint64_t send_failures_ = 0;
+  RelayTable::Clock::time_point last_late_log_{};
   bool stopped_ = false;
 };
 

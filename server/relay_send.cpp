@@ -212,14 +212,14 @@ void RelaySender::send_share(const RelayTable::Tick& tick, std::size_t share, st
   flush_batch();
 }
 
-// At 1 000 players a tick sends some 25 000 datagrams, and on loopback the kernel's delivery of
+// At 5 000 players a tick sends some 60 000 datagrams, and on loopback the kernel's delivery of
 // each one runs in the sending thread; a large tick is spread over a few threads.
 RelaySender::Result RelaySender::send(const RelayTable::Tick& sends) {
   // Datagrams, the clients sent by distance guessed at a few each.
   std::size_t total = 0;
   for (const auto& o : sends.shared) total += o.receivers.size() * o.records.count();
   for (const auto& map : sends.by_distance) total += 4 * map.receivers.size();
-  const std::size_t threads = std::min<std::size_t>(kMaxThreads, 1 + total / 4096);
+  const std::size_t threads = std::min<std::size_t>(kMaxThreads, 1 + total / 2048);
   if (threads > 1) {
     std::lock_guard lock(mutex_);
     while (helpers_.size() + 1 < threads) {

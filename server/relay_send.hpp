@@ -26,7 +26,7 @@ class RelaySender {
     std::error_code first_error;
   };
 
-  static constexpr std::size_t kMaxThreads = 4;
+  static constexpr std::size_t kMaxThreads = 8;
 
   // Sends on the UDP socket `fd`. Without `segmentation`, or where this kernel does not know
   // the option, every datagram is sent on its own from the start.
