@@ -38,6 +38,7 @@ void GameServer::handle_chat(Session& session, const std::vector<std::string_vie
     return;
   }
   session.send(q::protocol::ChatTokenReply(claims.user, token));
+  ++chat_tokens_;
   if (log_enabled(LogLevel::debug)) {
     log_debug("chat login issued to " + claims.user + " as " + printable(claims.nickname));
   }

@@ -150,6 +150,7 @@ void GameServer::admit(asio::ip::tcp::socket socket) {
   }
   hosts_.add(session->host());
   sessions_.emplace(id, session);
+  ++accepted_;
   session->start();
 }
 
@@ -289,6 +290,8 @@ void GameServer::on_message(Session& session, std::string_view body) {
     handle_trade(session, fields);
   } else if (fields[0] == protocol::kChatCategory) {
     handle_chat(session, fields);
+  } else if (fields[0] == protocol::kSessionCategory) {
+    handle_session(session, fields);
   } else if (log_enabled(LogLevel::debug)) {
     log_debug("connection " + std::to_string(session.id()) + " sent unknown category \"" +
               printable(fields[0]) + "\"; dropped");
@@ -309,14 +312,20 @@ void GameServer::handle_trade(Session& session, const std::vector<std::string_vi
               (result.deliveries.empty() ? "; dropped" : ""));
   }
   if (result.commit) {
+    ++trades_committed_;
     const auto ids = [](const std::vector<int>& row) {
       std::string text;
       for (const int id : row) text += (text.empty() ? "" : ",") + std::to_string(id);
       return "[" + text + "]";
     };
     const auto& c = *result.commit;
-    log_info("trade done: " + printable(c.first) + " gives " + ids(c.first_gives) + ", " +
-             printable(c.second) + " gives " + ids(c.second_gives));
+    log_event(LogLevel::info, "trade.done",
+              "trade done: " + printable(c.first) + " gives " + ids(c.first_gives) + ", " +
+                  printable(c.second) + " gives " + ids(c.second_gives),
+              {{"first", printable(c.first)},
+               {"first_gives", ids(c.first_gives)},
+               {"second", printable(c.second)},
+               {"second_gives", ids(c.second_gives)}});
   }
   // Sending may close a connection whose partner is then told; `sender` may go with it.
   deliver(result.deliveries);

@@ -7,6 +7,8 @@
 #include <asio/steady_timer.hpp>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,10 +25,13 @@
 #include "login_throttle.hpp"
 #include "password.hpp"
 #include "presence.hpp"
+#include "resume_token.hpp"
 #include "session.hpp"
 #include "trade_table.hpp"
 
 namespace quendrith::server {
+
+class OperatorStore;
 
 class GameServer {
  public:
@@ -46,6 +51,64 @@ class GameServer {
   void stop();
   // Chat tokens ("2\n0") are signed with `secret`; until it is set, none are issued.
   void set_chat_secret(const ChatSecret& secret) { chat_secret_ = secret; }
+  // Resume tokens ("3\n0", "0\n3") are signed with `key`; until it is set, none are issued.
+  void set_resume_key(const ChatSecret& key) { resume_key_ = key; }
+  // Logins check bans, and resumes find their account, in `store`; until it is set, no account
+  // is banned and no resume is taken.
+  void set_operator_store(OperatorStore& store) { operator_store_ = &store; }
+
+  // For the operator, on the I/O thread.
+  struct OnlinePlayer {
+    std::int64_t account_id = 0;
+    std::string account;
+    std::string nickname;  // empty before one is set
+    std::string address;
+    std::chrono::system_clock::time_point since{};
+    bool resumed = false;
+  };
+  std::vector<OnlinePlayer> online_players() const;
+  // Tells the player why ("3\n1\n<reason>"), takes it offline at once and closes its
+  // connection once that is sent. False when nobody is online under that nickname or account.
+  bool kick(std::string_view nickname, std::string_view reason);
+  bool kick_account(std::int64_t account_id, std::string_view reason);
+  // "3\n2\n<text>" to every logged-in connection; how many got it.
+  std::size_t broadcast(std::string_view text);
+
+  // Counts for the metrics, on the I/O thread.
+  enum class LoginResult { ok, resumed, wrong, locked, busy, banned, expired, refused, error };
+  static constexpr std::size_t kLoginResults = 9;
+  enum class RegisterResult { created, exists, refused, error };
+  static constexpr std::size_t kRegisterResults = 4;
+  struct Traffic {
+    std::uint64_t bytes_in = 0;
+    std::uint64_t bytes_out = 0;
+  };
+  struct Stats {
+    std::size_t connections = 0;
+    std::size_t players = 0;  // logged in
+    std::uint64_t accepted = 0;
+    std::uint64_t turned_away = 0;
+    Traffic traffic;
+    std::array<std::uint64_t, kLoginResults> logins{};
+    std::array<std::uint64_t, kRegisterResults> registrations{};
+    std::size_t trades_open = 0;
+    std::uint64_t trades_committed = 0;
+    std::uint64_t chat_tokens = 0;
+    std::uint64_t resume_tokens = 0;
+    std::uint64_t kicks = 0;
+  };
+  Stats stats() const;
+  // The account request queue, from any thread: requests waiting, and how long each waited.
+  struct QueueStats {
+    static constexpr std::array<double, 11> kWaitBuckets = {0.005, 0.01, 0.025, 0.05, 0.1, 0.25,
+                                                            0.5,   1,    2.5,   5,    10};
+    std::atomic<std::int64_t> waiting{0};
+    std::atomic<std::uint64_t> started{0};
+    std::atomic<std::uint64_t> wait_microseconds{0};
+    std::array<std::atomic<std::uint64_t>, kWaitBuckets.size()> wait_at_most{};
+  };
+  const QueueStats& queue_stats() const { return queue_stats_; }
+  Traffic& traffic() { return traffic_; }
 
   // Called by sessions.
   void on_message(Session& session, std::string_view body);
@@ -84,6 +147,10 @@ class GameServer {
   void leave_trades(std::string_view nickname);
   void deliver(const std::vector<TradeTable::Delivery>& deliveries);
   void handle_chat(Session& session, const std::vector<std::string_view>& fields);
+  void handle_session(Session& session, const std::vector<std::string_view>& fields);
+  void resume(Session& session, std::string_view account, std::string_view token);
+  void count(LoginResult result) { ++logins_[static_cast<std::size_t>(result)]; }
+  void count(RegisterResult result) { ++registrations_[static_cast<std::size_t>(result)]; }
 
   // Hands `work` to a worker with the session's later messages held back; `done` then runs on
   // the I/O thread with the work's result and the session, or nullptr for one that has closed
@@ -110,6 +177,18 @@ class GameServer {
   TradeTable trades_;
   TradeTable::Online online_;
   std::optional<ChatSecret> chat_secret_;
+  std::optional<ChatSecret> resume_key_;
+  SpentTokens spent_resume_tokens_;
+  OperatorStore* operator_store_ = nullptr;
+  Traffic traffic_;
+  QueueStats queue_stats_;
+  std::array<std::uint64_t, kLoginResults> logins_{};
+  std::array<std::uint64_t, kRegisterResults> registrations_{};
+  std::uint64_t accepted_ = 0;
+  std::uint64_t trades_committed_ = 0;
+  std::uint64_t chat_tokens_ = 0;
+  std::uint64_t resume_tokens_ = 0;
+  std::uint64_t kicks_ = 0;
   int spare_descriptor_ = -1;  // given up to turn a connection away when none are left
   std::uint64_t next_id_ = 1;
   std::uint64_t turned_away_ = 0;

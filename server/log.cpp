@@ -6,10 +6,13 @@
 #include <ctime>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 namespace quendrith::server {
 namespace {
 
 std::atomic<int> current_level{static_cast<int>(LogLevel::info)};
+std::atomic<LogFormat> current_format{LogFormat::text};
 std::mutex write_mutex;
 
 const char* level_name(LogLevel level) {
@@ -35,6 +38,16 @@ std::optional<LogLevel> parse_log_level(std::string_view text) {
   return std::nullopt;
 }
 
+std::optional<LogFormat> parse_log_format(std::string_view text) {
+  if (text == "text") return LogFormat::text;
+  if (text == "json") return LogFormat::json;
+  return std::nullopt;
+}
+
+void set_log_format(LogFormat format) {
+  current_format.store(format);
+}
+
 void set_log_level(LogLevel level) {
   current_level.store(static_cast<int>(level));
 }
@@ -43,7 +56,8 @@ bool log_enabled(LogLevel level) {
   return static_cast<int>(level) <= current_level.load();
 }
 
-void log_line(LogLevel level, std::string_view text) {
+void log_event(LogLevel level, std::string_view event, std::string_view message,
+               std::initializer_list<LogField> fields) {
   if (!log_enabled(level)) return;
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -51,11 +65,27 @@ void log_line(LogLevel level, std::string_view text) {
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm parts{};
   gmtime_r(&seconds, &parts);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &parts);
+  char stamp[40];
+  const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &parts);
+  std::snprintf(stamp + length, sizeof stamp - length, ".%03dZ", static_cast<int>(millis));
+  if (current_format.load() == LogFormat::text) {
+    std::lock_guard lock(write_mutex);
+    std::fprintf(stderr, "%s [%s] %.*s\n", stamp, level_name(level),
+                 static_cast<int>(message.size()), message.data());
+    std::fflush(stderr);
+    return;
+  }
+  nlohmann::ordered_json values = nlohmann::ordered_json::object();
+  values["message"] = message;
+  for (const auto& field : fields) {
+    std::visit([&](const auto& value) { values[field.key] = value; }, field.value);
+  }
+  nlohmann::ordered_json line = {
+      {"time", stamp}, {"level", level_name(level)}, {"event", event}, {"fields", values}};
+  // Outside text may hold broken UTF-8: it is replaced, never a reason to lose the line.
+  const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::lock_guard lock(write_mutex);
-  std::fprintf(stderr, "%s.%03dZ [%s] %.*s\n", stamp, static_cast<int>(millis), level_name(level),
-               static_cast<int>(text.size()), text.data());
+  std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
 }
 

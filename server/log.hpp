@@ -1,21 +1,41 @@
-// Levelled diagnostic lines on stderr, shared by every thread of the server.
+// Levelled diagnostic lines on stderr, shared by every thread of the server: plain text by
+// default, or one JSON object a line for log collectors.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace quendrith::server {
 
 enum class LogLevel { error = 0, warn = 1, info = 2, debug = 3 };
+enum class LogFormat { text, json };
 
 std::optional<LogLevel> parse_log_level(std::string_view text);
+std::optional<LogFormat> parse_log_format(std::string_view text);
 void set_log_level(LogLevel level);
+void set_log_format(LogFormat format);
 bool log_enabled(LogLevel level);
 
-// Writes one line if `level` is enabled. Callers pass outside text through printable().
-void log_line(LogLevel level, std::string_view text);
+// A named value of an event; in JSON a number stays a number.
+struct LogField {
+  std::string key;
+  std::variant<std::string, std::int64_t> value;
+};
 
+// Writes one line if `level` is enabled. Callers pass outside text through printable().
+// Text: the time, the level and `message`, as ever. JSON: {"time", "level", "event", "fields"}
+// with the message among the fields.
+void log_event(LogLevel level, std::string_view event, std::string_view message,
+               std::initializer_list<LogField> fields = {});
+
+// A line that is no particular event ("log" in JSON).
+inline void log_line(LogLevel level, std::string_view text) {
+  log_event(level, "log", text);
+}
 inline void log_error(std::string_view text) {
   log_line(LogLevel::error, text);
 }

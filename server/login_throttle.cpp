@@ -4,6 +4,15 @@
 
 namespace quendrith::server {
 
+std::string LoginThrottle::pair_key(std::string_view account, std::string_view address) {
+  // Account names may hold any byte but a line feed: the length keeps the two parts apart.
+  std::string key = std::to_string(account.size());
+  key += ':';
+  key += account;
+  key += address;
+  return key;
+}
+
 const LoginThrottle::Entry* LoginThrottle::find(const Table& table, std::string_view key) {
   const auto it = table.entries.find(key);
   return it == table.entries.end() ? nullptr : &it->second;
@@ -45,30 +54,37 @@ void LoginThrottle::record_failure(Entry& entry, const Policy& policy, Clock::ti
 
 LoginThrottle::Admission LoginThrottle::begin(std::string_view account, std::string_view address,
                                               Clock::time_point now) {
+  const std::string pair = pair_key(account, address);
   const Entry* by_account = find(accounts_, account);
-  if (blocked(by_account, account_policy_, now) ||
-      blocked(find(addresses_, address), address_policy_, now)) {
+  if (blocked(find(pairs_, pair), policies_.pair, now) ||
+      blocked(find(addresses_, address), policies_.address, now) ||
+      blocked(by_account, policies_.account, now)) {
     return Admission::locked;
   }
   if (by_account && by_account->in_flight > 0) return Admission::busy;
-  ++entry_for(accounts_, account_policy_, account, now).in_flight;
-  ++entry_for(addresses_, address_policy_, address, now).in_flight;
+  ++entry_for(pairs_, policies_.pair, pair, now).in_flight;
+  ++entry_for(addresses_, policies_.address, address, now).in_flight;
+  ++entry_for(accounts_, policies_.account, account, now).in_flight;
   return Admission::admitted;
 }
 
 void LoginThrottle::end(std::string_view account, std::string_view address, Outcome outcome,
                         Clock::time_point now) {
-  Entry& by_account = entry_for(accounts_, account_policy_, account, now);
-  Entry& by_address = entry_for(addresses_, address_policy_, address, now);
-  by_account.in_flight = std::max(0, by_account.in_flight - 1);
-  by_address.in_flight = std::max(0, by_address.in_flight - 1);
+  Entry& by_pair = entry_for(pairs_, policies_.pair, pair_key(account, address), now);
+  Entry& by_address = entry_for(addresses_, policies_.address, address, now);
+  Entry& by_account = entry_for(accounts_, policies_.account, account, now);
+  for (Entry* entry : {&by_pair, &by_address, &by_account}) {
+    entry->in_flight = std::max(0, entry->in_flight - 1);
+  }
   switch (outcome) {
     case Outcome::failed:
-      record_failure(by_account, account_policy_, now);
-      record_failure(by_address, address_policy_, now);
+      record_failure(by_pair, policies_.pair, now);
+      record_failure(by_address, policies_.address, now);
+      record_failure(by_account, policies_.account, now);
       break;
     case Outcome::succeeded:
-      if (now >= by_account.locked_until) by_account.failures = 0;
+      // The backstop keeps its count: the owner getting in says nothing of the others' guesses.
+      if (now >= by_pair.locked_until) by_pair.failures = 0;
       break;
     case Outcome::abandoned:
       break;

@@ -4,26 +4,36 @@
 #include <sys/resource.h>
 #include <asio/io_context.hpp>
 #include <asio/ip/address.hpp>
+#include <asio/post.hpp>
 #include <asio/signal_set.hpp>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
 
 #include "account_workers.hpp"
 #include "accounts.hpp"
+#include "admin/chat_operator.hpp"
+#include "admin/console_commands.hpp"
+#include "admin/console_socket.hpp"
+#include "admin/operator_store.hpp"
 #include "chat_secret.hpp"
 #include "game_server.hpp"
 #include "item_count.hpp"
 #include "log.hpp"
+#include "metrics/metrics_server.hpp"
+#include "metrics/server_metrics.hpp"
 #include "options.hpp"
 #include "presence.hpp"
 #include "relay.hpp"
+#include "service_notify.hpp"
 #include "world_layout.hpp"
 
 namespace qs = quendrith::server;
@@ -71,10 +81,12 @@ int run(const qs::Options& options) {
   }
 
   std::optional<qs::AccountStore> store;
+  std::optional<qs::OperatorStore> operator_store;
   qs::Relay::Settings relay_settings;
   try {
     relay_settings.world = qs::world_layout_for(options.world);
     store.emplace(options.db, qs::HashCost::interactive());
+    operator_store.emplace(options.db);
   } catch (const std::exception& e) {
     qs::log_error(e.what());
     return 1;
@@ -96,6 +108,14 @@ int run(const qs::Options& options) {
     qs::log_error(std::string(e.what()) + " (--chat-secret)");
     return 1;
   }
+  // A key of its own: whoever holds the chat secret (the chat server) cannot make resume tokens.
+  qs::ChatSecret resume_key{};
+  try {
+    resume_key = qs::load_or_create_chat_secret(options.resume_key);
+  } catch (const std::exception& e) {
+    qs::log_error(std::string(e.what()) + " (--resume-key)");
+    return 1;
+  }
 
   // A hash takes a core for ~50 ms and 64 MiB, which each thread keeps while sign-ins come.
   const std::size_t hash_threads = options.hash_threads != 0
@@ -112,6 +132,8 @@ int run(const qs::Options& options) {
     game.emplace(game_io, asio::ip::tcp::endpoint(address, options.game_port), *store, workers,
                  presence, qs::TradeTable::Settings{.item_count = item_count}, options.connections);
     game->set_chat_secret(chat_secret);
+    game->set_resume_key(resume_key);
+    game->set_operator_store(*operator_store);
     relay_settings.table.rebind_after = options.relay_rebind_after;
     relay_settings.table.near_x = options.relay_near_x;
     relay_settings.table.near_y = options.relay_near_y;
@@ -121,6 +143,62 @@ int run(const qs::Options& options) {
   } catch (const std::system_error& e) {
     qs::log_error("cannot listen on " + options.listen + ": " + e.what());
     return 1;
+  }
+
+  std::unique_ptr<qs::ChatOperator> chat;
+  if (options.chat_address) {
+    chat = std::make_unique<qs::ChatOperator>(
+        qs::ChatOperator::Settings{.address = options.chat_address->address,
+                                   .port = options.chat_address->port,
+                                   .secret = chat_secret});
+  }
+
+  std::optional<qs::ConsoleCommands> commands;
+  std::optional<qs::ConsoleSocket> console;
+  if (!options.admin_socket.empty()) {
+    commands.emplace(qs::ConsoleCommands::Parts{
+        .game_io = game_io,
+        .game = *game,
+        .store = *operator_store,
+        .chat = chat.get(),
+        .player_maps = [&](std::function<void(qs::ConsoleCommands::PlayerMaps)> done) {
+          asio::post(relay_io, [&, done = std::move(done)]() mutable {
+            asio::post(game_io, [maps = relay->player_maps(), done = std::move(done)]() mutable {
+              done(std::move(maps));
+            });
+          });
+        }});
+    try {
+      console.emplace(game_io, options.admin_socket,
+                      [&](const qs::ConsoleSocket::Caller& caller, std::vector<std::string> argv,
+                          qs::ConsoleSocket::Respond respond) {
+                        commands->run(caller, std::move(argv), std::move(respond));
+                      });
+    } catch (const std::exception& e) {
+      qs::log_error(std::string(e.what()) + " (--admin-socket)");
+      return 1;
+    }
+  }
+
+  std::unique_ptr<qs::MetricsServer> metrics;
+  if (options.metrics) {
+    std::vector<std::string> map_names;
+    if (relay_settings.world) {
+      for (const auto& map : relay_settings.world->maps()) {
+        map_names.push_back(std::filesystem::path(map.name).stem().string());
+      }
+    }
+    try {
+      metrics = std::make_unique<qs::MetricsServer>(
+          asio::ip::tcp::endpoint(asio::ip::make_address(options.metrics->address),
+                                  options.metrics->port),
+          qs::gather_metrics({game_io, *game, *relay, map_names, chat.get()}),
+          qs::probe_loops(game_io, relay_io));
+    } catch (const std::system_error& e) {
+      qs::log_error("cannot serve metrics on " + options.metrics->address + ":" +
+                    std::to_string(options.metrics->port) + ": " + e.what());
+      return 1;
+    }
   }
 
   asio::signal_set signals(game_io, SIGINT, SIGTERM);
@@ -135,24 +213,50 @@ int run(const qs::Options& options) {
 
   game->start();
   relay->start();
+  if (console) console->start();
+  if (metrics) metrics->start();
+  // The metrics port first: readers that stop at the relay's port still see it.
+  if (metrics) std::printf("metrics-port %u\n", metrics->port());
   std::printf("game-port %u\nrelay-port %u\n", game->port(), relay->port());
   std::fflush(stdout);
-  qs::log_info("game server on " + options.listen + ":" + std::to_string(game->port()) +
-               ", position relay on " + options.listen + ":" + std::to_string(relay->port()) +
-               ", accounts in " + options.db + ", " + std::to_string(item_count) + " items in " +
-               options.item_catalogue + ", chat secret in " + options.chat_secret + "; at most " +
-               std::to_string(game->limits().max_connections) + " connections, " +
-               std::to_string(hash_threads) + " hashing threads");
+  std::string extras;
+  if (console) extras += ", operator console at " + console->path();
+  if (metrics) {
+    extras += ", metrics on http://" + options.metrics->address + ":" +
+              std::to_string(metrics->port()) + "/metrics";
+  }
+  if (chat) {
+    extras += ", chat server at " + options.chat_address->address + ":" +
+              std::to_string(options.chat_address->port);
+  }
+  qs::log_event(qs::LogLevel::info, "server.start",
+                "game server on " + options.listen + ":" + std::to_string(game->port()) +
+                    ", position relay on " + options.listen + ":" + std::to_string(relay->port()) +
+                    ", accounts in " + options.db + ", " + std::to_string(item_count) +
+                    " items in " + options.item_catalogue + ", chat secret in " +
+                    options.chat_secret + extras + "; at most " +
+                    std::to_string(game->limits().max_connections) + " connections, " +
+                    std::to_string(hash_threads) + " hashing threads",
+                {{"game_port", std::int64_t{game->port()}},
+                 {"relay_port", std::int64_t{relay->port()}},
+                 {"metrics_port", std::int64_t{metrics ? metrics->port() : 0}},
+                 {"max_connections", static_cast<std::int64_t>(game->limits().max_connections)}});
+  qs::notify_service("READY=1");
 
   std::thread relay_thread([&] { relay_io.run(); });
   pthread_sigmask(SIG_UNBLOCK, &stopping, nullptr);
   game_io.run();
   pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+  qs::notify_service("STOPPING=1");
+  if (metrics) metrics->stop();
+  if (console) console->stop();
   relay_io.stop();
   relay_thread.join();
   relay->stop();
-  workers.stop();  // requests still queued get no answer: their connections are gone
-  qs::log_info("stopped");
+  workers.stop();    // requests still queued get no answer: their connections are gone
+  commands.reset();  // waits for a backup under way
+  chat.reset();
+  qs::log_event(qs::LogLevel::info, "server.stop", "stopped");
   return 0;
 }
 
@@ -170,6 +274,7 @@ int main(int argc, char** argv) {
   }
   const auto& options = std::get<qs::Options>(parsed);
   qs::set_log_level(options.log_level);
+  qs::set_log_format(options.log_format);
   try {
     return run(options);
   } catch (const std::exception& e) {

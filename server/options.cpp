@@ -5,7 +5,10 @@
 #include <cmath>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <utility>
+
+#include <asio/ip/address.hpp>
 
 namespace quendrith::server {
 namespace {
@@ -81,7 +84,11 @@ std::optional<std::pair<double, double>> parse_extent(std::string_view text) {
   return std::pair<double, double>{v[0], v[1]};
 }
 
-constexpr std::array<std::string_view, 20> kNames = {"--listen",
+bool is_loopback(const std::string& address) {
+  return address == "::1" || address.starts_with("127.");
+}
+
+constexpr std::array<std::string_view, 25> kNames = {"--listen",
                                                      "--game-port",
                                                      "--relay-port",
                                                      "--db",
@@ -89,6 +96,11 @@ constexpr std::array<std::string_view, 20> kNames = {"--listen",
                                                      "--world",
                                                      "--chat-secret",
                                                      "--log-level",
+                                                     "--log-format",
+                                                     "--admin-socket",
+                                                     "--resume-key",
+                                                     "--chat-address",
+                                                     "--metrics",
                                                      "--max-connections",
                                                      "--max-connections-per-address",
                                                      "--sign-in-timeout",
@@ -104,8 +116,36 @@ constexpr std::array<std::string_view, 20> kNames = {"--listen",
 
 }  // namespace
 
+std::string default_admin_socket(const std::string& db) {
+  const std::filesystem::path path(db);
+  return (path.parent_path() / "admin" / (path.stem().string() + ".sock")).string();
+}
+
+std::optional<Endpoint> parse_endpoint(std::string_view text) {
+  std::string_view host, port;
+  if (text.starts_with('[')) {
+    const auto close = text.find("]:");
+    if (close == std::string_view::npos) return std::nullopt;
+    host = text.substr(1, close - 1);
+    port = text.substr(close + 2);
+  } else {
+    const auto colon = text.rfind(':');
+    if (colon == std::string_view::npos || text.find(':') != colon) return std::nullopt;
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+  }
+  const auto number = parse_port(port);
+  if (!number || host.empty()) return std::nullopt;
+  // Numbers only: a name would need a lookup, and the bracket form is for IPv6 alone.
+  std::error_code error;
+  const auto address = asio::ip::make_address(std::string(host), error);
+  if (error || address.is_v6() != text.starts_with('[')) return std::nullopt;
+  return Endpoint{address.to_string(), *number};
+}
+
 std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char* const* argv) {
   Options options;
+  bool admin_socket_given = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") return ShowHelp{};
@@ -162,6 +202,27 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
       const auto level = parse_log_level(*value);
       if (!level) return OptionError{"--log-level takes error, warn, info or debug"};
       options.log_level = *level;
+    } else if (name == "--log-format") {
+      const auto format = parse_log_format(*value);
+      if (!format) return OptionError{"--log-format takes text or json"};
+      options.log_format = *format;
+    } else if (name == "--admin-socket") {
+      options.admin_socket = std::string(*value);
+      admin_socket_given = true;
+    } else if (name == "--resume-key") {
+      if (value->empty()) return OptionError{"--resume-key needs a path"};
+      options.resume_key = std::string(*value);
+    } else if (name == "--chat-address") {
+      options.chat_address = parse_endpoint(*value);
+      if (!options.chat_address || options.chat_address->port == 0) {
+        return OptionError{"--chat-address takes IP:PORT (e.g. 127.0.0.1:5222)"};
+      }
+    } else if (name == "--metrics") {
+      options.metrics = parse_endpoint(*value);
+      if (!options.metrics || !is_loopback(options.metrics->address)) {
+        return OptionError{
+            "--metrics takes a loopback IP:PORT (e.g. 127.0.0.1:9770; 0 picks a port)"};
+      }
     } else if (name == "--game-port" || name == "--relay-port") {
       const auto port = parse_port(*value);
       if (!port) return OptionError{option + " takes a port from 0 to 65535"};
@@ -199,10 +260,12 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
     }
     if (error) return *error;
   }
-  if (options.chat_secret.empty()) {
-    options.chat_secret =
-        (std::filesystem::path(options.db).parent_path() / "chat.secret").string();
-  }
+  const auto beside_db = [&](const char* name) {
+    return (std::filesystem::path(options.db).parent_path() / name).string();
+  };
+  if (options.chat_secret.empty()) options.chat_secret = beside_db("chat.secret");
+  if (options.resume_key.empty()) options.resume_key = beside_db("resume.key");
+  if (!admin_socket_given) options.admin_socket = default_admin_socket(options.db);
   return options;
 }
 
@@ -226,7 +289,20 @@ std::string usage(const std::string& program) {
          "                     maps/quendrith.world); --world= sends every client every player\n"
          "  --chat-secret PATH the secret shared with the chat server, made (owner-only) if\n"
          "                     missing (default chat.secret next to the database)\n"
+         "  --resume-key PATH  the key that signs the tokens a client reconnects with, made\n"
+         "                     (owner-only) if missing (default resume.key next to the database)\n"
+         "  --chat-address IP:PORT\n"
+         "                     the chat server, for the operator's messages to its system\n"
+         "                     channel (default: none; encrypted unless on loopback)\n"
+         "  --admin-socket PATH\n"
+         "                     the operator console's socket (quendrith-admin), in a folder only\n"
+         "                     the server's user may enter (default admin/NAME.sock beside the\n"
+         "                     database NAME.db); --admin-socket= runs without a console\n"
+         "  --metrics IP:PORT  serve /metrics (Prometheus text) and /health over HTTP on a\n"
+         "                     loopback address (default: off; port 0 picks one)\n"
          "  --log-level LEVEL  error, warn, info or debug (default info); logs go to stderr\n"
+         "  --log-format F     text (default) or json: one object a line with time, level,\n"
+         "                     event and fields\n"
          "  --help             show this text\n"
          "\n"
          "Limits (an address is an IPv4 address or an IPv6 /64; players behind one NAT share it):\n"
@@ -264,7 +340,8 @@ std::string usage(const std::string& program) {
          "                          (default 15,10.625: a 2560x1440 screen and a margin; 0: the\n"
          "                          whole map whenever they move)\n"
          "\n"
-         "Before serving, the server prints \"game-port N\" and \"relay-port N\" on stdout.\n";
+         "Before serving, the server prints \"game-port N\" and \"relay-port N\" on stdout, and\n"
+         "\"metrics-port N\" with --metrics.\n";
 }
 
 }  // namespace quendrith::server

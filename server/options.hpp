@@ -17,6 +17,18 @@ inline constexpr unsigned short kDefaultGamePort = 7700;
 inline constexpr unsigned short kDefaultRelayPort = 7701;
 // The item catalogue shipped with the game's content data.
 inline constexpr const char* kDefaultItemCatalogue = QUENDRITH_DEFAULT_ITEM_CATALOGUE;
+// The operator console's socket of a database: in a folder "admin" beside it, named after it
+// ("/srv/q/quendrith.db": "/srv/q/admin/quendrith.sock"), so that servers of two databases in
+// one folder each have their own.
+std::string default_admin_socket(const std::string& db);
+
+// An address and port given as "IP:PORT" ("[IPv6]:PORT" for IPv6).
+struct Endpoint {
+  std::string address;
+  unsigned short port = 0;
+  bool operator==(const Endpoint&) const = default;
+};
+std::optional<Endpoint> parse_endpoint(std::string_view text);
 
 struct Options {
   std::string listen = "127.0.0.1";
@@ -28,6 +40,16 @@ struct Options {
   // --chat-secret names another file.
   std::string chat_secret;
   LogLevel log_level = LogLevel::info;
+  LogFormat log_format = LogFormat::text;
+  // The operator's console socket; parse_options puts it at default_admin_socket(db) unless
+  // --admin-socket names another path; empty: no console.
+  std::string admin_socket;
+  // The key resume tokens are signed with; next to the database unless --resume-key says.
+  std::string resume_key;
+  // The chat server the game server posts operator messages through; unset: none.
+  std::optional<Endpoint> chat_address;
+  // The metrics and health endpoint, on a loopback address; unset: none.
+  std::optional<Endpoint> metrics;
   // The world file the relay reads the maps from; unset: the shipped one; empty: none, so
   // every client hears every player.
   std::optional<std::string> world;

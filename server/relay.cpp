@@ -37,6 +37,8 @@
 
 #include <asio/post.hpp>
 
+#include <filesystem>
+
 #include "log.hpp"
 #include "protocol/position.hpp"
 
@@ -169,6 +171,18 @@ void Relay::on_tick() {
 std::vector<std::size_t> Relay::players_by_map() const {
   std::lock_guard lock(players_by_map_mutex_);
   return players_by_map_;
+}
+
+std::vector<std::pair<std::string, std::string>> Relay::player_maps() const {
+  std::vector<std::pair<std::string, std::string>> named;
+  for (auto& [nickname, map] : table_.player_maps()) {
+    std::string name;
+    if (map && *map < maps()) {
+      name = std::filesystem::path(settings_.world->maps()[*map].name).stem().string();
+    }
+    named.emplace_back(std::move(nickname), std::move(name));
+  }
+  return named;
 }
 
 // Positions then reach their clients late, and successive ones of a player fold into one.

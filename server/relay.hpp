@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "presence.hpp"
@@ -58,6 +60,8 @@ class Relay {
   // Players the relay knows on each map of the world layout, the last entry for those on no
   // map (all of them without a layout); as of the last tick. Any thread.
   std::vector<std::size_t> players_by_map() const;
+  // On the relay's thread: every player it knows and its map's name ("" for none).
+  std::vector<std::pair<std::string, std::string>> player_maps() const;
   // False once the relay sends one datagram at a time (switched off, or refused by the kernel).
   bool segmenting() const { return sender_ && sender_->segmenting(); }
 

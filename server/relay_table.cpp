@@ -59,6 +59,21 @@ bool RelayTable::report(std::string_view nickname, const asio::ip::udp::endpoint
   return true;
 }
 
+std::vector<std::size_t> RelayTable::players_by_map(std::size_t maps) const {
+  std::vector<std::size_t> counts(maps + 1, 0);
+  for (const auto& [nickname, player] : players_) {
+    ++counts[player.map && *player.map < maps ? *player.map : maps];
+  }
+  return counts;
+}
+
+std::vector<std::pair<std::string, RelayTable::MapIndex>> RelayTable::player_maps() const {
+  std::vector<std::pair<std::string, MapIndex>> maps;
+  maps.reserve(players_.size());
+  for (const auto& [nickname, player] : players_) maps.emplace_back(nickname, player.map);
+  return maps;
+}
+
 void RelayTable::sweep(
     Clock::time_point now,
     const std::function<bool(const std::string&, const asio::ip::udp::endpoint&)>& trusted) {
@@ -66,14 +81,6 @@ void RelayTable::sweep(
     return now - item.second.last_heard >= settings_.forget_after ||
            !trusted(item.first, item.second.from);
   });
-}
-
-std::vector<std::size_t> RelayTable::players_by_map(std::size_t maps) const {
-  std::vector<std::size_t> counts(maps + 1, 0);
-  for (const auto& [nickname, player] : players_) {
-    ++counts[player.map && *player.map < maps ? *player.map : maps];
-  }
-  return counts;
 }
 
 std::vector<RelayTable::Outgoing> RelayTable::Tick::all() const {

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "position.hpp"
@@ -90,8 +91,10 @@ class RelayTable {
   Tick tick(Clock::time_point now);
 
   std::size_t size() const { return players_.size(); }
-  // How many players are on each map, the last entry for those on no map.
+  // How many players are on each of `maps` maps, the last entry for those on none.
   std::vector<std::size_t> players_by_map(std::size_t maps) const;
+  // Every player known, with its map.
+  std::vector<std::pair<std::string, MapIndex>> player_maps() const;
 
  private:
   struct Player {

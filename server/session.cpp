@@ -63,6 +63,10 @@ void Session::on_readable(const std::error_code& error) {
     close();
     return;
   }
+  if (ending_) {
+    drain();
+    return;
+  }
   auto& buffer = server_.read_buffer();
   for (int i = 0; i < kReadsPerWakeUp; ++i) {
     if (suspended_ && decoder_.buffered() >= kMaxHeldInput) break;
@@ -74,6 +78,7 @@ void Session::on_readable(const std::error_code& error) {
       peer_done_ = true;
       break;
     }
+    server_.traffic().bytes_in += n;
     handle_arrived(std::string_view(buffer.data(), n));
     explicit_bzero(buffer.data(), n);
     if (!open_) return;
@@ -152,6 +157,7 @@ void Session::pump() {
 }
 
 void Session::resume() {
+  if (ending_) return;
   suspended_ = false;
   if (!open_) return;
   asio::post(socket_.get_executor(), [self = shared_from_this()] { self->pump(); });
@@ -190,7 +196,11 @@ bool Session::recount_output() {
 }
 
 void Session::flush() {
-  if (!open_ || writing_ || pending_.empty()) return;
+  if (!open_ || writing_) return;
+  if (pending_.empty()) {
+    if (ending_) finish_sending();
+    return;
+  }
   // Most writes fit the socket buffer at once; only a remainder goes through the reactor.
   std::error_code error;
   const std::size_t written = socket_.write_some(asio::buffer(pending_), error);
@@ -198,11 +208,16 @@ void Session::flush() {
     close();
     return;
   }
+  server_.traffic().bytes_out += written;
   if (written == pending_.size()) {
     pending_.clear();
     if (pending_.capacity() > 64 * 1024) std::string().swap(pending_);
-    recount_output();
-    if (peer_done_ && !suspended_) close();
+    if (!recount_output()) return;
+    if (ending_) {
+      finish_sending();
+    } else if (peer_done_ && !suspended_) {
+      close();
+    }
     return;
   }
   // The remainder moves over in place: no second buffer the size of the backlog.
@@ -211,9 +226,11 @@ void Session::flush() {
   pending_.clear();
   writing_ = true;
   recount_output();
-  asio::async_write(
-      socket_, asio::buffer(in_flight_),
-      [self = shared_from_this()](const std::error_code& e, std::size_t) { self->on_written(e); });
+  asio::async_write(socket_, asio::buffer(in_flight_),
+                    [self = shared_from_this()](const std::error_code& e, std::size_t n) {
+                      self->server_.traffic().bytes_out += n;
+                      self->on_written(e);
+                    });
 }
 
 void Session::on_written(const std::error_code& error) {
@@ -231,14 +248,57 @@ void Session::on_written(const std::error_code& error) {
   if (!recount_output()) return;
   if (!pending_.empty()) {
     flush();
+  } else if (ending_) {
+    finish_sending();
   } else if (peer_done_ && !suspended_) {
     close();
   }
 }
 
+void Session::close_after_flush(std::chrono::milliseconds linger) {
+  if (!open_ || ending_) return;
+  ending_ = true;
+  suspended_ = true;
+  linger_ = std::make_unique<asio::steady_timer>(socket_.get_executor(), linger);
+  linger_->async_wait([self = shared_from_this()](const std::error_code& error) {
+    if (!error) self->close();
+  });
+  if (!writing_ && !flush_posted_ && pending_.empty()) finish_sending();
+}
+
+void Session::finish_sending() {
+  // The end of stream follows the last bytes; closing at once could reset the connection while
+  // the client has not read them. What the client still sends is read and dropped until it
+  // closes too.
+  std::error_code ignored;
+  socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  if (peer_done_) {
+    close();
+    return;
+  }
+  wait_readable();
+}
+
+void Session::drain() {
+  auto& buffer = server_.read_buffer();
+  for (;;) {
+    std::error_code error;
+    const std::size_t n = socket_.read_some(asio::buffer(buffer), error);
+    if (error == asio::error::would_block || error == asio::error::try_again) break;
+    if (error || n == 0) {
+      close();
+      return;
+    }
+    server_.traffic().bytes_in += n;
+    explicit_bzero(buffer.data(), n);
+  }
+  wait_readable();
+}
+
 void Session::close() {
   if (!open_) return;
   open_ = false;
+  if (linger_) linger_->cancel();
   std::error_code ignored;
   socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);

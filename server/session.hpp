@@ -3,6 +3,7 @@
 #pragma once
 
 #include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -34,6 +35,8 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string account;
     PasswordDigest::Value password_digest{};
     std::string nickname;  // empty until one is set
+    std::chrono::system_clock::time_point since{};
+    bool resumed = false;  // by a resume token, so no password digest to check
   };
 
   Session(asio::ip::tcp::socket socket, GameServer& server, std::uint64_t id);
@@ -42,6 +45,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // Queues one packet; output of one handler run leaves in one write.
   void send(std::string_view body);
   void close();
+  // Handles none of the client's messages any more, sends what is queued, then closes: at once
+  // when the client closes too, else after `linger`.
+  void close_after_flush(std::chrono::milliseconds linger = std::chrono::seconds(5));
 
   // While an account request of this connection is being worked on, its later messages wait;
   // the connection is still watched, and closes at once when the client goes.
@@ -76,6 +82,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void on_written(const std::error_code& error);
   // Tells the server how much output this connection holds now; false if that closed it.
   bool recount_output();
+  void finish_sending();
+  void drain();
 
   asio::ip::tcp::socket socket_;
   GameServer& server_;
@@ -96,6 +104,8 @@ class Session : public std::enable_shared_from_this<Session> {
   bool writing_ = false;       // an asynchronous write is under way
   bool flush_posted_ = false;  // a flush is queued behind the current handler
   bool peer_done_ = false;     // the client closed its side
+  bool ending_ = false;        // close_after_flush() was called
+  std::unique_ptr<asio::steady_timer> linger_;
 };
 
 }  // namespace quendrith::server

@@ -17,6 +17,7 @@ void BattleManager::OnDisable() {
   // Its routines end with it.
   pendingRespawns_.clear();
   releasingBody_ = false;
+  SyncHold();
 }
 
 void BattleManager::OnDestroy() {
@@ -32,6 +33,13 @@ void BattleManager::SetRevivePlace(Ref<GameObject> place, Ref<GameObject> camera
 
 bool BattleManager::BattleRunning() const {
   return changeBodyType || releasingBody_ || (BattleUI && BattleUI->activeSelf());
+}
+
+void BattleManager::SyncHold() {
+  const bool running = BattleRunning();
+  if (running == holding_) return;
+  holding_ = running;
+  holdPlayer(running);
 }
 
 void BattleManager::Update() {
@@ -64,6 +72,7 @@ void BattleManager::Update() {
     releasingBody_ = true;
     StartRoutine(ChangeBodyType());
   }
+  SyncHold();
 }
 
 bool BattleManager::RespawnPending(const GameObject& monster) const {
@@ -91,6 +100,7 @@ void BattleManager::CloseEndBattleUI() {
 Routine BattleManager::ChangeBodyType() {
   co_await NextFrame{};
   releasingBody_ = false;
+  SyncHold();
   if (!curPlayer) co_return;
   if (auto* body = curPlayer->GetComponent<Rigidbody2D>()) body->bodyType = BodyType::Dynamic;
 }

@@ -8,6 +8,7 @@
 #include "battle/monster_stats.hpp"
 #include "engine/core/component.hpp"
 #include "engine/render/sprite.hpp"
+#include "engine/services/wired.hpp"
 
 namespace q {
 
@@ -62,6 +63,9 @@ class BattleManager : public Component {
   Ref<GameObject> revivePlace;
   Ref<GameObject> reviveCameraMaxPostion;
   Ref<GameObject> reviveCameraMinPostion;
+  // The hold on the local player's movement, which lives in the world: set while a battle runs
+  // (BattleRunning), connected by the scene.
+  Wired<void(bool held)> holdPlayer{"BattleManager: the hold on the player's movement"};
 
   void Awake() override;
   void Update() override;
@@ -74,6 +78,9 @@ class BattleManager : public Component {
   // From an encounter until the player's body is dynamic again. Encounters during it are
   // ignored and the player does not walk.
   bool BattleRunning() const;
+  // Sets or lifts the hold on the player's movement as BattleRunning says; wherever that may have
+  // changed (an encounter, the end of the release, every frame) this is called.
+  void SyncHold();
 
   Routine ReloadMonster(int whichMonster);
   void CloseEndBattleUI();
@@ -84,6 +91,7 @@ class BattleManager : public Component {
 
   std::vector<Ref<GameObject>> pendingRespawns_;  // monsters with a ReloadMonster under way
   bool releasingBody_ = false;                    // ChangeBodyType has started, not finished
+  bool holding_ = false;                          // what the hold was last set to
   RoutineId closeCall_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/play.hpp"
 #include "battle/battle_manager.hpp"
 #include "battle/battle_texts.hpp"
 #include "battle/monster_reward.hpp"
@@ -11,7 +12,6 @@
 #include "engine/text/rich_text.hpp"
 #include "engine/ui/ui.hpp"
 #include "world/camera/player_camera.hpp"
-#include "world/hud/ui_manager.hpp"
 
 namespace q {
 
@@ -68,12 +68,12 @@ void BattleSystem::OnEnable() {
 
 // A player object that goes away mid-battle takes the battle with it.
 void BattleSystem::Update() {
-  BattleManager* m = BattleManager::instance;
+  BattleManager* m = manager.get();
   if (m && !m->curPlayer) AbandonBattle();
 }
 
 void BattleSystem::AbandonBattle() {
-  BattleManager* m = BattleManager::instance;
+  BattleManager* m = manager.get();
   Log::Warning("the player left the battle against " + (m ? m->monsterName : std::string()) +
                "; it ends without a result");
   // A monster already beaten waits for its respawn; any other goes back onto the map.
@@ -84,7 +84,7 @@ void BattleSystem::AbandonBattle() {
 }
 
 void BattleSystem::SetPlayerHUD() {
-  BattleManager* m = BattleManager::instance;
+  BattleManager* m = manager.get();
   if (!m) return;
   // The nickname is player text: it must show as typed.
   if (playerNameText) playerNameText->text = text::EscapeForMarkup(m->playerName);
@@ -95,7 +95,7 @@ void BattleSystem::SetPlayerHUD() {
 }
 
 void BattleSystem::SetPlayerHpAndSp() {
-  BattleManager* m = BattleManager::instance;
+  BattleManager* m = manager.get();
   if (!m) return;
   if (playerHpSlider) playerHpSlider->SetValue(static_cast<float>(m->currentHP));
   if (playerSpSlider) playerSpSlider->SetValue(static_cast<float>(m->currentSP));
@@ -104,7 +104,7 @@ void BattleSystem::SetPlayerHpAndSp() {
 }
 
 void BattleSystem::SetMonsterHUD() {
-  BattleManager* m = BattleManager::instance;
+  BattleManager* m = manager.get();
   if (!m) return;
   if (enemyNameText) enemyNameText->text = m->monsterName;
   if (enemyLevelText) enemyLevelText->text = "Lv" + std::to_string(m->monsterLevel);
@@ -114,7 +114,7 @@ void BattleSystem::SetMonsterHUD() {
 }
 
 void BattleSystem::SetMonsterHP() {
-  BattleManager* m = BattleManager::instance;
+  BattleManager* m = manager.get();
   if (m && enemyHpSlider) enemyHpSlider->SetValue(static_cast<float>(m->monsterCurrentHP));
 }
 
@@ -139,7 +139,7 @@ void BattleSystem::OnHealButton() {
 // --- opening and idle loops ---
 
 Routine BattleSystem::SetupBattle() {
-  BattleManager* m = BattleManager::instance;
+  BattleManager* m = manager.get();
   if (!m) co_return;
   DestroyFigures();
   Engine& engine = Engine::Current();
@@ -158,18 +158,18 @@ Routine BattleSystem::SetupBattle() {
 
 Routine BattleSystem::PlayerAnim() {
   while (playerAnimTrueOrFalse) {
-    if (BattleManager* m = BattleManager::instance) ShowFrame(player, m->playerSprite1);
+    if (BattleManager* m = manager.get()) ShowFrame(player, m->playerSprite1);
     co_await Wait(0.5);
-    if (BattleManager* m = BattleManager::instance) ShowFrame(player, m->playerSprite2);
+    if (BattleManager* m = manager.get()) ShowFrame(player, m->playerSprite2);
     co_await Wait(0.5);
   }
 }
 
 Routine BattleSystem::EnemyAnim() {
   while (enemyAnimTrueOrFalse) {
-    if (BattleManager* m = BattleManager::instance) ShowFrame(enemy, m->monsterSprite1);
+    if (BattleManager* m = manager.get()) ShowFrame(enemy, m->monsterSprite1);
     co_await Wait(0.5);
-    if (BattleManager* m = BattleManager::instance) ShowFrame(enemy, m->monsterSprite2);
+    if (BattleManager* m = manager.get()) ShowFrame(enemy, m->monsterSprite2);
     co_await Wait(0.5);
   }
 }
@@ -189,7 +189,7 @@ void BattleSystem::RestartEnemyAnim() {
 // --- turns ---
 
 bool BattleSystem::PlayerTakeDamage(int enemyDamage) {
-  BattleManager* m = BattleManager::instance;
+  BattleManager* m = manager.get();
   if (!m) return false;
   m->currentHP -= std::max(enemyDamage, 0);
   SetPlayerHpAndSp();
@@ -197,14 +197,14 @@ bool BattleSystem::PlayerTakeDamage(int enemyDamage) {
 }
 
 bool BattleSystem::MonsterTakeDamage(int playerDamage) {
-  BattleManager* m = BattleManager::instance;
+  BattleManager* m = manager.get();
   if (!m) return false;
   m->monsterCurrentHP -= std::max(playerDamage, 0);
   return m->monsterCurrentHP <= 0;
 }
 
 void BattleSystem::MonsterHeal(int amount) {
-  BattleManager* m = BattleManager::instance;
+  BattleManager* m = manager.get();
   if (!m) return;
   m->monsterCurrentHP =
       std::max(m->monsterCurrentHP, std::min(m->monsterCurrentHP + amount, m->monsterMaxHP));
@@ -224,7 +224,7 @@ Routine BattleSystem::Lunge(Ref<GameObject> mover, Ref<GameObject> target, float
 }
 
 Routine BattleSystem::PlayerAttack() {
-  BattleManager* m = BattleManager::instance;
+  BattleManager* m = manager.get();
   if (!m) co_return;
   const Vec3 playerOldPosition = PositionOf(playerBattleStation);
   const Vec3 enemyOldPosition = PositionOf(enemyBattleStation);
@@ -233,6 +233,7 @@ Routine BattleSystem::PlayerAttack() {
   playerAnimTrueOrFalse = false;
   ShowFrame(player, m->playerSprite3);
   const bool isDead = MonsterTakeDamage(m->baseDamage);
+  audio::Play(audio::Cue::Strike);
   SetDialog(std::string(battle::kAttackLine));
   SetMonsterHP();
   MoveBy(enemyBattleStation, {-15, 15, 0});
@@ -259,7 +260,7 @@ Routine BattleSystem::PlayerAttack() {
 }
 
 Routine BattleSystem::MonsterTurn() {
-  BattleManager* m = BattleManager::instance;
+  BattleManager* m = manager.get();
   if (!m) co_return;
   SetDialog(std::string(battle::kEnemyTurnLine));
   co_await Wait(1);
@@ -270,6 +271,7 @@ Routine BattleSystem::MonsterTurn() {
   enemyAnimTrueOrFalse = false;
   ShowFrame(enemy, m->monsterSprite3);
   const bool isDead = PlayerTakeDamage(m->monsterDamage);
+  audio::Play(audio::Cue::Strike);
   MoveBy(playerBattleStation, {15, -15, 0});
   co_await Wait(0.1);
   MoveBy(playerBattleStation, {0, 30, 0});
@@ -296,10 +298,11 @@ Routine BattleSystem::MonsterTurn() {
 
 // A heal never lowers HP: a player above the maximum (equipment taken off) keeps what they have.
 Routine BattleSystem::PlayerHeal(int amount) {
-  BattleManager* m = BattleManager::instance;
+  BattleManager* m = manager.get();
   if (!m) co_return;
   m->currentHP = std::max(m->currentHP, std::min(m->currentHP + amount, m->baseHP));
   SetPlayerHpAndSp();
+  audio::Play(audio::Cue::Heal);
   SetDialog(std::string(battle::kHealLine));
   co_await Wait(2);
   state = BattleState::ENEMYTURN;
@@ -309,48 +312,24 @@ Routine BattleSystem::PlayerHeal(int amount) {
 // --- the end ---
 
 Routine BattleSystem::EndBattle() {
-  BattleManager* m = BattleManager::instance;
+  BattleManager* m = manager.get();
   if (!m || (state != BattleState::WON && state != BattleState::LOST)) co_return;
-  UIManager* ui = UIManager::instance;
   const bool won = state == BattleState::WON;
-  const std::string outcome(won ? battle::kWonTitle : battle::kLostTitle);
-  SetDialog(outcome);
+  SetDialog(std::string(won ? battle::kWonTitle : battle::kLostTitle));
   PlayerStats* stats = StatsOf(*m);
   if (stats) stats->currentHP = m->baseHP;
   if (won) {
-    MonsterReward* drop = MonsterReward::instance;
-    if (drop) drop->Reward();
-    if (stats) stats->currentExp += m->deathExperience;
-    if (drop && drop->sink.addCopper) {
-      drop->sink.addCopper(m->deathMoney);
-    } else {
-      Log::Warning("no bag is connected; " + std::to_string(m->deathMoney) +
-                   " copper of the battle are not paid");
-    }
-    Log::Info("战斗结束，获得" + std::to_string(m->deathMoney) + "铜钱和" +
-              std::to_string(m->deathExperience) + "经验。");
-    if (title) title->text = outcome;
-    if (exp) exp->text = "<color=yellow>+" + std::to_string(m->deathExperience) + "</color>";
-    if (money) money->text = MoneyText(m->deathMoney);
-    const std::optional<MonsterDrop> dropped =
-        drop ? drop->dropped() : std::optional<MonsterDrop>{};
-    if (reward) reward->text = battle::DropLine(dropped);
-    if (ui)
-      ui->AppendSystemFeed(
-          battle::VictoryFeedLine(m->monsterName, m->deathExperience, m->deathMoney));
+    const std::optional<MonsterDrop> dropped = PayOut(*m, stats);
+    ShowEndLines(battle::VictoryLines(m->deathExperience, m->deathMoney, dropped));
+    feed(battle::VictoryFeedLine(m->monsterName, m->deathExperience, m->deathMoney));
   } else {
-    if (ui && ui->player && m->revivePlace)
-      ui->player->transform().SetPosition(m->revivePlace->transform().position());
-    if (PlayerCamera* camera = PlayerCamera::instance)
-      camera->SetBounds(m->reviveCameraMaxPostion, m->reviveCameraMinPostion);
-    if (title) title->text = outcome;
-    if (exp) exp->text = "+0";
-    if (money) money->text = "+0";
-    if (reward) reward->text = battle::kLostLine;
-    if (ui) ui->AppendSystemFeed(battle::DefeatFeedLine(m->monsterName));
+    Revive(*m);
+    ShowEndLines(battle::DefeatLines());
+    feed(battle::DefeatFeedLine(m->monsterName));
   }
   co_await Wait(1);
   if (endBattleUI) endBattleUI->SetActive(true);
+  audio::Play(won ? audio::Cue::Win : audio::Cue::Loss);
   if (won) m->reloadOrNot = true;
   m->closeOrNot = true;
   co_await Wait(1);
@@ -359,13 +338,33 @@ Routine BattleSystem::EndBattle() {
   CloseBattleWindow();
 }
 
-std::string BattleSystem::MoneyText(int m) {
-  const int gold = m / 10000;
-  const int silver = m / 100 - (m / 10000) * 100;
-  const int copper = m - (m / 100) * 100;
-  return "<color=yellow>+" + std::to_string(gold) + "金</color><color='#C0C0C0'>" +
-         std::to_string(silver) + "银</color><color='#CD661D'>" + std::to_string(copper) +
-         "铜</color>";
+std::optional<MonsterDrop> BattleSystem::PayOut(const BattleManager& m, PlayerStats* stats) {
+  MonsterReward* drop = drops.get();
+  if (drop) drop->Reward();
+  if (stats) stats->currentExp += m.deathExperience;
+  if (drop && drop->sink.addCopper) {
+    drop->sink.addCopper(m.deathMoney);
+  } else {
+    Log::Warning("no bag is connected; " + std::to_string(m.deathMoney) +
+                 " copper of the battle are not paid");
+  }
+  Log::Info("战斗结束，获得" + std::to_string(m.deathMoney) + "铜钱和" +
+            std::to_string(m.deathExperience) + "经验。");
+  return drop ? drop->dropped() : std::optional<MonsterDrop>{};
+}
+
+void BattleSystem::Revive(const BattleManager& m) {
+  if (m.curPlayer && m.revivePlace)
+    m.curPlayer->transform().SetPosition(m.revivePlace->transform().position());
+  if (PlayerCamera* camera = PlayerCamera::instance)
+    camera->SetBounds(m.reviveCameraMaxPostion, m.reviveCameraMinPostion);
+}
+
+void BattleSystem::ShowEndLines(const battle::EndWindowLines& lines) {
+  if (title) title->text = lines.title;
+  if (exp) exp->text = lines.exp;
+  if (money) money->text = lines.money;
+  if (reward) reward->text = lines.reward;
 }
 
 void BattleSystem::DestroyFigures() {

@@ -1,16 +1,25 @@
 #pragma once
 // The turn-based battle, on the battle window: the opening, both HUDs, the attack and heal
-// turns, the monster's turn, the lunges and the end of the battle. It works on the snapshot in
-// BattleManager; hiding the window ends every routine here.
+// turns, the monster's turn, the lunges and the end of the battle (the payout, the end window's
+// lines, the feed line, the revive). It works on the snapshot of the BattleManager the scene
+// hands in; hiding the window ends every routine here.
+#include <optional>
 #include <string>
 
 #include "battle/battle_state.hpp"
+#include "battle/battle_texts.hpp"
+#include "battle/monster_stats.hpp"
 #include "engine/core/component.hpp"
 #include "engine/render/sprite.hpp"
+#include "engine/services/wired.hpp"
+#include "world/feed/system_feed.hpp"
 
 namespace q {
 
+class BattleManager;
 class Image;
+class MonsterReward;
+class PlayerStats;
 class Slider;
 class Text;
 
@@ -54,6 +63,10 @@ class BattleSystem : public Component {
   Ref<Image> enemyFace;  // the monster's face on its HUD
   Ref<GameObject> endBattleUI;
   Ref<Text> title, exp, money, reward;  // the end window's four lines
+  // Handed in by the scene.
+  Part<BattleManager> manager{"BattleSystem: the battle's bookkeeping"};
+  Part<MonsterReward> drops{"BattleSystem: the monster's reward"};
+  FeedWriter feed{"BattleSystem: the system feed"};
 
   void Awake() override;
   void OnEnable() override;
@@ -82,9 +95,6 @@ class BattleSystem : public Component {
   bool MonsterTakeDamage(int playerDamage);
   void MonsterHeal(int amount);
 
-  // The end window's money line for `copper`: gold, silver and copper, zeros included.
-  static std::string MoneyText(int copper);
-
   GameObject* playerFigure() const { return player.get(); }
   GameObject* enemyFigure() const { return enemy.get(); }
 
@@ -95,6 +105,11 @@ class BattleSystem : public Component {
   void RestartEnemyAnim();
   void DestroyFigures();
   void CloseBattleWindow();
+  // The end of a won battle: the drop, the experience and the money; gives the drop.
+  std::optional<MonsterDrop> PayOut(const BattleManager& m, PlayerStats* stats);
+  // The beaten player goes to the revive place, the camera to its bounds.
+  void Revive(const BattleManager& m);
+  void ShowEndLines(const battle::EndWindowLines& lines);
   void AbandonBattle();
 
   RoutineId playerAnim_ = 0;  // the running idle loops, so a new one replaces the old

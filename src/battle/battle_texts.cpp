@@ -1,5 +1,7 @@
 #include "battle/battle_texts.hpp"
 
+#include "money/coins.hpp"
+
 namespace q::battle {
 
 std::string OpeningLine(std::string_view monsterName) {
@@ -12,11 +14,28 @@ std::string DropLine(const std::optional<MonsterDrop>& drop) {
 }
 
 std::string MoneyWords(int copper) {
+  const money::Coins c = money::Split(copper);
   std::string words;
-  if (copper / 10000 > 0) words += std::to_string(copper / 10000) + "金";
-  if (copper / 100 % 100 > 0) words += std::to_string(copper / 100 % 100) + "银";
-  if (copper % 100 > 0 || words.empty()) words += std::to_string(copper % 100) + "铜";
+  if (c.gold > 0) words += std::to_string(c.gold) + "金";
+  if (c.silver > 0) words += std::to_string(c.silver) + "银";
+  if (c.copper > 0 || words.empty()) words += std::to_string(c.copper) + "铜";
   return words;
+}
+
+std::string MoneyText(int copper) {
+  const money::Coins c = money::Split(copper);
+  return "<color=yellow>+" + std::to_string(c.gold) + "金</color><color='#C0C0C0'>" +
+         std::to_string(c.silver) + "银</color><color='#CD661D'>" + std::to_string(c.copper) +
+         "铜</color>";
+}
+
+EndWindowLines VictoryLines(int experience, int copper, const std::optional<MonsterDrop>& drop) {
+  return {std::string(kWonTitle), "<color=yellow>+" + std::to_string(experience) + "</color>",
+          MoneyText(copper), DropLine(drop)};
+}
+
+EndWindowLines DefeatLines() {
+  return {std::string(kLostTitle), "+0", "+0", std::string(kLostLine)};
 }
 
 std::string VictoryFeedLine(std::string_view monsterName, int experience, int copper) {

@@ -21,6 +21,15 @@ std::string OpeningLine(std::string_view monsterName);
 std::string DropLine(const std::optional<MonsterDrop>& drop);
 // Money in words for the feed, leaving out empty units: 5银12铜, 3金, 0铜.
 std::string MoneyWords(int copper);
+// The end window's money line: gold, silver and copper, zeros included.
+std::string MoneyText(int copper);
+// The end window's four lines.
+struct EndWindowLines {
+  std::string title, exp, money, reward;
+};
+EndWindowLines VictoryLines(int experience, int copper, const std::optional<MonsterDrop>& drop);
+EndWindowLines DefeatLines();
+
 std::string VictoryFeedLine(std::string_view monsterName, int experience, int copper);
 std::string DefeatFeedLine(std::string_view monsterName);
 

@@ -75,6 +75,7 @@ void IntoBattle::OnTriggerEnter2D(Collider2D& other) {
   battle->changeBodyType = true;
   if (auto* body = player.GetComponent<Rigidbody2D>()) body->bodyType = BodyType::Static;
   if (BattleUI) BattleUI->SetActive(true);
+  battle->SyncHold();
   gameObject().SetActive(false);
 }
 

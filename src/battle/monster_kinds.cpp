@@ -7,6 +7,7 @@
 #include <set>
 #include <tuple>
 
+#include "engine/services/json_entry.hpp"
 #include "engine/services/log.hpp"
 #include "engine/services/storage.hpp"
 #include "items/item_catalogue.hpp"
@@ -18,29 +19,11 @@ using nlohmann::json;
 namespace {
 
 // Reads one kind, noting every problem with the kind's number and name in front.
-class KindReader {
+class KindReader : public JsonEntryReader {
  public:
   KindReader(const json& j, int index, std::vector<std::string>& errors)
-      : j_(j), index_(index), errors_(errors) {
-    if (auto it = j.find("name"); it != j.end() && it->is_string())
-      label_ = " (" + it->get<std::string>() + ")";
-  }
-
-  bool ok() const { return ok_; }
-
-  void Fail(const std::string& what) {
-    ok_ = false;
-    errors_.push_back(std::string(MonsterKinds::kPath) + ": kind " + std::to_string(index_) +
-                      label_ + ": " + what);
-  }
-
-  void OnlyKeys(std::initializer_list<std::string_view> known) {
-    for (auto& [key, value] : j_.items()) {
-      bool found = false;
-      for (auto k : known) found = found || k == key;
-      if (!found) Fail("unknown key \"" + key + "\"");
-    }
-  }
+      : JsonEntryReader(j, std::string(MonsterKinds::kPath) + ": kind " + std::to_string(index),
+                        errors) {}
 
   std::string Text(const char* key) {
     auto it = j_.find(key);
@@ -55,19 +38,13 @@ class KindReader {
   }
 
   std::optional<int> IntOf(const json& v, const std::string& what, long long min) {
-    if (!v.is_number_integer()) {
-      Fail(what + " is not a whole number");
-      return std::nullopt;
-    }
-    if ((v.is_number_unsigned() &&
-         v.get<unsigned long long>() >
-             static_cast<unsigned long long>(std::numeric_limits<int>::max())) ||
-        (!v.is_number_unsigned() && v.get<long long>() > std::numeric_limits<int>::max())) {
+    const std::optional<long long> whole = WholeNumber(v, what);
+    if (!whole) return std::nullopt;
+    const long long n = *whole;
+    if (n > std::numeric_limits<int>::max()) {
       Fail(what + " is too large");
       return std::nullopt;
     }
-    const long long n = v.is_number_unsigned() ? static_cast<long long>(v.get<unsigned long long>())
-                                               : v.get<long long>();
     if (n < min) {
       Fail(what + " is " + std::to_string(n) + " (at least " + std::to_string(min) + ")");
       return std::nullopt;
@@ -131,13 +108,6 @@ class KindReader {
     }
     return ids;
   }
-
- private:
-  const json& j_;
-  int index_;
-  std::vector<std::string>& errors_;
-  std::string label_;
-  bool ok_ = true;
 };
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "audio/play.hpp"
 #include "character/role_titles.hpp"
 #include "engine/text/rich_text.hpp"
 #include "engine/ui/text.hpp"
 #include "items/equipment_manager.hpp"
 #include "items/inventory_manager.hpp"
-#include "save/scene/game_sl_manager.hpp"
 #include "session/session.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
@@ -22,17 +22,13 @@ void PlayerStats::Start() {
     if (Text* label = roleName->GetComponent<Text>())
       // A nickname shows as typed: mark-up in it must not change the label.
       label->text = label->richText ? text::EscapeForMarkup(nickname) : nickname;
-  if (GameSLManager* save = GameSLManager::instance) save->LoadGame();
+  onStart();
   LeaveDungeon();
 }
 
 void PlayerStats::LeaveDungeon() {
   UIManager* ui = UIManager::instance;
-  if (!ui || !ui->dungeonMinPosition || !ui->dungeonMaxPosition || !ui->playerPosition) return;
-  const Vec3 at = transform().position();
-  const Vec3 lo = ui->dungeonMinPosition->transform().position();
-  const Vec3 hi = ui->dungeonMaxPosition->transform().position();
-  if (at.x < lo.x || at.x > hi.x || at.y < lo.y || at.y > hi.y) return;
+  if (!ui || !ui->playerPosition || !ui->InDungeon(transform().position())) return;
   transform().SetPosition(ui->playerPosition->transform().position());
   if (PlayerCamera* camera = PlayerCamera::instance)
     camera->SetBounds(ui->cameraMaxPosition, ui->cameraMinPosition);
@@ -45,7 +41,7 @@ void PlayerStats::Update() {
 }
 
 void PlayerStats::OnDestroy() {
-  if (GameSLManager* save = GameSLManager::instance) save->SaveGame();
+  onGone();
 }
 
 void PlayerStats::LevelUp() {
@@ -54,6 +50,7 @@ void PlayerStats::LevelUp() {
   if (currentExp >= levelUpExp) {
     playerLevel += 1;
     currentExp -= levelUpExp;
+    if (playerLevel <= kMaxLevel) audio::Play(audio::Cue::LevelUp);
   }
   if (playerLevel > kMaxLevel) playerLevel = kMaxLevel;
 }

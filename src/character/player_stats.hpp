@@ -1,12 +1,14 @@
 #pragma once
 // The local player's character sheet, on the player's template next to its movement. It names
-// the player after the nickname, loads the save when the player starts and saves when the
-// player goes, raises the level from the experience, shows the role title, and derives the
-// base stats from the equipment totals every frame.
+// the player after the nickname, starts the load when the player starts and the save when the
+// player goes (through the hooks the scene connects to the save), raises the level from the
+// experience, shows the role title, and derives the base stats from the equipment totals every
+// frame.
 #include <string>
 
 #include "engine/core/component.hpp"
 #include "engine/render/sprite.hpp"
+#include "engine/services/wired.hpp"
 
 namespace q {
 
@@ -38,18 +40,22 @@ class PlayerStats : public Component {
   Sprite playerSprite1, playerSprite2, playerSprite3;  // battle frames
   Ref<GameObject> roleName;   // carries the Text with the name above the figure
   Ref<GameObject> roleTitle;  // carries the Text with the role title
+  // The player's start (after the naming, before a player saved in the dungeon is sent to town)
+  // and its going: the scene connects them to loading and writing the save.
+  Wired<void()> onStart{"PlayerStats: the load when the player starts"};
+  Wired<void()> onGone{"PlayerStats: the save when the player goes"};
 
  private:
   std::string titleStats;  // copy of UIManager's title kind, taken every frame
 
  public:
   // Names the player's object and its label after the session's nickname (so that the HUD
-  // and the triggers that react to the local player find it), loads the save file, and sends a
-  // player saved inside the dungeon back to town.
+  // and the triggers that react to the local player find it), runs onStart (the load), and
+  // sends a player saved inside the dungeon back to town.
   void Start() override;
   // LevelUp, RefreshRoleTitle, then the base stats from the equipment totals.
   void Update() override;
-  // Leaving the scene or quitting saves the game.
+  // Leaving the scene or quitting runs onGone (the save).
   void OnDestroy() override;
 
   // At most one level a frame: levelUpExp = level × level × 10 is spent when it is reached.

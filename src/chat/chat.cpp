@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "audio/play.hpp"
 #include "chat/chat_text.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/services/log.hpp"
@@ -13,7 +14,6 @@
 #include "net/client_tcp_socket.hpp"
 #include "net/protocol.hpp"
 #include "session/session.hpp"
-#include "world/hud/ui_manager.hpp"
 
 namespace q {
 
@@ -24,13 +24,6 @@ namespace {
 // The tabs' channels, in the order of channelsToJoinOnConnect.
 constexpr const char* kTabChannels[] = {"世", "本", "帮", "密", "队", "系"};
 constexpr float kSelectedTabScale = 1.3f;
-
-// Feed lines for what the player must know: the chat did not take a message.
-void Feed(const std::string& text) {
-  if (UIManager::instance) {
-    UIManager::instance->AppendSystemFeed("\n[系]<color=#FF8A70>" + text + "</color>");
-  }
-}
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string text;
@@ -51,6 +44,10 @@ const char* KindName(chat::ErrorKind kind) {
 }
 
 }  // namespace
+
+void Chat::Notify(const std::string& text) {
+  feed("\n[系]<color=#FF8A70>" + text + "</color>");
+}
 
 void Chat::Awake() {
   instance = this;
@@ -154,7 +151,7 @@ void Chat::OnSubscribed(const std::vector<std::string>& channels,
     chatClient->Publish(kTabChannels[0], "江湖我来了");
   }
   Log::Info("已经订阅了：" + Joined(channels));
-  if (!refused.empty()) Feed("没有进入聊天频道：" + Joined(refused));
+  if (!refused.empty()) Notify("没有进入聊天频道：" + Joined(refused));
   // The big window shows the world channel until the player picks another.
   if (selectedChannelName.empty()) SelectWorldChannel();
 }
@@ -166,7 +163,12 @@ void Chat::OnMessages(const std::string& channel, const std::vector<chat::Messag
   for (const auto& m : messages) {
     record.Add(m.sender, m.text, static_cast<std::size_t>(std::max(1, maxStoredMessages)));
   }
-  if (channel == selectedChannelName) ShowChannel(selectedChannelName);
+  if (channel == selectedChannelName) {
+    ShowChannel(selectedChannelName);
+    // What was said before this client joined comes in silently.
+    if (std::any_of(messages.begin(), messages.end(), [](const auto& m) { return !m.isHistory; }))
+      audio::Play(audio::Cue::ChatMessage);
+  }
   const int index = ChannelIndex(channel);
   if (index >= 0 && index < 6 && record.MessageCount() > 0) {
     AppendSummary(chat::SummaryLine(index, channel, record.senders.back(), record.messages.back()));
@@ -203,11 +205,11 @@ void Chat::OnError(const chat::Error& e) {
                (e.text.empty() ? "" : " (" + e.text + ")"));
   if (e.kind != chat::ErrorKind::MessageRefused) return;
   if (e.condition == "policy-violation") {
-    Feed("发言太快了，请稍等片刻再说。");
+    Notify("发言太快了，请稍等片刻再说。");
   } else if (e.condition == "not-acceptable") {
-    Feed("消息太长，没有发出。");
+    Notify("消息太长，没有发出。");
   } else {
-    Feed("消息没有发出。");
+    Notify("消息没有发出。");
   }
 }
 
@@ -242,7 +244,7 @@ void Chat::OnEnterSend() {
 void Chat::SendChatMessage(const std::string& inputLine) {
   if (inputLine.empty()) return;
   if (!chatClient || chatClient->state() != chat::ChatService::State::Connected) {
-    Feed("聊天服务器没有连接，消息没有发出。");
+    Notify("聊天服务器没有连接，消息没有发出。");
     return;
   }
   if (inputLine == "test") {
@@ -252,7 +254,7 @@ void Chat::SendChatMessage(const std::string& inputLine) {
     chatClient->SendPrivateData(PrivateRoom(), userName, testBytes);
   }
   if (selectedChannelName.empty()) {
-    Feed("请先选择聊天频道。");
+    Notify("请先选择聊天频道。");
     return;
   }
   std::string id;
@@ -263,7 +265,7 @@ void Chat::SendChatMessage(const std::string& inputLine) {
     id = chatClient->Publish(selectedChannelName, inputLine);
   }
   if (id.empty() && !chat::CleanChatText(inputLine).empty()) {
-    Feed("没有进入频道" + selectedChannelName + "，消息没有发出。");
+    Notify("没有进入频道" + selectedChannelName + "，消息没有发出。");
   }
 }
 

@@ -19,6 +19,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
 #include "net/reply_mailbox.hpp"
+#include "world/feed/system_feed.hpp"
 
 namespace q {
 
@@ -65,6 +66,7 @@ class Chat : public Component, public chat::Listener, public ServerReplyReceiver
   // The game server's reply to the chat-login request.
   std::vector<std::string> receivedMessage;
   bool ifDealServersReply = false;
+  FeedWriter feed{"Chat: the system feed"};  // connected by the scene
 
   void Awake() override;
   void Start() override;
@@ -111,6 +113,8 @@ class Chat : public Component, public chat::Listener, public ServerReplyReceiver
   void OnDiagnostic(chat::Level level, const std::string& line) override;
 
  private:
+  // A feed line for what the player must know: the chat did not take a message.
+  void Notify(const std::string& text);
   int ChannelIndex(const std::string& channelName) const;
   void SelectChannel(int index);
   void AppendSummary(const std::string& line);

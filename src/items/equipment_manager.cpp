@@ -7,7 +7,6 @@
 #include "items/equipment.hpp"
 #include "items/inventory_manager.hpp"
 #include "items/item_texts.hpp"
-#include "world/hud/ui_manager.hpp"
 
 namespace q {
 
@@ -130,8 +129,7 @@ void EquipmentManager::Equip() {
   SetShown(bag->useBtn, false);
   SetShown(bag->enhanceBtn, false);
   SetShown(bag->describeGameObject, false);
-  if (UIManager* ui = UIManager::instance)
-    ui->AppendSystemFeed("\n[系]装备了" + item->color + selected->name + "</color>");
+  feed("\n[系]装备了" + item->color + selected->name + "</color>");
 }
 
 void EquipmentManager::OpenEquipmentWindow() {

@@ -10,6 +10,7 @@
 #include "engine/core/routine.hpp"
 #include "items/item_clicks.hpp"
 #include "items/slot_model.hpp"
+#include "world/feed/system_feed.hpp"
 
 namespace q {
 
@@ -43,6 +44,8 @@ class EquipmentManager : public Component, public items::EquipmentItemClicks {
   float sumHitRate = 0;
   float sumCritical = 0;
   int sumResistance = 0;
+
+  FeedWriter feed{"EquipmentManager: the system feed"};  // connected by the scene
 
   void Awake() override;
   void Start() override;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "audio/play.hpp"
 #include "engine/services/format.hpp"
+#include "engine/services/log.hpp"
 #include "engine/ui/text.hpp"
 #include "items/bag_claims.hpp"
 #include "items/equipment.hpp"
@@ -11,7 +13,7 @@
 #include "items/item_texts.hpp"
 #include "items/treasure_chest.hpp"
 #include "items/xuan_jing.hpp"
-#include "world/hud/ui_manager.hpp"
+#include "money/coins.hpp"
 
 namespace q {
 
@@ -23,18 +25,14 @@ void SetShown(const Ref<GameObject>& obj, bool shown) {
   if (obj) obj->SetActive(shown);
 }
 
-void Feed(std::string_view line) {
-  if (UIManager* ui = UIManager::instance) ui->AppendSystemFeed(line);
-}
-
 }  // namespace
 
 namespace items {
 
-std::string CoinsText(std::int32_t s) {
-  const std::int32_t g = s / 10000, m = s / 100 - g * 100, c = s % 100;
-  return FormatInt(g) + "<color='#FFFF00'>金</color>" + FormatInt(m) +
-         "<color='#C0C0C0'>银</color>" + FormatInt(c) + "<color='#CD661D'>铜</color>";
+std::string CoinsText(std::int32_t copper) {
+  const money::Coins c = money::Split(copper);
+  return FormatInt(c.gold) + "<color='#FFFF00'>金</color>" + FormatInt(c.silver) +
+         "<color='#C0C0C0'>银</color>" + FormatInt(c.copper) + "<color='#CD661D'>铜</color>";
 }
 
 }  // namespace items
@@ -59,50 +57,29 @@ void InventoryManager::Update() {
   RefreshMoney();
 }
 
+void InventoryManager::SetCoins(const money::Coins& coins) {
+  gold = coins.gold;
+  silver = coins.silver;
+  copper = coins.copper;
+}
+
 void InventoryManager::RefreshMoney() {
-  // In 64 bits: counters written from outside may be anything.
-  long long g = gold, s = silver, c = copper;
-  if (c >= 100) {
-    s += c / 100;
-    c %= 100;
-  }
-  if (s >= 100) {
-    g += s / 100;
-    s %= 100;
-  }
-  const long long total = 10000 * g + 100 * s + c;
-  if (g < 0 || s < 0 || c < 0 || total > kMaxMoneyInCopper) {
-    // Brought back into the bounds: at most the largest total, never below nothing.
-    const long long fixed = std::clamp<long long>(total, 0, kMaxMoneyInCopper);
-    g = fixed / 10000;
-    s = fixed / 100 % 100;
-    c = fixed % 100;
-  }
-  gold = static_cast<int>(g);
-  silver = static_cast<int>(s);
-  copper = static_cast<int>(c);
+  SetCoins(money::Carried(gold, silver, copper));
   if (GoldText) GoldText->text = FormatInt(gold);
   if (SilverText) SilverText->text = FormatInt(silver);
   if (CopperText) CopperText->text = FormatInt(copper);
 }
 
 std::int32_t InventoryManager::MoneyInCopper() const {
-  const long long total = 10000LL * gold + 100LL * silver + copper;
-  return static_cast<std::int32_t>(std::clamp<long long>(total, 0, kMaxMoneyInCopper));
+  return money::Capped(money::TotalOf(gold, silver, copper));
+}
+
+void InventoryManager::SetMoneyInCopper(std::int32_t total) {
+  SetCoins({0, 0, total});
 }
 
 void InventoryManager::AddCopper(long long amount) {
-  const long long total = 10000LL * gold + 100LL * silver + copper;
-  // Any amount past the whole range saturates as the range itself does.
-  amount = std::clamp<long long>(amount, -2LL * kMaxMoneyInCopper, 2LL * kMaxMoneyInCopper);
-  const long long wanted = std::clamp<long long>(total + amount, 0, kMaxMoneyInCopper);
-  if (wanted >= 10000LL * gold + 100LL * silver) {
-    copper = static_cast<int>(wanted - 10000LL * gold - 100LL * silver);
-  } else {  // a loss beyond the copper: the counters are made up afresh
-    gold = static_cast<int>(wanted / 10000);
-    silver = static_cast<int>(wanted / 100 % 100);
-    copper = static_cast<int>(wanted % 100);
-  }
+  SetCoins(money::Added({gold, silver, copper}, amount));
 }
 
 bool InventoryManager::SpendGold(int count) {
@@ -171,6 +148,81 @@ InventoryManager::XuanJingAdded InventoryManager::AddXuanJing(const GameObject& 
   if (free < 0) return XuanJingAdded::SlotsFull;
   items::PlaceCopy(stoneTemplate, xuanJingSlots, free, stone->xuanJingName);
   return XuanJingAdded::NewStack;
+}
+
+bool InventoryManager::AddChest(const GameObject& chestTemplate) {
+  for (const auto& slot : slots) {
+    TreasureChest* held = items::ItemIn<TreasureChest>(slot.get());
+    if (held && held->gameObject().name == chestTemplate.name) {
+      held->chestHeld += 1;
+      return true;
+    }
+  }
+  const int empty = items::FirstEmptySlot(slots);
+  if (empty < 0) return false;
+  items::PlaceCopy(chestTemplate, slots, empty, chestTemplate.name, items::kSlotScale);
+  return true;
+}
+
+namespace {
+
+bool ShowsStoneCopy(const Ref<GameObject>& slot) {
+  return items::ItemIn<XuanJing>(slot.get()) != nullptr;
+}
+
+}  // namespace
+
+int InventoryManager::FreeSlotsForTrade() const {
+  return static_cast<int>(std::count_if(slots.begin(), slots.end(), [](const auto& slot) {
+    return slot && (slot->children().empty() || ShowsStoneCopy(slot));
+  }));
+}
+
+void InventoryManager::TakeFromTrade(const std::vector<FromTrade>& items) {
+  bool copiesCleared = false;
+  for (const FromTrade& item : items) {
+    int slot = items::FirstEmptySlot(slots);
+    if (slot < 0 && !copiesCleared) {
+      // Stone copies only show the stacks: real items take their place, the copies come back
+      // where room is left.
+      for (const auto& s : slots)
+        if (ShowsStoneCopy(s)) items::RemoveItem(*s);
+      copiesCleared = true;
+      slot = items::FirstEmptySlot(slots);
+    }
+    if (slot < 0) {
+      Log::Error("交易物品" + std::to_string(item.itemId) + "找不到背包空位。");
+      continue;
+    }
+    if (item.own) {
+      items::MoveInto(*item.own, *items::SlotAt(slots, slot), items::kSlotScale);
+      if (auto* e = item.own->GetComponent<Equipment>()) e->slotsID = slot;
+    } else if (const Equipment* e = item.tmpl ? item.tmpl->GetComponent<Equipment>() : nullptr) {
+      items::PlaceCopy(*item.tmpl, slots, slot, e->equipmentName);
+    }
+  }
+  if (copiesCleared) ShowXuanJingInBag();
+}
+
+std::vector<std::optional<items::ClaimedItem>> InventoryManager::ItemsToSave() const {
+  // Each item is saved under the slot it lies in (its own slot field says the same on every
+  // path the game has).
+  std::vector<std::optional<items::ClaimedItem>> saved(slots.size());
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    if (const Equipment* e = items::ItemIn<Equipment>(slots[i].get()))
+      saved[i] = items::ClaimedItem{e->saveID, e->enhancement};
+  // Equipment away for a trade is still the bag's: it goes into the slots no saved item takes,
+  // so a run that ends mid-trade keeps it.
+  if (const items::BagClaims* claims = items::BagClaims::current)
+    for (const items::ClaimedItem& away : claims->ItemsAwayFromBag()) {
+      auto slot = std::find(saved.begin(), saved.end(), std::nullopt);
+      if (slot == saved.end()) {
+        Log::Warning("存档时背包已满，交易中的物品" + std::to_string(away.saveID) + "未能保存。");
+        continue;
+      }
+      *slot = away;
+    }
+  return saved;
 }
 
 Equipment* InventoryManager::SelectedEquipment() const {
@@ -249,10 +301,11 @@ void InventoryManager::ConfirmSellBtnClicked() {
   const std::int32_t price = item->soldMoney;
   AddCopper(price);
   RemoveItem(equipmentID);
+  audio::Play(audio::Cue::Sell);
   if (confirmSellText)
     if (GameObject* window = confirmSellText->gameObject().parent()) window->SetActive(false);
   SetShown(sellBtn, false);
-  Feed("\n[系]获得 " + items::CoinsText(price) + "。");
+  feed("\n[系]获得 " + items::CoinsText(price) + "。");
 }
 
 void InventoryManager::CancelSellBtnClicked() {

@@ -12,12 +12,20 @@
 //   moving an item out of the bag    items::MoveInto(*ItemInSlot(i), otherSlot, scale): the bag
 //                                    slot is empty as soon as its child has moved
 //   destroying a bag item            RemoveItem(i) (the slot is empty again at once)
+//   one more chest                   AddChest(template)
+//   a trade's items back and in      FreeSlotsForTrade(), TakeFromTrade(items)
+//   what the save writes as the bag  ItemsToSave() (the items away for a trade included)
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/component.hpp"
+#include "items/bag_claims.hpp"
 #include "items/item_clicks.hpp"
 #include "items/slot_model.hpp"
+#include "money/coins.hpp"
+#include "world/feed/system_feed.hpp"
 
 namespace q {
 
@@ -31,9 +39,6 @@ class InventoryManager : public Component, public items::BagItemClicks {
   Q_CLONEABLE(InventoryManager)
 
   static InventoryManager* instance;
-
-  // The whole money never goes past this many copper (it must fit the save file's total).
-  static constexpr std::int32_t kMaxMoneyInCopper = 2147483647;
 
   items::SlotList slots;          // bag slots, index = slot number
   items::SlotList xuanJingSlots;  // stone slots
@@ -58,6 +63,8 @@ class InventoryManager : public Component, public items::BagItemClicks {
   int silver = 0;
   int copper = 0;
 
+  FeedWriter feed{"InventoryManager: the system feed"};  // connected by the scene
+
   void Awake() override;
   void Start() override;
   void Update() override;
@@ -80,12 +87,15 @@ class InventoryManager : public Component, public items::BagItemClicks {
   void OpenBag();
 
   // Income in copper: added to `copper` and carried upward on the next frame. The whole money
-  // saturates at kMaxMoneyInCopper and never goes below 0.
+  // saturates at money::kMaxCopper and never goes below 0 (money/coins.hpp).
   void AddCopper(long long amount);
   // Takes `count` whole gold if there is that much; false (and nothing taken) otherwise.
   bool SpendGold(int count);
-  // The money as one copper total (gold × 10000 + silver × 100 + copper).
+  // The money as one copper total (gold × 10000 + silver × 100 + copper), held in its bounds.
   std::int32_t MoneyInCopper() const;
+  // The money becomes `copper` in all: it goes into the copper counter and is carried upward on
+  // the next frame (a loaded game).
+  void SetMoneyInCopper(std::int32_t copper);
 
   // A copy of an equipment template in the lowest empty bag slot, named `name` (the template's
   // equipmentName when empty); null when every bag slot is taken, or every one left is kept for
@@ -95,6 +105,29 @@ class InventoryManager : public Component, public items::BagItemClicks {
   // else a new stack in the lowest empty stone slot. The display copies are not rebuilt here.
   enum class XuanJingAdded { Stacked, NewStack, SlotsFull };
   XuanJingAdded AddXuanJing(const GameObject& stoneTemplate);
+  // One more chest of `chestTemplate`: onto the first stack of its name, else a new stack in the
+  // lowest empty slot. False when neither is possible.
+  bool AddChest(const GameObject& chestTemplate);
+
+  // How many items a trade can bring into the bag: slots that are empty or show only a stone
+  // copy (the copies give way).
+  int FreeSlotsForTrade() const;
+  // One item coming from a trade: an own item moving back (`own`) or a new item of the
+  // equipment template `tmpl`; `itemId` names it in the log.
+  struct FromTrade {
+    int itemId = 0;
+    GameObject* own = nullptr;
+    const GameObject* tmpl = nullptr;
+  };
+  // Each item, in order, into the lowest slot FreeSlotsForTrade counts (an own item's slot field
+  // follows it); the stone copies give way and come back where room is left. An item that finds
+  // no slot is logged as an error and stays where it was (or is not made).
+  void TakeFromTrade(const std::vector<FromTrade>& items);
+
+  // What the save writes as the bag's, by slot: the equipment lying in each slot, and the items
+  // away from the bag for a while (items/bag_claims.hpp) in the slots no item takes; an item
+  // away that finds no slot left is logged and not saved. Chests and stone copies are not saved.
+  std::vector<std::optional<items::ClaimedItem>> ItemsToSave() const;
 
   GameObject* ItemInSlot(int slot) const;
   Equipment* EquipmentInSlot(int slot) const;
@@ -110,6 +143,7 @@ class InventoryManager : public Component, public items::BagItemClicks {
   void ChestClickedInBag(const TreasureChest& item) override;
 
  private:
+  void SetCoins(const money::Coins& coins);
   // The equipment the sell handlers act on: the one in bag slot equipmentID, if any.
   Equipment* SelectedEquipment() const;
   void ShowDescription(const std::string& information);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/services/json_entry.hpp"
 #include "engine/services/log.hpp"
 #include "engine/services/storage.hpp"
 #include "engine/text/rich_text.hpp"
@@ -54,30 +55,11 @@ bool IsColorTag(std::string_view tag) {
 namespace {
 
 // Reads one entry, noting every problem with the entry's number and name in front.
-class EntryReader {
+class EntryReader : public JsonEntryReader {
  public:
   EntryReader(const json& j, int index, std::vector<std::string>& errors)
-      : j_(j), index_(index), errors_(errors) {
-    if (auto it = j.find("name"); it != j.end() && it->is_string())
-      label_ = " (" + it->get<std::string>() + ")";
-  }
-
-  bool ok() const { return ok_; }
-
-  void Fail(const std::string& what) {
-    ok_ = false;
-    errors_.push_back(std::string(ItemCatalogue::kPath) + ": item " + std::to_string(index_) +
-                      label_ + ": " + what);
-  }
-
-  // Every key the entry has must be one its kind knows (a misspelt key would silently read 0).
-  void OnlyKeys(std::initializer_list<std::string_view> known) {
-    for (auto& [key, value] : j_.items()) {
-      bool found = false;
-      for (auto k : known) found = found || k == key;
-      if (!found) Fail("unknown key \"" + key + "\"");
-    }
-  }
+      : JsonEntryReader(j, std::string(ItemCatalogue::kPath) + ": item " + std::to_string(index),
+                        errors) {}
 
   std::string Text(const char* key, bool required = true) {
     auto it = j_.find(key);
@@ -94,7 +76,7 @@ class EntryReader {
 
   std::string Name() {
     std::string name = Text("name");
-    if (ok_ && name.empty()) Fail("empty \"name\"");
+    if (ok() && name.empty()) Fail("empty \"name\"");
     // Names go into feed lines and windows inside colour tags.
     if (name.find('<') != std::string::npos) Fail("mark-up in \"name\"");
     return name;
@@ -114,19 +96,9 @@ class EntryReader {
       if (!fallback) Fail(std::string("missing \"") + key + "\"");
       return fallback.value_or(0);
     }
-    if (!it->is_number_integer()) {
-      Fail(std::string("\"") + key + "\" is not a whole number");
-      return 0;
-    }
-    long long v = 0;
-    if (it->is_number_unsigned()) {
-      auto u = it->get<unsigned long long>();
-      v = u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())
-              ? std::numeric_limits<long long>::max()
-              : static_cast<long long>(u);
-    } else {
-      v = it->get<long long>();
-    }
+    const std::optional<long long> whole = WholeNumber(*it, std::string("\"") + key + "\"");
+    if (!whole) return 0;
+    const long long v = *whole;
     if (v < std::numeric_limits<std::int32_t>::min() ||
         v > std::numeric_limits<std::int32_t>::max()) {
       Fail(std::string("\"") + key + "\" is outside the 32-bit range");
@@ -247,12 +219,6 @@ class EntryReader {
         Fail("unknown stat \"" + key + "\"");
     }
   }
-
-  const json& j_;
-  int index_;
-  std::vector<std::string>& errors_;
-  std::string label_;
-  bool ok_ = true;
 };
 
 }  // namespace

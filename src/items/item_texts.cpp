@@ -3,6 +3,7 @@
 #include "engine/services/format.hpp"
 #include "items/enhancement.hpp"
 #include "items/equipment.hpp"
+#include "money/coins.hpp"
 
 namespace q::items {
 
@@ -84,8 +85,8 @@ std::string ChestInformation(std::string_view name, std::string_view description
 }
 
 std::string ShopItemText(int boughtPrice, std::string_view information) {
-  std::string s =
-      "<color=yellow><size=48>售价:" + FormatInt(boughtPrice / 10000) + "金</size></color>\n";
+  std::string s = "<color=yellow><size=48>售价:" + FormatInt(money::WholeGold(boughtPrice)) +
+                  "金</size></color>\n";
   s += information;
   return s;
 }

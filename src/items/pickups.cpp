@@ -1,5 +1,6 @@
 #include "items/pickups.hpp"
 
+#include "audio/play.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/services/log.hpp"
@@ -7,15 +8,10 @@
 #include "items/inventory_manager.hpp"
 #include "items/xuan_jing.hpp"
 #include "session/session.hpp"
-#include "world/hud/ui_manager.hpp"
 
 namespace q {
 
 namespace {
-
-void Feed(std::string_view line) {
-  if (UIManager* ui = UIManager::instance) ui->AppendSystemFeed(line);
-}
 
 constexpr std::string_view kBagFull = "\n[系]背包已满。";
 
@@ -30,10 +26,11 @@ void EquipmentOnWorld::AddNewEquipment() {
   const Equipment* item = thisEquipment ? thisEquipment->GetComponent<Equipment>() : nullptr;
   if (!bag || !item || gameObject().destroyPending()) return;
   if (!bag->AddEquipment(*thisEquipment, item->equipmentName)) {
-    Feed(kBagFull);
+    feed(kBagFull);
     return;
   }
-  Feed("\n[系]获得 " + item->color + gameObject().name + "</color>");
+  feed("\n[系]获得 " + item->color + gameObject().name + "</color>");
+  audio::Play(audio::Cue::Pickup);
   Engine::Current().Destroy(gameObject());
 }
 
@@ -47,9 +44,10 @@ void XuanJingOnWorld::AddNewXuanJing() {
   if (!bag || !stone || gameObject().destroyPending()) return;
   if (bag->AddXuanJing(*thisXuanJing) == InventoryManager::XuanJingAdded::SlotsFull) {
     Log::Info("背包已满。");
-    Feed(kBagFull);
+    feed(kBagFull);
   } else {
-    Feed("\n[系]获得 " + stone->color + gameObject().name + "</color>×1");
+    feed("\n[系]获得 " + stone->color + gameObject().name + "</color>×1");
+    audio::Play(audio::Cue::Pickup);
   }
   bag->ShowXuanJingInBag();
   Engine::Current().Destroy(gameObject());

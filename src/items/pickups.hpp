@@ -3,6 +3,7 @@
 // player picks up; other players' avatars pass over them. The pickup's own object name is the
 // name its feed line shows (monster drops name theirs after their template).
 #include "engine/core/component.hpp"
+#include "world/feed/system_feed.hpp"
 
 namespace q {
 
@@ -10,7 +11,8 @@ class EquipmentOnWorld : public Component {
  public:
   Q_CLONEABLE(EquipmentOnWorld)
 
-  Ref<GameObject> thisEquipment;  // the equipment template it gives
+  Ref<GameObject> thisEquipment;                         // the equipment template it gives
+  FeedWriter feed{"EquipmentOnWorld: the system feed"};  // connected by its maker
 
   void OnTriggerEnter2D(Collider2D& other) override;
   // Into the lowest empty bag slot; with the bag full the pickup stays where it is.
@@ -21,7 +23,8 @@ class XuanJingOnWorld : public Component {
  public:
   Q_CLONEABLE(XuanJingOnWorld)
 
-  Ref<GameObject> thisXuanJing;  // the stone template it gives
+  Ref<GameObject> thisXuanJing;                         // the stone template it gives
+  FeedWriter feed{"XuanJingOnWorld: the system feed"};  // connected by its maker
 
   void OnTriggerEnter2D(Collider2D& other) override;
   // One stone by the stacking rule; the pickup is used up even when there is no room for it.

@@ -1,5 +1,6 @@
 #include "items/shop_manager.hpp"
 
+#include "audio/play.hpp"
 #include "engine/services/format.hpp"
 #include "engine/services/log.hpp"
 #include "engine/text/rich_text.hpp"
@@ -7,7 +8,6 @@
 #include "items/equipment.hpp"
 #include "items/inventory_manager.hpp"
 #include "items/xuan_jing.hpp"
-#include "world/hud/ui_manager.hpp"
 
 namespace q {
 
@@ -127,6 +127,7 @@ void ShopManager::BuyEquipment(const GameObject& goods) {
   if (bag->gold < price) return Outcome(kNotEnoughGold);
   if (!bag->AddEquipment(goods, e.equipmentName)) return Outcome(kBagFull);
   bag->SpendGold(price);
+  audio::Play(audio::Cue::Buy);
   Outcome("成功购买 " + Coloured(e.color, e.equipmentName));
 }
 
@@ -149,6 +150,7 @@ void ShopManager::BuyXuanJing(const GameObject& goods) {
   }
   bag->AddXuanJing(goods);
   bag->SpendGold(price);
+  audio::Play(audio::Cue::Buy);
   Outcome("成功购买 " + Coloured(x.color, x.xuanJingName) + "×1");
   bag->ShowXuanJingInBag();
 }
@@ -159,7 +161,7 @@ void ShopManager::Outcome(const std::string& outcome) {
     SetShown(purchasePromptText, true);
   }
   SetShown(confirmPurchaseWindow, false);
-  if (UIManager* ui = UIManager::instance) ui->AppendSystemFeed("\n[系]" + outcome);
+  feed("\n[系]" + outcome);
 }
 
 void ShopManager::CancelPurchase() {

@@ -11,6 +11,8 @@
 #include "engine/core/component.hpp"
 #include "items/item_clicks.hpp"
 #include "items/slot_model.hpp"
+#include "money/coins.hpp"
+#include "world/feed/system_feed.hpp"
 
 namespace q {
 
@@ -34,6 +36,8 @@ class ShopManager : public Component, public items::ShopItemClicks {
   Ref<GameObject> shopUI;        // the shop window
   Ref<Text> goldText;            // the gold the player holds, which is what the shop takes
 
+  FeedWriter feed{"ShopManager: the system feed"};  // connected by the scene
+
   void Awake() override;
   // Fills the slots with copies of the goods, once.
   void Start() override;
@@ -53,7 +57,7 @@ class ShopManager : public Component, public items::ShopItemClicks {
   void CloseShop();
 
   // The price in whole gold the shop charges for `boughtPrice` copper.
-  static int PriceInGold(int boughtPrice) { return boughtPrice / 10000; }
+  static int PriceInGold(int boughtPrice) { return money::WholeGold(boughtPrice); }
 
   // ShopItemClicks
   const GameObject* ShopGridObject() const override { return shopGrid.get(); }

@@ -1,5 +1,6 @@
 #include "items/treasure_chest_reward.hpp"
 
+#include "audio/play.hpp"
 #include "engine/services/format.hpp"
 #include "engine/services/log.hpp"
 #include "engine/services/random.hpp"
@@ -9,24 +10,12 @@
 #include "items/inventory_manager.hpp"
 #include "items/treasure_chest.hpp"
 #include "items/xuan_jing.hpp"
-#include "world/hud/ui_manager.hpp"
 
 namespace q {
 
 TreasureChestReward* TreasureChestReward::instance = nullptr;
 
-namespace {
-
-void Feed(const std::string& line) {
-  if (UIManager* ui = UIManager::instance) ui->AppendSystemFeed(line);
-}
-
-void NoRoom() {
-  Feed("\n[系]背包已满。");
-  Log::Info("背包已满。");
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void TreasureChestReward::Awake() {
   instance = this;
@@ -36,6 +25,11 @@ void TreasureChestReward::Awake() {
 void TreasureChestReward::OnDestroy() {
   if (instance == this) instance = nullptr;
   items::ItemClicks::Unregister(items::ItemClicks::chests, this);
+}
+
+void TreasureChestReward::NoRoom() {
+  feed("\n[系]背包已满。");
+  Log::Info("背包已满。");
 }
 
 void TreasureChestReward::HideRewardsText() {
@@ -91,7 +85,8 @@ void TreasureChestReward::OpenTreasureChest() {
     gotRewardsText->text = "获得 " + name;
     gotRewardsText->gameObject().SetActive(true);
   }
-  Feed("\n[系]获得 " + color + name + "</color>");
+  feed("\n[系]获得 " + color + name + "</color>");
+  audio::Play(audio::Cue::ChestOpen);
 }
 
 }  // namespace q

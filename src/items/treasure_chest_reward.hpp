@@ -12,6 +12,7 @@
 
 #include "engine/core/component.hpp"
 #include "items/item_clicks.hpp"
+#include "world/feed/system_feed.hpp"
 
 namespace q {
 
@@ -28,6 +29,8 @@ class TreasureChestReward : public Component, public items::ChestItemClicks {
   Ref<Text> gotRewardsText;             // the notice in the bag window; shows with its text
   int chestID = 0;                      // bag slot of the chest clicked
 
+  FeedWriter feed{"TreasureChestReward: the system feed"};  // connected by the scene
+
   void Awake() override;
   void OnDestroy() override;
 
@@ -37,6 +40,9 @@ class TreasureChestReward : public Component, public items::ChestItemClicks {
   // ChestItemClicks
   void SelectChest(int bagSlot) override { chestID = bagSlot; }
   void HideRewardsText() override;
+
+ private:
+  void NoRoom();  // the bag is full: the feed says so
 };
 
 }  // namespace q

@@ -37,8 +37,7 @@ void ClientTcpSocket::Send(std::string_view body) {
 
 void ClientTcpSocket::HandOver(std::vector<std::string>&& fields) {
   const std::string& category = fields.front();  // a message has at least one field
-  if (category != protocol::kSignInCategory && category != protocol::kTradeCategory &&
-      category != protocol::kChatCategory) {
+  if (!protocol::IsClientCategory(category)) {
     Log::Info("没有得到暗号或暗号错误！");
     return;
   }

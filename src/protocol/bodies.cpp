@@ -17,6 +17,10 @@ std::string NicknameRequest(std::string_view account, std::string_view password,
   return JoinFields({kSignInCategory, kNicknameKind, account, password, nickname});
 }
 
+std::string ResumeRequest(std::string_view account, std::string_view token) {
+  return JoinFields({kSignInCategory, kResumeKind, account, token});
+}
+
 std::string SignInReply(std::string_view code) {
   return JoinFields({kSignInCategory, code});
 }
@@ -78,6 +82,19 @@ std::string ChatTokenRequest() {
 }
 std::string ChatTokenReply(std::string_view chatUser, std::string_view token) {
   return JoinFields({kChatCategory, kChatTokenKind, chatUser, token});
+}
+
+std::string ResumeTokenRequest() {
+  return JoinFields({kSessionCategory, kResumeTokenKind});
+}
+std::string ResumeTokenReply(std::string_view token) {
+  return JoinFields({kSessionCategory, kResumeTokenKind, token});
+}
+std::string KickedNotice(std::string_view reason) {
+  return JoinFields({kSessionCategory, kKickedKind, reason});
+}
+std::string OperatorMessage(std::string_view text) {
+  return JoinFields({kSessionCategory, kOperatorMessageKind, text});
 }
 
 }  // namespace q::protocol

@@ -15,6 +15,7 @@ std::string RegisterRequest(std::string_view account, std::string_view password)
 std::string LoginRequest(std::string_view account, std::string_view password);
 std::string NicknameRequest(std::string_view account, std::string_view password,
                             std::string_view nickname);
+std::string ResumeRequest(std::string_view account, std::string_view token);
 
 // Server to client: a result code alone, or with the nickname field that "5" and "10" always
 // carry, even when it is empty.
@@ -48,5 +49,13 @@ std::string TradeDone(std::string_view partner, std::string_view addressee);
 
 std::string ChatTokenRequest();
 std::string ChatTokenReply(std::string_view chatUser, std::string_view token);
+
+// ---------- category "3" ----------
+
+std::string ResumeTokenRequest();
+std::string ResumeTokenReply(std::string_view token);
+// Server to client. The texts are one line each: the server turns line breaks into spaces.
+std::string KickedNotice(std::string_view reason);
+std::string OperatorMessage(std::string_view text);
 
 }  // namespace q::protocol

@@ -9,6 +9,16 @@ namespace q::protocol {
 inline constexpr std::string_view kSignInCategory = "0";
 inline constexpr std::string_view kTradeCategory = "1";
 inline constexpr std::string_view kChatCategory = "2";
+inline constexpr std::string_view kSessionCategory = "3";
+// The categories the client takes from the game server; the link drops any other with a log
+// line. A new category is added here and nowhere else in the link.
+inline constexpr std::string_view kClientCategories[] = {kSignInCategory, kTradeCategory,
+                                                         kChatCategory};
+constexpr bool IsClientCategory(std::string_view category) {
+  for (std::string_view known : kClientCategories)
+    if (category == known) return true;
+  return false;
+}
 
 // ---------- category "0": registration, login, nickname ----------
 
@@ -16,6 +26,11 @@ inline constexpr std::string_view kChatCategory = "2";
 inline constexpr std::string_view kRegisterKind = "0";  // account, password
 inline constexpr std::string_view kLoginKind = "1";     // account, password
 inline constexpr std::string_view kNicknameKind = "2";  // account, password, nickname
+// account, resume token: logs in again without the password, with a token from "3\n0". Answered
+// like a login: "5" with the nickname, "6" for a token that is not good (forged, used, for
+// another account) or an account that may not log in, "12" for an expired token, "7" when the
+// server cannot tell. The connection replaces any other the account still has.
+inline constexpr std::string_view kResumeKind = "3";
 
 // Server to client, field 1: the result code.
 inline constexpr std::string_view kRegisterBadLength = "0";
@@ -56,5 +71,20 @@ inline constexpr std::string_view kTradeCommit = "9";
 // Field 1 in both directions. The client asks "2\n0" once it is logged in with a nickname; the
 // server answers "2\n0\n<chat user>\n<token>" (docs/chat.md), and nothing without a nickname.
 inline constexpr std::string_view kChatTokenKind = "0";
+
+// ---------- category "3": the session and the operator ----------
+
+// Client to server "3\n0", on a logged-in connection: ask for a resume token. Server to client
+// "3\n0\n<token>": the token for a later "0\n3" login of this account, good once within ten
+// minutes. Ask again after each login, resumed or not. A connection that has not logged in gets
+// no answer.
+inline constexpr std::string_view kResumeTokenKind = "0";
+// Server to client "3\n1\n<reason>": an operator has removed this player (the reason may be
+// empty). The server closes the connection once this is sent; the client shows the reason and
+// goes back to the sign-in, and does not reconnect by itself.
+inline constexpr std::string_view kKickedKind = "1";
+// Server to client "3\n2\n<text>": a message of the operator to every player, for the feed
+// (the same text goes to the chat's system channel).
+inline constexpr std::string_view kOperatorMessageKind = "2";
 
 }  // namespace q::protocol

@@ -1,5 +1,7 @@
 #include "scenes/item_services.hpp"
 
+#include <climits>
+
 #include "engine/services/log.hpp"
 #include "items/enhance_manager.hpp"
 #include "items/equipment.hpp"
@@ -28,9 +30,8 @@ std::vector<Ref<GameObject>> ReadList(const nlohmann::json& values, const char* 
     const nlohmann::json& entry = (*it)[i];
     const std::string where = std::string(key) + "[" + std::to_string(i) + "]: ";
     const long long id = entry.is_number_integer() ? entry.get<long long>() : -1;
-    GameObject* tmpl = id >= 0 && static_cast<std::size_t>(id) < templates.size()
-                           ? templates[static_cast<std::size_t>(id)].get()
-                           : nullptr;
+    GameObject* tmpl =
+        id >= 0 && id <= INT_MAX ? items::TemplateAt(templates, static_cast<int>(id)) : nullptr;
     if (!tmpl) {
       errors.push_back(where + entry.dump() + " is no item of the catalogue");
       continue;
@@ -85,21 +86,19 @@ ItemServiceLists ReadItemServiceLists(const nlohmann::json& values,
   return lists;
 }
 
-void BuildItemServices(Engine& engine, const std::vector<Ref<GameObject>>& templates,
-                       const nlohmann::json& values) {
+void BuildItemServices(Engine& engine, WorldParts& parts, const nlohmann::json& values) {
   std::vector<std::string> errors, warnings;
-  ItemServiceLists lists = ReadItemServiceLists(values, templates, errors, warnings);
+  ItemServiceLists lists = ReadItemServiceLists(values, parts.templates, errors, warnings);
   for (const auto& e : errors) Log::Error(e);
   for (const auto& w : warnings) Log::Warning(w);
 
-  engine.CreateObject("ShopManager").AddComponent<ShopManager>().shopItemList =
-      std::move(lists.shopGoods);
-  engine.CreateObject("EnhanceManager")
-      .AddComponent<EnhanceManager>()
-      .successRate.assign(static_cast<std::size_t>(lists.successRateEntries), 0.0f);
-  auto& chests = engine.CreateObject("TreasureChestReward").AddComponent<TreasureChestReward>();
-  chests.chest = std::move(lists.chests);
-  chests.reward = std::move(lists.chestRewards);
+  parts.shop = &engine.CreateObject("ShopManager").AddComponent<ShopManager>();
+  parts.shop->shopItemList = std::move(lists.shopGoods);
+  parts.enhance = &engine.CreateObject("EnhanceManager").AddComponent<EnhanceManager>();
+  parts.enhance->successRate.assign(static_cast<std::size_t>(lists.successRateEntries), 0.0f);
+  parts.chests = &engine.CreateObject("TreasureChestReward").AddComponent<TreasureChestReward>();
+  parts.chests->chest = std::move(lists.chests);
+  parts.chests->reward = std::move(lists.chestRewards);
 }
 
 }  // namespace q::scenes

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/engine.hpp"
+#include "scenes/world_parts.hpp"
 
 namespace q::scenes {
 
@@ -32,9 +33,8 @@ ItemServiceLists ReadItemServiceLists(const nlohmann::json& values,
                                       std::vector<std::string>& errors,
                                       std::vector<std::string>& warnings);
 
-// Creates ShopManager, EnhanceManager and TreasureChestReward with their lists; the problems
-// of the lists go to the log.
-void BuildItemServices(Engine& engine, const std::vector<Ref<GameObject>>& templates,
-                       const nlohmann::json& values);
+// Creates ShopManager, EnhanceManager and TreasureChestReward (into `parts`) with their lists
+// from the templates of `parts`; the problems of the lists go to the log.
+void BuildItemServices(Engine& engine, WorldParts& parts, const nlohmann::json& values);
 
 }  // namespace q::scenes

@@ -30,30 +30,29 @@ Button* ButtonAt(Engine& engine, const std::string& path) {
 
 }  // namespace
 
-void BuildNpcServices(Engine& engine, const WorldMaps& maps,
-                      const std::vector<Ref<GameObject>>& itemTemplates,
+void BuildNpcServices(Engine& engine, const WorldMaps& maps, WorldParts& parts,
                       const nlohmann::json& values) {
   auto& dungeon = engine.CreateObject("EnterDungeon").AddComponent<EnterDungeon>();
+  parts.dungeon = &dungeon;
   dungeon.playerPosition = maps.Marker(kDungeon, "dungeon_entry");
   dungeon.revivePlace = maps.Marker(kDungeon, "dungeon_revive");
   dungeon.cameraMaxPosition = maps.Marker(kDungeon, "camera_max");
   dungeon.cameraMinPosition = maps.Marker(kDungeon, "camera_min");
 
   auto& rewards = engine.CreateObject("DailyRewards").AddComponent<DailyRewards>();
+  parts.dailyRewards = &rewards;
   for (int id : Value<std::vector<int>>(values, "dailyChests", {})) {
-    const bool known = id >= 0 && static_cast<std::size_t>(id) < itemTemplates.size();
-    const GameObject* tmpl = known ? itemTemplates[static_cast<std::size_t>(id)].get() : nullptr;
-    if (tmpl && tmpl->GetComponent<TreasureChest>())
-      rewards.chest.push_back(itemTemplates[static_cast<std::size_t>(id)]);
+    if (GameObject* chest = items::TemplateWith<TreasureChest>(parts.templates, id))
+      rewards.chest.emplace_back(chest);
     else
       Log::Error("dailyChests: the catalogue has no chest " + std::to_string(id));
   }
 }
 
-void WireDungeonExit(Engine& engine, const WorldMaps& maps) {
+void WireDungeonExit(Engine& engine, const WorldMaps& maps, const WorldParts& parts) {
   const TiledMap* map = MapOf(maps, kDungeon);
   const MapObject* rect = map ? map->Find("dungeon_exit") : nullptr;
-  EnterDungeon* dungeon = EnterDungeon::instance;
+  EnterDungeon* dungeon = parts.dungeon;
   if (!rect || !dungeon) {
     Log::Error("the dungeon has no exit");
     return;

@@ -62,16 +62,15 @@ Vec3 DropSpot(const Engine& engine, GameObject& pickup, Vec3 wanted, Vec3 monste
   return found;
 }
 
-void ConnectBattleRewards(MonsterReward& reward, std::vector<Ref<GameObject>> itemTemplates) {
-  reward.sink.addCopper = [](int copper) {
-    if (InventoryManager* bag = InventoryManager::instance) bag->AddCopper(copper);
-  };
-  reward.sink.dropItem = [items = std::move(itemTemplates)](int itemId, Vec3 where,
-                                                            GameObject* parent) {
-    GameObject* tmpl = itemId >= 0 && static_cast<std::size_t>(itemId) < items.size()
-                           ? items[static_cast<std::size_t>(itemId)].get()
-                           : nullptr;
-    auto pickup = tmpl ? MakePickup(*tmpl) : nullptr;
+void ConnectBattleRewards(MonsterReward& reward, const WorldParts& parts) {
+  if (parts.bag)
+    reward.sink.addCopper = [bag = Ref<InventoryManager>(parts.bag)](int copper) {
+      if (bag) bag->AddCopper(copper);
+    };
+  reward.sink.dropItem = [templates = parts.templates, feed = parts.Feed()](int itemId, Vec3 where,
+                                                                            GameObject* parent) {
+    GameObject* tmpl = items::TemplateAt(templates, itemId);
+    auto pickup = tmpl ? MakePickup(*tmpl, feed) : nullptr;
     if (!pickup) {
       Log::Error("the drop " + std::to_string(itemId) +
                  " is no equipment or stone of the catalogue");

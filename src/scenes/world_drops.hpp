@@ -4,15 +4,13 @@
 #include <vector>
 
 #include "engine/core/engine.hpp"
-
-namespace q {
-class MonsterReward;
-}
+#include "scenes/world_parts.hpp"
 
 namespace q::scenes {
 
-// Connects `reward`'s sink to the bag and to pickups made from `itemTemplates` (index = id).
-void ConnectBattleRewards(MonsterReward& reward, std::vector<Ref<GameObject>> itemTemplates);
+// Connects `reward`'s sink to the bag of `parts` and to pickups made from its templates, which
+// write to its feed.
+void ConnectBattleRewards(MonsterReward& reward, const WorldParts& parts);
 
 // Where the detached `pickup` may lie near `monsterPlace`: `wanted` when its trigger touches no
 // solid of the scene (a collider that is no trigger, on an object without a body), else the

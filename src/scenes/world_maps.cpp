@@ -89,7 +89,7 @@ void BuildMarkers(Engine& engine, const TiledMap& m, WorldMaps& out) {
   }
 }
 
-void BuildExits(Engine& engine, const TiledMap& m, GameObject& root, const WorldMaps& maps) {
+void BuildExits(Engine& engine, const TiledMap& m, GameObject& root, WorldMaps& maps) {
   GameObject& group = engine.CreateObject("Exits", &root.transform());
   for (const MapObject* o : m.OfLayer("出口")) {
     if (o->type != "exit") continue;
@@ -103,6 +103,7 @@ void BuildExits(Engine& engine, const TiledMap& m, GameObject& root, const World
     exit.playerPosition = maps.Marker(target, o->String("target_arrival"));
     exit.cameraMaxPosition = maps.Marker(target, o->String("target_camera_max", "camera_max"));
     exit.cameraMinPosition = maps.Marker(target, o->String("target_camera_min", "camera_min"));
+    maps.exits.emplace_back(&exit);
   }
 }
 

@@ -9,6 +9,10 @@
 #include "engine/core/engine.hpp"
 #include "scenes/tiled_map.hpp"
 
+namespace q {
+class MoveToNextMap;
+}
+
 namespace q::scenes {
 
 struct WorldMaps {
@@ -17,6 +21,8 @@ struct WorldMaps {
   std::map<std::string, std::map<std::string, Ref<GameObject>>> markers;
   // The NPC figures by their role ("shop", "dungeon", "activity").
   std::map<std::string, Ref<GameObject>> npcs;
+  // Every map exit, for the scene to connect.
+  std::vector<Ref<MoveToNextMap>> exits;
   // The marker of one map, or an empty handle with a log line.
   Ref<GameObject> Marker(const std::string& mapKey, const std::string& name) const;
 };

@@ -16,7 +16,7 @@ constexpr float kIconPixelsPerUnit = 128;
 constexpr Vec2 kTriggerSize{0.8f, 0.8f};
 }  // namespace
 
-std::unique_ptr<GameObject> MakePickup(GameObject& itemTemplate) {
+std::unique_ptr<GameObject> MakePickup(GameObject& itemTemplate, FeedWriter::Function feed) {
   const auto* equipment = itemTemplate.GetComponent<Equipment>();
   const auto* stone = itemTemplate.GetComponent<XuanJing>();
   if (!equipment && !stone) return nullptr;
@@ -33,17 +33,24 @@ std::unique_ptr<GameObject> MakePickup(GameObject& itemTemplate) {
   box.isTrigger = true;
   box.size = kTriggerSize;
   box.offset = {0, 0.2f};
-  if (equipment)
-    obj->AddComponent<EquipmentOnWorld>().thisEquipment = &itemTemplate;
-  else
-    obj->AddComponent<XuanJingOnWorld>().thisXuanJing = &itemTemplate;
+  if (equipment) {
+    auto& pickup = obj->AddComponent<EquipmentOnWorld>();
+    pickup.thisEquipment = &itemTemplate;
+    if (feed) pickup.feed = std::move(feed);
+  } else {
+    auto& pickup = obj->AddComponent<XuanJingOnWorld>();
+    pickup.thisXuanJing = &itemTemplate;
+    if (feed) pickup.feed = std::move(feed);
+  }
   return obj;
 }
 
-void PlacePickups(Engine& engine, const WorldMaps& maps, const std::vector<Ref<GameObject>>& items,
-                  const nlohmann::json& values) {
+std::vector<Ref<GameObject>> PlacePickups(Engine& engine, const WorldMaps& maps,
+                                          const items::TemplateList& templates,
+                                          const nlohmann::json& values) {
+  std::vector<Ref<GameObject>> placed;
   auto list = values.find("pickups");
-  if (list == values.end() || !list->is_array()) return;
+  if (list == values.end() || !list->is_array()) return placed;
   GameObject& group = engine.CreateObject("Pickups");
   for (const auto& entry : *list) {
     const std::string map = entry.value("map", ""), spot = entry.value("spot", "");
@@ -55,17 +62,17 @@ void PlacePickups(Engine& engine, const WorldMaps& maps, const std::vector<Ref<G
     if (tiled)
       for (const MapObject* o : tiled->OfLayer("宝箱"))
         if (o->name == spot) place = o;
-    GameObject* tmpl =
-        id >= 0 && static_cast<std::size_t>(id) < items.size() ? items[id].get() : nullptr;
-    auto pickup = tmpl ? MakePickup(*tmpl) : nullptr;
+    GameObject* tmpl = items::TemplateAt(templates, id);
+    auto pickup = tmpl ? MakePickup(*tmpl, nullptr) : nullptr;
     if (!place || !pickup) {
       Log::Error("pickup " + entry.dump() + ": " +
                  (!place ? "no such chest spot" : "not an equipment or stone item"));
       continue;
     }
     pickup->transform().SetLocalPosition(Vec3(place->position));
-    engine.Adopt(std::move(pickup), &group.transform());
+    placed.emplace_back(&engine.Adopt(std::move(pickup), &group.transform()));
   }
+  return placed;
 }
 
 }  // namespace q::scenes

@@ -23,14 +23,20 @@
 #include "scenes/npc_dialogs.hpp"
 #include "scenes/npc_services.hpp"
 #include "scenes/scenes.hpp"
+#include "scenes/settings_window.hpp"
 #include "scenes/style.hpp"
 #include "scenes/template_store.hpp"
+#include "scenes/world/front_window.hpp"
 #include "scenes/world/windows.hpp"
+#include "scenes/world_audio.hpp"
 #include "scenes/world_drops.hpp"
+#include "scenes/world_keyboard.hpp"
 #include "scenes/world_maps.hpp"
 #include "scenes/world_monsters.hpp"
 #include "scenes/world_pickups.hpp"
 #include "scenes/world_trading.hpp"
+#include "scenes/world_wiring.hpp"
+#include "settings/settings_manager.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
 #include "world/movement/move_and_position_sync.hpp"
@@ -131,8 +137,10 @@ void BuildWorldScene(Engine& engine) {
   for (const char* lifted : {"建筑", "树木"})
     SortingLayers::SetOpacity(lifted, Value<float>(v, "liftedOpacity", 0.6f));
 
+  WorldParts parts;
   WorldMaps maps = BuildWorldMaps(
       engine, Value<std::vector<std::string>>(v, "maps", {"town", "bamboo_forest", "pine_ridge"}));
+  parts.exits = maps.exits;
   const std::string town = "town";
   if (auto names = v.find("npcNames"); names != v.end() && names->is_object())
     for (auto& [role, npc] : maps.npcs)
@@ -145,45 +153,48 @@ void BuildWorldScene(Engine& engine) {
   auto& cam = camObj.AddComponent<Camera>();
   cam.orthographicSize = Value<float>(v, "cameraHalfHeight", 5.625f);
   cam.backgroundColor = Color::Bytes(24, 34, 28);
-  auto& pc = camObj.AddComponent<PlayerCamera>();
-  pc.SetBounds(maps.Marker(town, "town_camera_max"), maps.Marker(town, "town_camera_min"));
+  parts.camera = &camObj.AddComponent<PlayerCamera>();
+  parts.camera->SetBounds(maps.Marker(town, "town_camera_max"),
+                          maps.Marker(town, "town_camera_min"));
   if (auto birth = maps.Marker(town, "birth_point"))
     camObj.transform().SetPosition(birth->transform().position() + Vec3{0, 0, -10});
 
   GameObject& battleObj = engine.CreateObject("BattleManager");
   auto& battle = battleObj.AddComponent<BattleManager>();
+  parts.battle = &battle;
   battle.SetRevivePlace(maps.Marker(town, "square_position"),
                         maps.Marker(town, "square_camera_max"),
                         maps.Marker(town, "square_camera_min"));
   battle.reloadTime = Value<float>(v, "reloadTime", battle.reloadTime);
-  auto& reward = battleObj.AddComponent<MonsterReward>();
+  parts.reward = &battleObj.AddComponent<MonsterReward>();
 
   GameObject& templatesObj = engine.CreateObject("Templates");
-  auto& store = templatesObj.AddComponent<TemplateStore>();
-  GameObject& avatar = AvatarTemplate(store, v);
-  GameObject& player = PlayerTemplate(store, v, avatar);
+  parts.store = &templatesObj.AddComponent<TemplateStore>();
+  parts.avatarTemplate = &AvatarTemplate(*parts.store, v);
+  parts.playerTemplate = &PlayerTemplate(*parts.store, v, *parts.avatarTemplate);
 
   // The catalogue is in place before the save's manager wakes: the ids are assigned then,
   // before anything can load.
   const items::ItemCatalogue catalogue = items::ItemCatalogue::Load();
-  std::vector<Ref<GameObject>> itemTemplates = BuildItemTemplates(store, catalogue);
+  parts.catalogue = &catalogue;
+  parts.templates = BuildItemTemplates(*parts.store, catalogue);
   GameObject& saveObj = engine.CreateObject("GameSLManager");
   saveObj.SetActive(false);
-  saveObj.AddComponent<GameSLManager>().itemList = itemTemplates;
+  parts.save = &saveObj.AddComponent<GameSLManager>();
+  parts.save->itemList = parts.templates;
   saveObj.SetActive(true);
   // Always active, so that the money carries and the totals follow with the windows closed.
-  engine.CreateObject("InventoryManager").AddComponent<InventoryManager>();
-  engine.CreateObject("EquipmentManager").AddComponent<EquipmentManager>();
-  PlacePickups(engine, maps, itemTemplates, v);
-  // A won battle pays into the bag and leaves its drop as a pickup where the monster was met.
-  ConnectBattleRewards(reward, itemTemplates);
-  BuildNpcServices(engine, maps, itemTemplates, v);
-  BuildItemServices(engine, itemTemplates, v);
-  AddTradingManager(engine);
+  parts.bag = &engine.CreateObject("InventoryManager").AddComponent<InventoryManager>();
+  parts.equipment = &engine.CreateObject("EquipmentManager").AddComponent<EquipmentManager>();
+  parts.pickups = PlacePickups(engine, maps, parts.templates, v);
+  BuildNpcServices(engine, maps, parts, v);
+  BuildItemServices(engine, parts, v);
+  parts.trading = &AddTradingManager(engine);
 
   GameObject& managerObj = engine.CreateObject("UIManager");
   UIManager& m = managerObj.AddComponent<UIManager>();
-  m.playerPrefab = &player;
+  parts.ui = &m;
+  m.playerPrefab = parts.playerTemplate;
   m.birthPoint = maps.Marker(town, "birth_point");
   m.squarePlayerPosition = maps.Marker(town, "square_position");
   m.squareCameraMaxPosition = maps.Marker(town, "square_camera_max");
@@ -194,12 +205,23 @@ void BuildWorldScene(Engine& engine) {
   m.dungeonMaxPosition = maps.Marker("dungeon", "dungeon_max");
   m.dungeonMinPosition = maps.Marker("dungeon", "dungeon_min");
   m.titleStats = Value<std::string>(v, "titleStats", "level");
-  engine.CreateObject("Chat").AddComponent<Chat>();
-  world::BuildHud(m, v);
+  parts.chat = &engine.CreateObject("Chat").AddComponent<Chat>();
+  parts.settings =
+      &engine.CreateObject("SettingsManager").AddComponent<settings::SettingsManager>();
+  world::BuildHud(parts, v);
   WireNpcDialogs(engine, maps, v);
   BuildMonsters(engine, maps, battle, catalogue);
-  WireDungeonExit(engine, maps);
-  WireTradingButton(engine, avatar);
+  WireDungeonExit(engine, maps, parts);
+  WireTradingButton(engine, *parts.avatarTemplate);
+  // A won battle pays into the bag and leaves its drop as a pickup where the monster was met;
+  // every other connection between the parts is made here too.
+  ConnectWorld(parts);
+  // Sound and keys come last: they hear and press what the HUD has built.
+  ConnectSettings(*parts.settings,
+                  {engine.FindAny("HUD"), engine.FindAny("Battle"), engine.FindAny("Notices")});
+  const auto windows = world::ClosableWindows(engine);
+  WireWorldAudio(engine, maps, parts, windows);
+  WireKeyboard(engine, parts, windows);
 }
 
 }  // namespace q::scenes

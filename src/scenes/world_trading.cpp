@@ -11,8 +11,8 @@
 
 namespace q::scenes {
 
-void AddTradingManager(Engine& engine) {
-  engine.CreateObject("PlayerTradingManager").AddComponent<PlayerTradingManager>();
+PlayerTradingManager& AddTradingManager(Engine& engine) {
+  return engine.CreateObject("PlayerTradingManager").AddComponent<PlayerTradingManager>();
 }
 
 void AddTradeRange(GameObject& avatarTemplate, const nlohmann::json& values) {

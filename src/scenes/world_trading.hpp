@@ -5,10 +5,14 @@
 
 #include "engine/core/engine.hpp"
 
+namespace q {
+class PlayerTradingManager;
+}
+
 namespace q::scenes {
 
 // The object of PlayerTradingManager, made before the HUD so the trade window is built for it.
-void AddTradingManager(Engine& engine);
+PlayerTradingManager& AddTradingManager(Engine& engine);
 // A trigger child "TradeRange" of the avatar template carrying OtherPlayerStatsSync; its radius
 // (scene value "tradeDistance", world units) is how close two players must stand to trade.
 void AddTradeRange(GameObject& avatarTemplate, const nlohmann::json& values);

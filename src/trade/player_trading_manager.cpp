@@ -8,13 +8,10 @@
 #include "items/equipment.hpp"
 #include "items/equipment_manager.hpp"
 #include "items/inventory_manager.hpp"
-#include "items/xuan_jing.hpp"
 #include "net/client_tcp_socket.hpp"
 #include "protocol/catalogue.hpp"
-#include "save/scene/game_sl_manager.hpp"
 #include "session/session.hpp"
 #include "trade/other_player_stats_sync.hpp"
-#include "world/hud/ui_manager.hpp"
 
 namespace q {
 
@@ -30,10 +27,6 @@ void SetText(const Ref<Text>& text, std::string_view value) {
   if (text && text->text != value) text->text = std::string(value);
 }
 
-void Feed(std::string_view line) {
-  if (UIManager* ui = UIManager::instance) ui->AppendSystemFeed(line);
-}
-
 void Send(const std::string& body) {
   if (ClientTcpSocket* link = ClientTcpSocket::instance) {
     link->Send(body);
@@ -47,10 +40,6 @@ void DestroyAtOnce(GameObject& item) {
   item.SetActive(false);
   Engine::Current().Destroy(item);
   item.transform().SetParent(nullptr);
-}
-
-bool ShowsStoneCopy(const Ref<GameObject>& slot) {
-  return items::ItemIn<XuanJing>(slot.get()) != nullptr;
 }
 
 }  // namespace
@@ -69,14 +58,13 @@ void PlayerTradingManager::Awake() {
 
 void PlayerTradingManager::Start() {
   if (!bag)
-    if (const InventoryManager* inventory = InventoryManager::instance) bag = inventory->bagUI;
+    if (const InventoryManager* bagManager = inventory.get()) bag = bagManager->bagUI;
   std::vector<trade::CatalogueItem> catalogue;
-  if (const GameSLManager* save = GameSLManager::instance)
-    for (const auto& tmpl : save->itemList) {
-      const Equipment* e = tmpl ? tmpl->GetComponent<Equipment>() : nullptr;
-      catalogue.push_back(e ? trade::CatalogueItem{true, e->equipmentName, e->color}
-                            : trade::CatalogueItem{});
-    }
+  for (const auto& tmpl : templates) {
+    const Equipment* e = tmpl ? tmpl->GetComponent<Equipment>() : nullptr;
+    catalogue.push_back(e ? trade::CatalogueItem{true, e->equipmentName, e->color}
+                          : trade::CatalogueItem{});
+  }
   // Both rows show the same trade: a row longer than the other would hold what the other
   // cannot.
   if (tradingSlots.size() != targetTradingSlots.size())
@@ -129,18 +117,18 @@ void PlayerTradingManager::RefuseTradingBtnOnClicked() {
 
 void PlayerTradingManager::TradingSlot0BtnOnClicked(int id) {
   if (!IsTrading() || items::ItemIn(items::SlotAt(tradingSlots, id))) return;
-  InventoryManager* inventory = InventoryManager::instance;
-  if (inventory) inventory->CloseBag();
-  if (EquipmentManager* equipment = EquipmentManager::instance) equipment->CloseEquipmentWindow();
+  InventoryManager* bagManager = inventory.get();
+  if (bagManager) bagManager->CloseBag();
+  if (EquipmentManager* window = equipment.get()) window->CloseEquipmentWindow();
   SetShown(bag, false);
   SetShown(bag, true);
-  if (inventory) inventory->btnCase = 2;
+  if (bagManager) bagManager->btnCase = 2;
 }
 
 void PlayerTradingManager::AddItemToTrading() {
   if (!state_) return;
-  InventoryManager* inventory = InventoryManager::instance;
-  Equipment* item = inventory ? inventory->EquipmentInSlot(equipmentIDInBag) : nullptr;
+  InventoryManager* bagManager = inventory.get();
+  Equipment* item = bagManager ? bagManager->EquipmentInSlot(equipmentIDInBag) : nullptr;
   trade::Effects effects;
   if (item) {
     // The same object keeps its key, so an item taken back and offered again is one item.
@@ -158,7 +146,7 @@ void PlayerTradingManager::AddItemToTrading() {
   } else {
     Log::Warning("背包格子" + std::to_string(equipmentIDInBag) + "里没有装备，无法加入交易。");
   }
-  if (inventory) inventory->CloseBag();
+  if (bagManager) bagManager->CloseBag();
   SetShown(bag, false);
   Apply(std::move(effects));
 }
@@ -199,35 +187,10 @@ void PlayerTradingManager::ShowTradingItem(const std::string& information) {
 // ---------- messages ----------
 
 void PlayerTradingManager::DealServersReply() {
-  const std::string_view kind =
-      receivedMessage.size() > 1 ? std::string_view(receivedMessage[1]) : std::string_view();
-  if (kind == protocol::kTradeRequest) {
-    ReceivedTradingRequest();
-  } else if (kind == protocol::kTradeAccept) {
-    TargetAcceptMyTradingRequest();
-  } else if (kind == protocol::kTradeRefuse) {
-    TargetRefuseMyTradingRequest();
-  } else if (kind == protocol::kTradeAddItem) {
-    TargetAddItemToTrading();
-  } else if (kind == protocol::kTradeTakeBack) {
-    TargetPutItemBack();
-  } else if (kind == protocol::kTradeLock) {
-    TargetLockTrading();
-  } else if (kind == protocol::kTradeUnlock) {
-    TargetUnlockTrading();
-  } else if (kind == protocol::kTradeConfirm) {
-    TargetConfirmTrading();
-  } else if (kind == protocol::kTradeCancel) {
-    TargetCancelTrading();
-  } else if (kind == protocol::kTradeCommit) {
-    IfTradingSuccess();
-  } else {
-    Receive();  // the state logs the unknown kind
-  }
+  Receive();
 }
 
-// Every kind is the state's to judge (who sent it, whether a trade is open); these name the
-// steps of the dispatch.
+// Every kind is the state's to judge (who sent it, whether a trade is open).
 void PlayerTradingManager::ReceivedTradingRequest() {
   Receive();
 }
@@ -278,7 +241,7 @@ void PlayerTradingManager::Apply(trade::Effects e) {
     ownItems_.erase(given.key);
   }
   IntoBag(e.intoBag);
-  for (const auto& line : e.feed) Feed(line);
+  for (const auto& line : e.feed) feed(line);
   if (!e.prompt.empty()) ShowPrompt(std::move(e.prompt));
   if (e.closed) {
     HoldLeftOwnItems();
@@ -290,34 +253,19 @@ void PlayerTradingManager::Apply(trade::Effects e) {
 }
 
 void PlayerTradingManager::IntoBag(const std::vector<trade::IntoBag>& items) {
-  InventoryManager* inventory = InventoryManager::instance;
-  if (items.empty() || !inventory) return;
-  bool copiesCleared = false;
+  InventoryManager* bagManager = inventory.get();
+  if (items.empty() || !bagManager) return;
+  std::vector<InventoryManager::FromTrade> coming;
   for (const trade::IntoBag& item : items) {
-    int slot = items::FirstEmptySlot(inventory->slots);
-    if (slot < 0 && !copiesCleared) {
-      // Stone copies only show the stacks: real items take their place, the copies come back
-      // where room is left.
-      for (const auto& s : inventory->slots)
-        if (ShowsStoneCopy(s)) items::RemoveItem(*s);
-      copiesCleared = true;
-      slot = items::FirstEmptySlot(inventory->slots);
-    }
-    if (slot < 0) {
-      Log::Error("交易物品" + std::to_string(item.itemId) + "找不到背包空位。");
-      continue;
-    }
     if (item.key) {
-      GameObject* object = OwnItemObject(*item.key);
-      if (!object) continue;
-      items::MoveInto(*object, *items::SlotAt(inventory->slots, slot), items::kSlotScale);
-      if (auto* e = object->GetComponent<Equipment>()) e->slotsID = slot;
-    } else if (const GameObject* tmpl = Template(item.itemId)) {
-      items::PlaceCopy(*tmpl, inventory->slots, slot,
-                       tmpl->GetComponent<Equipment>()->equipmentName);
+      // An own item that is gone (destroyed with the scene) has nothing to bring back.
+      if (GameObject* object = OwnItemObject(*item.key))
+        coming.push_back({item.itemId, object, nullptr});
+    } else {
+      coming.push_back({item.itemId, nullptr, Template(item.itemId)});
     }
   }
-  if (copiesCleared) inventory->ShowXuanJingInBag();
+  bagManager->TakeFromTrade(coming);
 }
 
 void PlayerTradingManager::HoldLeftOwnItems() {
@@ -337,9 +285,8 @@ void PlayerTradingManager::ClosingReset() {
   if (tradingItemInfo)
     if (GameObject* panel = tradingItemInfo->gameObject().parent()) panel->SetActive(false);
   // The bag leaves trading mode with the trade.
-  if (InventoryManager* inventory = InventoryManager::instance;
-      inventory && inventory->btnCase == 2) {
-    inventory->CloseBag();
+  if (InventoryManager* bagManager = inventory.get(); bagManager && bagManager->btnCase == 2) {
+    bagManager->CloseBag();
     SetShown(bag, false);
   }
 }
@@ -408,7 +355,7 @@ Routine PlayerTradingManager::OpenThenCloseTradingPromptText() {
 }
 
 void PlayerTradingManager::Save() {
-  if (GameSLManager* save = GameSLManager::instance) save->SaveGame();
+  saveGame();
 }
 
 // ---------- the bag ----------
@@ -451,11 +398,8 @@ int PlayerTradingManager::BagSlotsClaimed() const {
 }
 
 int PlayerTradingManager::FreeBagSlots() const {
-  const InventoryManager* inventory = InventoryManager::instance;
-  if (!inventory) return 0;
-  return static_cast<int>(std::count_if(
-      inventory->slots.begin(), inventory->slots.end(),
-      [](const auto& slot) { return slot && (slot->children().empty() || ShowsStoneCopy(slot)); }));
+  const InventoryManager* bagManager = inventory.get();
+  return bagManager ? bagManager->FreeSlotsForTrade() : 0;
 }
 
 int PlayerTradingManager::RoomForTrade() const {
@@ -471,11 +415,7 @@ GameObject* PlayerTradingManager::OwnItemObject(std::uint64_t key) const {
 }
 
 const GameObject* PlayerTradingManager::Template(int itemId) const {
-  const GameSLManager* save = GameSLManager::instance;
-  if (!save || itemId < 0 || static_cast<std::size_t>(itemId) >= save->itemList.size())
-    return nullptr;
-  const GameObject* tmpl = save->itemList[static_cast<std::size_t>(itemId)].get();
-  return tmpl && tmpl->GetComponent<Equipment>() ? tmpl : nullptr;
+  return items::TemplateWith<Equipment>(templates, itemId);
 }
 
 }  // namespace q

@@ -2,8 +2,10 @@
 // The trade window: the incoming request, the two rows of offered equipment (own and the
 // partner's), taking back, lock and unlock, confirming, closing, and the category "1" messages
 // of the game server. What each press and message means is the trade state's
-// (trade/trade_state.hpp); this component moves the item objects, sends, writes the feed and
-// draws the window from that state.
+// (trade/trade_state.hpp), which also tells the kinds of message apart; this component moves the
+// item objects, sends, writes the feed and draws the window from that state. Items come into the
+// bag through the bag's own interface (TakeFromTrade, FreeSlotsForTrade); ids become items
+// through the catalogue's templates the scene hands in.
 //
 // Items are never lost to a trade:
 // - own items offered, and items waiting for bag room after a trade, count as the bag's when
@@ -19,14 +21,19 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/routine.hpp"
+#include "engine/services/wired.hpp"
 #include "items/bag_claims.hpp"
 #include "items/item_clicks.hpp"
 #include "items/slot_model.hpp"
+#include "items/templates_by_id.hpp"
 #include "net/reply_mailbox.hpp"
 #include "trade/trade_state.hpp"
+#include "world/feed/system_feed.hpp"
 
 namespace q {
 
+class EquipmentManager;
+class InventoryManager;
 class Text;
 
 class PlayerTradingManager : public Component,
@@ -62,6 +69,12 @@ class PlayerTradingManager : public Component,
   bool lockOrUnlock = true;
   bool ifConfirmTrading = false;
   bool ifTargetConfirmTrading = false;
+  // Handed in by the scene.
+  Part<InventoryManager> inventory{"PlayerTradingManager: the bag"};
+  Part<EquipmentManager> equipment{"PlayerTradingManager: the equipment window"};
+  items::TemplateList templates;  // the catalogue's templates, index = item id
+  FeedWriter feed{"PlayerTradingManager: the system feed"};
+  Wired<bool()> saveGame{"PlayerTradingManager: the save"};
 
   void Awake() override;
   void Start() override;
@@ -96,7 +109,8 @@ class PlayerTradingManager : public Component,
   int BagSlotsClaimed() const override;
 
   // ---- messages ----
-  // Dispatches receivedMessage on its kind.
+  // Hands receivedMessage to the trade state, which tells its kind. The handlers below do the
+  // same for a message of their kind; they keep the names a reader of the protocol looks for.
   void DealServersReply() override;
   void ReceivedTradingRequest();        // "0"
   void TargetAcceptMyTradingRequest();  // "1"
@@ -120,7 +134,7 @@ class PlayerTradingManager : public Component,
   void Receive();
   // Carries out what the state asked for, then draws the windows from it.
   void Apply(trade::Effects effects);
-  // Moves own items and makes the partner's new ones in the bag, in order.
+  // Own items back and the partner's new ones into the bag, in order.
   void IntoBag(const std::vector<trade::IntoBag>& items);
   // The closing reset of the window's widgets and of the bag's trading mode.
   void ClosingReset();
@@ -132,7 +146,7 @@ class PlayerTradingManager : public Component,
   void ShowPrompt(std::string text);
   void Save();
 
-  // Bag slots an item can go into: empty ones and those showing only a stone copy.
+  // The bag's free slots for a trade (0 without the bag).
   int FreeBagSlots() const;
   // FreeBagSlots less what items waiting from an earlier trade need.
   int RoomForTrade() const;

@@ -25,11 +25,11 @@ struct EndTest : BattleTest {
 
 TEST(MoneyText, GoldSilverAndCopperWithZeros) {
   EXPECT_EQ(
-      BattleSystem::MoneyText(123456),
+      battle::MoneyText(123456),
       "<color=yellow>+12金</color><color='#C0C0C0'>34银</color><color='#CD661D'>56铜</color>");
-  EXPECT_EQ(BattleSystem::MoneyText(99),
+  EXPECT_EQ(battle::MoneyText(99),
             "<color=yellow>+0金</color><color='#C0C0C0'>0银</color><color='#CD661D'>99铜</color>");
-  EXPECT_EQ(BattleSystem::MoneyText(0),
+  EXPECT_EQ(battle::MoneyText(0),
             "<color=yellow>+0金</color><color='#C0C0C0'>0银</color><color='#CD661D'>0铜</color>");
   EXPECT_EQ(battle::MoneyWords(123456), "12金34银56铜");
   EXPECT_EQ(battle::MoneyWords(50000), "5金");
@@ -52,7 +52,7 @@ TEST_F(EndTest, AWinPaysRestoresAndDropsBesideTheMonster) {
   EXPECT_EQ(scene.dialog->text, "战斗<color=green>胜利</color>");
   EXPECT_EQ(scene.title->text, "战斗<color=green>胜利</color>");
   EXPECT_EQ(scene.exp->text, "<color=yellow>+30</color>");
-  EXPECT_EQ(scene.money->text, BattleSystem::MoneyText(123456));
+  EXPECT_EQ(scene.money->text, battle::MoneyText(123456));
   EXPECT_EQ(scene.reward->text,
             "敌人仓皇逃窜，你隐约看到<color=#FFFFFF>桃木护符</color>从它身上掉了下来。");
   EXPECT_TRUE(LogHas("战斗结束，获得123456铜钱和30经验。"));

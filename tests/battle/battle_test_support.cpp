@@ -85,6 +85,10 @@ BattleScene::BattleScene(Engine& engine) : hud(engine) {
   battle().endBattleUI = endWindow;
 
   drops = &battle().gameObject().AddComponent<MonsterReward>();
+  hud.parts.battleSystem = system;
+  hud.parts.reward = drops;
+  hud.Connect();
+  // The spoils are the tests' to see: the bag and the pickups stand outside this world.
   drops->sink.addCopper = [this](int c) { copperPaid.push_back(c); };
   drops->sink.dropItem = [this](int id, Vec3 where, GameObject* parent) {
     dropped.push_back({id, where, parent});

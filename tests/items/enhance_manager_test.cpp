@@ -9,20 +9,12 @@
 namespace q::testing {
 namespace {
 
-struct EnhanceTest : ::testing::Test {
-  std::unique_ptr<TempDir> dir;
-  std::unique_ptr<BagWorld> world;
-  InventoryManager* bag = nullptr;
+struct EnhanceTest : BagWorldTest {
   EnhanceManager* enhance = nullptr;
   int rolls = 0;
   double nextRoll = 0.5;
 
-  void Make(BagWorldOptions options = {}) {
-    world.reset();  // one engine at a time; a fresh folder, so no save carries over
-    dir = std::make_unique<TempDir>();
-    world = std::make_unique<BagWorld>(dir->path, options);
-    world->Start();
-    bag = world->bag;
+  void Made() override {
     enhance = world->enhance;
     enhance->roll = [this] {
       ++rolls;
@@ -30,8 +22,6 @@ struct EnhanceTest : ::testing::Test {
     };
     bag->OpenBag();
   }
-  void SetUp() override { Make(); }
-  void TearDown() override { world.reset(); }
 
   // An item of `id` in the bag at enhancement `level`, clicked: selected for enhancing.
   Equipment& Clicked(int id, int level = 0) {
@@ -45,10 +35,6 @@ struct EnhanceTest : ::testing::Test {
   void Stones(int id, int count) {
     for (int i = 0; i < count; ++i) bag->AddXuanJing(world->Template(id));
     bag->ShowXuanJingInBag();
-  }
-  int Held(int stoneSlot) const {
-    const XuanJing* x = bag->XuanJingInSlot(stoneSlot);
-    return x ? x->xuanJingHeld : 0;
   }
   int StonesIn() const {
     int n = 0;

@@ -186,7 +186,7 @@ struct SmallBagTest : BagTest {
 
   // A stone pickup walked over by the local player.
   void PickUpStone(int id, const std::string& name) {
-    auto pickup = scenes::MakePickup(world->Template(id));
+    auto pickup = scenes::MakePickup(world->Template(id), world->parts.Feed());
     pickup->name = name;
     GameObject& obj = world->engine.Adopt(std::move(pickup));
     obj.GetComponent<XuanJingOnWorld>()->AddNewXuanJing();
@@ -243,7 +243,8 @@ TEST_F(SmallBagTest, TheBagShowsACopyOfEveryStoneStackWhileItHasRoom) {
 
 TEST_F(SmallBagTest, EquipmentLyingInTheWorldGoesOnlyToTheLocalPlayerAndWaitsForRoom) {
   auto make = [&](Vec3 at) -> GameObject& {
-    GameObject& p = world->engine.Adopt(scenes::MakePickup(world->Template(kSword)));
+    GameObject& p =
+        world->engine.Adopt(scenes::MakePickup(world->Template(kSword), world->parts.Feed()));
     p.transform().SetPosition(at);
     return p;
   };

@@ -12,22 +12,10 @@ namespace {
 // The goods of BagWorld's shop, by place.
 enum Goods { kShopSword, kShopSabre, kShopHelmet, kShopStone1, kShopStone2 };
 
-struct ShopTest : ::testing::Test {
-  std::unique_ptr<TempDir> dir;
-  std::unique_ptr<BagWorld> world;
-  InventoryManager* bag = nullptr;
+struct ShopTest : BagWorldTest {
   ShopManager* shop = nullptr;
 
-  void Make(BagWorldOptions options = {}) {
-    world.reset();  // one engine at a time; a fresh folder, so no save carries over
-    dir = std::make_unique<TempDir>();
-    world = std::make_unique<BagWorld>(dir->path, options);
-    world->Start();
-    bag = world->bag;
-    shop = world->shop;
-  }
-  void SetUp() override { Make(); }
-  void TearDown() override { world.reset(); }
+  void Made() override { shop = world->shop; }
 
   void SetMoney(int gold, int silver) {
     bag->gold = gold;
@@ -38,10 +26,6 @@ struct ShopTest : ::testing::Test {
     shop->shopID = goods;
     shop->BuyBtnClicked();
     shop->ConfirmPurchase();
-  }
-  int Held(int stoneSlot) const {
-    const XuanJing* x = bag->XuanJingInSlot(stoneSlot);
-    return x ? x->xuanJingHeld : 0;
   }
 };
 

@@ -10,23 +10,13 @@
 namespace q::testing {
 namespace {
 
-struct ChestTest : ::testing::Test {
-  std::unique_ptr<TempDir> dir;
-  std::unique_ptr<BagWorld> world;
-  InventoryManager* bag = nullptr;
+struct ChestTest : BagWorldTest {
   TreasureChestReward* chests = nullptr;
 
-  void Make(BagWorldOptions options = {}) {
-    world.reset();  // one engine at a time; a fresh folder, so no save carries over
-    dir = std::make_unique<TempDir>();
-    world = std::make_unique<BagWorld>(dir->path, options);
-    world->Start();
-    bag = world->bag;
+  void Made() override {
     chests = world->chests;
     bag->OpenBag();
   }
-  void SetUp() override { Make(); }
-  void TearDown() override { world.reset(); }
 
   // A stack of `count` chests in the lowest empty bag slot.
   TreasureChest& ChestStack(int count) {

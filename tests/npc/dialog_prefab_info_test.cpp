@@ -8,6 +8,7 @@
 #include "engine/services/log.hpp"
 #include "npc/dialog_prefab_info.hpp"
 #include "npc/dialog_target_info.hpp"
+#include "scenes/world_wiring.hpp"
 #include "session/session.hpp"
 #include "world/hud/ui_manager.hpp"
 
@@ -33,6 +34,9 @@ struct NpcTrigger : ::testing::Test {
     auto& ui = engine.CreateObject("UIManager").AddComponent<UIManager>();
     ui.playerPrefab = &playerTemplate;
     ui.birthPoint = &birth;
+    scenes::WorldParts parts;
+    parts.ui = &ui;
+    scenes::ConnectWorld(parts);
     target = &engine.CreateObject("DialogTargetInfo").AddComponent<DialogTargetInfo>();
 
     button = &engine.CreateObject("TalkButton");

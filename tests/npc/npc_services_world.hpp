@@ -20,6 +20,7 @@
 #include "npc/dungeon/leave_dungeon.hpp"
 #include "save/save_codec.hpp"
 #include "scenes/world/windows.hpp"
+#include "scenes/world_wiring.hpp"
 #include "support/bag_world.hpp"
 
 namespace q::testing {
@@ -71,7 +72,11 @@ struct NpcServicesTest : ::testing::Test {
     ui.gotChestText = &ui::MakeText(chestPanel, "ChestText", ui::Place::Fill(), "");
     chestPanel.SetActive(false);
     const nlohmann::json values = {{"dialogTextSpeed", kTextSpeed}};
-    const scenes::world::WindowContext w{canvas, ui, values};
+    scenes::WorldParts& parts = world->parts;
+    parts.battle = battle;
+    parts.dungeon = dungeon;
+    parts.dailyRewards = rewards;
+    const scenes::world::WindowContext w{canvas, ui, values, parts};
     scenes::world::BuildDialog(w);
     scenes::world::BuildDungeonWindows(w, *dungeon);
     window = dungeon->dialogUI.get();
@@ -93,6 +98,7 @@ struct NpcServicesTest : ::testing::Test {
     exit->confirmLeaveDungeonBtn = Button(confirm, "Box/ConfirmLeaveDungeon");
     exit->confirmLeaveDungeonBtn->onClick.AddListener([this] { exit->ConfirmLeaveDungeon(); });
 
+    scenes::ConnectWorld(parts);
     world->Start();
   }
   ~NpcServicesTest() override {

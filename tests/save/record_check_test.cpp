@@ -1,10 +1,10 @@
 // What a read record may bring into the game: bad entries are dropped one by one, the rest loads.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
-#include "save/money.hpp"
 #include "save/record_check.hpp"
 #include "save/save_dates.hpp"
 
@@ -12,6 +12,8 @@ namespace q::save {
 namespace {
 
 using K = ItemKind;
+
+constexpr std::int32_t kMaxMoney = std::numeric_limits<std::int32_t>::max();
 
 // Ids 0 and 3 are equipment, 1 and 4 stones, 2 a chest.
 const SaveLayout kLayout{{K::Equipment, K::Stone, K::Other, K::Equipment, K::Stone}, 24, 8, 8};
@@ -113,7 +115,7 @@ TEST(SaveCheck, MoneyAndLevelStayInRange) {
   };
   for (const Case& c : {Case{30405, 1, 30405, 1, 0}, Case{-1, 70, 0, 70, 1},
                         Case{std::numeric_limits<std::int32_t>::min(), 71, 0, 70, 2},
-                        Case{kMaxMoneyTotal, 0, kMaxMoneyTotal, 1, 1}, Case{0, -5, 0, 1, 1}}) {
+                        Case{kMaxMoney, 0, kMaxMoney, 1, 1}, Case{0, -5, 0, 1, 1}}) {
     GameData r;
     r.money = c.money;
     r.playerLevel = c.level;
@@ -122,16 +124,6 @@ TEST(SaveCheck, MoneyAndLevelStayInRange) {
     EXPECT_EQ(got.playerLevel, c.wantLevel) << c.level;
     EXPECT_EQ(got.warnings.size(), c.warnings) << c.money << " " << c.level;
   }
-}
-
-TEST(SaveMoney, TotalIsCopperAndSaturatesAtTheBound) {
-  EXPECT_EQ(MoneyTotal(3, 4, 5), 3 * 10000 + 4 * 100 + 5);
-  EXPECT_EQ(CoinsFromTotal(MoneyTotal(3, 4, 5)), (Coins{3, 4, 5}));
-  EXPECT_EQ(MoneyTotal(214748, 36, 47), kMaxMoneyTotal);
-  EXPECT_EQ(MoneyTotal(214748, 36, 48), kMaxMoneyTotal);
-  EXPECT_EQ(MoneyTotal(kMaxMoneyTotal, kMaxMoneyTotal, kMaxMoneyTotal), kMaxMoneyTotal);
-  EXPECT_EQ(CoinsFromTotal(kMaxMoneyTotal), (Coins{214748, 36, 47}));
-  EXPECT_EQ(MoneyTotal(0, 0, -1), 0);
 }
 
 TEST(SaveDates, WrittenFormReadsBackAndBadTextsGiveTheEarliestDate) {

@@ -123,6 +123,22 @@ TEST_F(ServerAbuse, ParallelGuessesStayWithinTheLockOut) {
   }
 }
 
+TEST_F(ServerAbuse, AStrangersGuessesDoNotLockTheOwnerOut) {
+  start();
+  GameClient owner(server->game_port(), address(30, 1));
+  ASSERT_EQ(owner.request("0\n0\nowner001\nrightpw1"), "0\n2");
+  GameClient stranger(server->game_port(), address(30, 2));
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(stranger.request("0\n1\nowner001\nguess" + digits(i, 3)), "0\n6") << i;
+  }
+  // Locked out unchecked: never "wrong password", even for the right one.
+  EXPECT_EQ(stranger.request("0\n1\nowner001\nguess999"), "0\n7");
+  EXPECT_EQ(stranger.request("0\n1\nowner001\nrightpw1"), "0\n7");
+  EXPECT_EQ(owner.request("0\n1\nowner001\nrightpw1"), "0\n5\n");
+  EXPECT_EQ(occurrences(server->log(), "wrong account or password for owner001"), 5);
+  EXPECT_EQ(occurrences(server->log(), "refused unchecked: too many failures"), 2);
+}
+
 TEST_F(ServerAbuse, RequestsOfClosedConnectionsAreNotHashed) {
   start({"--hash-threads", "1"});
   for (int i = 0; i < 30; ++i) {

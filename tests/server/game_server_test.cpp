@@ -122,9 +122,11 @@ TEST_F(ServerGame, RepeatedFailedLoginsAreLockedOut) {
     ASSERT_EQ(a.request("0\n1\n" + players[0].account + "\nwrong" + std::to_string(i) + "xyz"),
               "0\n6");
   }
-  EXPECT_EQ(a.request("0\n1\n" + players[0].account + "\n" + players[0].password), "0\n6");
+  // Locked out from this address, and the password is not checked: "unknown error", never
+  // "wrong password".
+  EXPECT_EQ(a.request("0\n1\n" + players[0].account + "\n" + players[0].password), "0\n7");
   GameClient other(server->game_port());
-  EXPECT_EQ(other.request("0\n1\n" + players[0].account + "\n" + players[0].password), "0\n6");
+  EXPECT_EQ(other.request("0\n1\n" + players[0].account + "\n" + players[0].password), "0\n7");
   EXPECT_EQ(other.request("0\n1\n" + players[1].account + "\n" + players[1].password),
             "0\n5\n" + players[1].nickname);
 }

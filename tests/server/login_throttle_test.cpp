@@ -26,16 +26,38 @@ Admission probe(LoginThrottle& throttle, const std::string& account, const std::
   return admission;
 }
 
-TEST(ServerLoginThrottle, FiveFailuresLockTheAccountForThirtySeconds) {
+TEST(ServerLoginThrottle, FiveFailuresLockThatAddressOutOfTheAccountForThirtySeconds) {
   LoginThrottle throttle;
   const auto t0 = LoginThrottle::Clock::now();
   for (int i = 0; i < 4; ++i) fail(throttle, "account1", "10.0.0.1", t0 + i * 1s);
   EXPECT_EQ(probe(throttle, "account1", "10.0.0.1", t0 + 4s), Admission::admitted);
   fail(throttle, "account1", "10.0.0.1", t0 + 4s);
   EXPECT_EQ(probe(throttle, "account1", "10.0.0.1", t0 + 4s), Admission::locked);
-  EXPECT_EQ(probe(throttle, "account1", "10.0.0.2", t0 + 33s), Admission::locked);  // any address
-  EXPECT_EQ(probe(throttle, "account2", "10.0.0.2", t0 + 5s), Admission::admitted);
+  EXPECT_EQ(probe(throttle, "account1", "10.0.0.1", t0 + 33s), Admission::locked);
+  // The stranger's guesses leave the owner's address and the stranger's other accounts alone.
+  EXPECT_EQ(probe(throttle, "account1", "10.0.0.2", t0 + 5s), Admission::admitted);
+  EXPECT_EQ(probe(throttle, "account2", "10.0.0.1", t0 + 5s), Admission::admitted);
   EXPECT_EQ(probe(throttle, "account1", "10.0.0.1", t0 + 34s), Admission::admitted);
+}
+
+TEST(ServerLoginThrottle, GuessesFromManyAddressesReachTheAccountBackstop) {
+  LoginThrottle throttle;
+  const auto t0 = LoginThrottle::Clock::now();
+  // 100 guesses from 25 addresses, each staying under its own limit, within ten minutes.
+  for (int i = 0; i < 100; ++i) {
+    fail(throttle, "account1", "10.0.1." + std::to_string(i % 25), t0 + i * 5s);
+  }
+  const auto after = t0 + 99 * 5s;
+  EXPECT_EQ(probe(throttle, "account1", "10.0.9.9", after), Admission::locked);
+  EXPECT_EQ(probe(throttle, "account2", "10.0.9.9", after), Admission::admitted);
+  EXPECT_EQ(probe(throttle, "account1", "10.0.9.9", after + 5min), Admission::admitted);
+  // The owner getting in does not reset the count of the others' guesses.
+  LoginThrottle fresh;
+  for (int i = 0; i < 99; ++i) fail(fresh, "account1", "10.0.2." + std::to_string(i % 33), t0);
+  ASSERT_EQ(fresh.begin("account1", "10.0.3.1", t0), Admission::admitted);
+  fresh.end("account1", "10.0.3.1", Outcome::succeeded, t0);
+  fail(fresh, "account1", "10.0.2.200", t0);
+  EXPECT_EQ(probe(fresh, "account1", "10.0.3.1", t0), Admission::locked);
 }
 
 TEST(ServerLoginThrottle, FailuresOutsideTheWindowDoNotAddUp) {
@@ -65,12 +87,15 @@ TEST(ServerLoginThrottle, AttemptsInFlightCountAgainstThePolicy) {
   EXPECT_EQ(probe(throttle, "account2", "10.0.0.1", t0), Admission::admitted);
   throttle.end("account1", "10.0.0.1", Outcome::failed, t0);
 
-  // Four failures and one attempt in flight are five: the right password waits for the outcome.
+  // Four failures and one attempt in flight from one address are five: its next guess waits
+  // for the outcome, and is locked out by it.
   for (int i = 0; i < 3; ++i) fail(throttle, "account1", "10.0.0.1", t0);
   ASSERT_EQ(throttle.begin("account1", "10.0.0.1", t0), Admission::admitted);
-  EXPECT_EQ(probe(throttle, "account1", "10.0.0.2", t0), Admission::locked);
+  EXPECT_EQ(probe(throttle, "account1", "10.0.0.1", t0), Admission::locked);
+  EXPECT_EQ(probe(throttle, "account1", "10.0.0.2", t0), Admission::busy);
   throttle.end("account1", "10.0.0.1", Outcome::failed, t0);
-  EXPECT_EQ(probe(throttle, "account1", "10.0.0.2", t0 + 29s), Admission::locked);
+  EXPECT_EQ(probe(throttle, "account1", "10.0.0.1", t0 + 29s), Admission::locked);
+  EXPECT_EQ(probe(throttle, "account1", "10.0.0.2", t0 + 1s), Admission::admitted);
 
   // An abandoned attempt is no failure.
   ASSERT_EQ(throttle.begin("account3", "10.0.0.1", t0), Admission::admitted);
@@ -101,10 +126,10 @@ TEST(ServerLoginThrottle, StaleEntriesAreSweptAway) {
     fail(throttle, "a" + std::to_string(i),
          "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), t0);
   }
-  fail(throttle, "late", "10.0.0.2", t0 + 120s);
+  fail(throttle, "late", "10.0.0.2", t0 + 11min);
   EXPECT_LT(throttle.tracked(), 5000u);
   // An attempt still in flight is not forgotten.
-  EXPECT_EQ(probe(throttle, "pending", "10.0.0.4", t0 + 120s), Admission::busy);
+  EXPECT_EQ(probe(throttle, "pending", "10.0.0.4", t0 + 11min), Admission::busy);
 }
 
 }  // namespace

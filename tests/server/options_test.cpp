@@ -27,6 +27,11 @@ TEST(ServerOptions, DefaultsAndValues) {
   EXPECT_TRUE(defaults.item_catalogue.ends_with("assets/items/catalogue.json"));
   EXPECT_FALSE(defaults.world);  // the shipped world file
   EXPECT_EQ(defaults.chat_secret, "chat.secret");
+  EXPECT_EQ(defaults.resume_key, "resume.key");
+  EXPECT_EQ(defaults.admin_socket, "admin/quendrith.sock");
+  EXPECT_EQ(defaults.log_format, LogFormat::text);
+  EXPECT_FALSE(defaults.chat_address);
+  EXPECT_FALSE(defaults.metrics);
 
   const auto set = std::get<Options>(
       parse({"--listen", "0.0.0.0", "--game-port=0", "--relay-port", "65535", "--db", "/tmp/x.db",
@@ -43,6 +48,19 @@ TEST(ServerOptions, DefaultsAndValues) {
   EXPECT_EQ(set.chat_secret, "/tmp/chat.secret") << "next to the database";
   EXPECT_EQ(std::get<Options>(parse({"--db", "/tmp/x.db", "--chat-secret=/etc/q/s"})).chat_secret,
             "/etc/q/s");
+  EXPECT_EQ(set.resume_key, "/tmp/resume.key");
+  EXPECT_EQ(set.admin_socket, "/tmp/admin/x.sock");
+
+  const auto ops = std::get<Options>(
+      parse({"--admin-socket=", "--log-format", "json", "--chat-address", "127.0.0.1:5222",
+             "--metrics", "[::1]:0", "--resume-key", "/etc/q/resume"}));
+  EXPECT_EQ(ops.admin_socket, "") << "no console";
+  EXPECT_EQ(ops.log_format, LogFormat::json);
+  EXPECT_EQ(ops.chat_address, (Endpoint{"127.0.0.1", 5222}));
+  EXPECT_EQ(ops.metrics, (Endpoint{"::1", 0}));
+  EXPECT_EQ(ops.resume_key, "/etc/q/resume");
+  EXPECT_EQ(std::get<Options>(parse({"--chat-address=[2001:db8::5]:5222"})).chat_address,
+            (Endpoint{"2001:db8::5", 5222}));
 }
 
 TEST(ServerOptions, Limits) {
@@ -114,7 +132,17 @@ TEST(ServerOptions, HelpAndErrors) {
                                                                 {"--relay-near", "16"},
                                                                 {"--relay-near", "16,-1"},
                                                                 {"--relay-near", "0,5"},
-                                                                {"--relay-near", "16,inf"}}) {
+                                                                {"--relay-near", "16,inf"},
+                                                                {"--log-format", "xml"},
+                                                                {"--resume-key="},
+                                                                {"--chat-address", "10.0.0.1"},
+                                                                {"--chat-address", "10.0.0.1:0"},
+                                                                {"--chat-address", "chat:5222"},
+                                                                {"--chat-address", "::1:5222"},
+                                                                {"--chat-address", "[10.0.0.1]:1"},
+                                                                {"--metrics", "0.0.0.0:9770"},
+                                                                {"--metrics", "localhost:9770"},
+                                                                {"--metrics", "127.0.0.1"}}) {
     EXPECT_TRUE(std::holds_alternative<OptionError>(parse(args))) << args[0];
   }
 }

@@ -9,6 +9,7 @@
 #include "scenes/style.hpp"
 #include "scenes/template_store.hpp"
 #include "scenes/world/windows.hpp"
+#include "scenes/world_wiring.hpp"
 #include "session/session.hpp"
 
 namespace q::testing {
@@ -114,10 +115,16 @@ BagWorld::BagWorld(const fs::path& dataDir, BagWorldOptions options) {
                                  {"successRateEntries", options.successRateEntries},
                                  {"chests", {kChest}},
                                  {"chestRewards", options.chestRewards}};
-  scenes::BuildItemServices(engine, templates, values);
-  shop = ShopManager::instance;
-  enhance = EnhanceManager::instance;
-  chests = TreasureChestReward::instance;
+  parts.templates = templates;
+  parts.playerTemplate = &playerTemplate;
+  parts.camera = camera;
+  parts.save = save;
+  parts.bag = bag;
+  parts.equipment = equipment;
+  scenes::BuildItemServices(engine, parts, values);
+  shop = parts.shop;
+  enhance = parts.enhance;
+  chests = parts.chests;
 
   GameObject& canvas = scenes::style::Canvas("HUD", 10);
   smallChannel =
@@ -135,8 +142,9 @@ BagWorld::BagWorld(const fs::path& dataDir, BagWorldOptions options) {
   ui->cameraMinPosition = townMin;
   ui->dungeonMinPosition = dungeonMin;
   ui->dungeonMaxPosition = dungeonMax;
+  parts.ui = ui;
 
-  const scenes::world::WindowContext w{canvas, *ui, values};
+  const scenes::world::WindowContext w{canvas, *ui, values, parts};
   scenes::world::BuildEquipmentWindow(w, *equipment);
   scenes::world::BuildBag(w, *bag);
   scenes::world::BuildEnhanceWindow(w, *enhance, *bag);
@@ -144,6 +152,7 @@ BagWorld::BagWorld(const fs::path& dataDir, BagWorldOptions options) {
   scenes::world::BuildShop(w, *shop);
   scenes::world::BuildSaveNotice(w, *save);
   scenes::world::BuildEnhanceNotices(w, *enhance);
+  scenes::ConnectWorld(parts);
 }
 
 BagWorld::~BagWorld() {
@@ -160,6 +169,20 @@ Equipment& BagWorld::PutInBag(int id) const {
   GameObject* item = bag->AddEquipment(Template(id));
   if (!item) throw std::runtime_error("the bag is full");
   return *item->GetComponent<Equipment>();
+}
+
+void BagWorldTest::Make(BagWorldOptions options) {
+  world.reset();
+  dir = std::make_unique<TempDir>();
+  world = std::make_unique<BagWorld>(dir->path, options);
+  world->Start();
+  bag = world->bag;
+  Made();
+}
+
+int BagWorldTest::Held(int stoneSlot) const {
+  const XuanJing* x = bag->XuanJingInSlot(stoneSlot);
+  return x ? x->xuanJingHeld : 0;
 }
 
 bool BagWorld::Logged(std::string_view line) const {

@@ -1,9 +1,9 @@
 #pragma once
 // One run of the world for the bag, equipment, shop, enhancement, chest, stats and save tests:
 // an engine on the fixed clock with the managers wired as the world scene wires them (the real
-// window builders), the HUD's feed, a player template, the camera, the town and the dungeon
-// markers, and a small item catalogue. Ending the run (the destructor) destroys the player,
-// which saves.
+// window builders and connecting functions), the HUD's feed, a player template, the camera, the
+// town and the dungeon markers, and a small item catalogue. Ending the run (the destructor)
+// destroys the player, which saves.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,6 +24,7 @@
 #include "items/treasure_chest_reward.hpp"
 #include "items/xuan_jing.hpp"
 #include "save/scene/game_sl_manager.hpp"
+#include "scenes/world_parts.hpp"
 #include "support/round_metrics.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
@@ -106,6 +107,9 @@ class BagWorld {
  public:
   std::vector<std::string> log;
   std::vector<Ref<GameObject>> templates;
+  // What this world has, for the scene's connecting functions; a test that adds a part puts it
+  // here and connects again (scenes::ConnectWorld).
+  scenes::WorldParts parts;
   UIManager* ui = nullptr;
   InventoryManager* bag = nullptr;
   EquipmentManager* equipment = nullptr;
@@ -125,6 +129,22 @@ class BagWorld {
 
  private:
   int sink_ = 0;
+};
+
+// A test on a BagWorld, started; Make builds it anew (one engine at a time, in a fresh folder, so
+// no save carries over) and calls Made for the test's own handles.
+struct BagWorldTest : ::testing::Test {
+  void Make(BagWorldOptions options = {});
+  virtual void Made() {}
+  void SetUp() override { Make(); }
+  void TearDown() override { world.reset(); }
+
+  // How many stones the stack in stone slot `stoneSlot` holds (0 for an empty slot).
+  int Held(int stoneSlot) const;
+
+  std::unique_ptr<TempDir> dir;
+  std::unique_ptr<BagWorld> world;
+  InventoryManager* bag = nullptr;
 };
 
 }  // namespace q::testing

@@ -18,6 +18,7 @@
 #include "save/save_codec.hpp"
 #include "scenes/world/windows.hpp"
 #include "scenes/world_trading.hpp"
+#include "scenes/world_wiring.hpp"
 #include "support/bag_world.hpp"
 #include "trade/other_player_stats_sync.hpp"
 
@@ -43,12 +44,13 @@ class TradeWorld : public ::testing::Test {
     auto& link = e.CreateObject("ClientTcpSocket").AddComponent<ClientTcpSocket>();
     link.serverIP = "127.0.0.1";
     link.serverPort = peer->port();
-    scenes::AddTradingManager(e);
-    trading = PlayerTradingManager::instance;
+    trading = &scenes::AddTradingManager(e);
+    world->parts.trading = trading;
     const nlohmann::json values = {{"tradingSlots", 3}};
-    const scenes::world::WindowContext w{*e.FindAny("HUD"), *world->ui, values};
+    const scenes::world::WindowContext w{*e.FindAny("HUD"), *world->ui, values, world->parts};
     scenes::world::BuildTradingWindow(w, *trading);
     scenes::world::BuildTradingPrompt(w, *trading);
+    scenes::ConnectWorld(world->parts);
     world->Start();
     ASSERT_TRUE(peer->Accept());
     ASSERT_TRUE(testkit::RunFramesUntil(e, [&] { return link.IsConnected(); }));

@@ -1,5 +1,6 @@
 #include "world_test_support.hpp"
 
+#include "scenes/world_wiring.hpp"
 #include "session/session.hpp"
 
 namespace q::testing {
@@ -115,6 +116,19 @@ HudScene::HudScene(Engine& engine) {
   ui->movingCircle = joystick;
   ui->movingButton = buttons;
   ui->ExitGameUI = exitGameUI;
+
+  // No save in this world.
+  sheet.onStart = [] {};
+  sheet.onGone = [] {};
+  parts.ui = ui;
+  parts.camera = camera;
+  parts.battle = battle;
+  parts.playerTemplate = &playerTemplate;
+  Connect();
+}
+
+void HudScene::Connect() {
+  scenes::ConnectWorld(parts);
 }
 
 }  // namespace q::testing

@@ -15,6 +15,7 @@
 #include "engine/physics/physics.hpp"
 #include "engine/services/log.hpp"
 #include "engine/ui/ui.hpp"
+#include "scenes/world_parts.hpp"
 #include "support/round_metrics.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
@@ -92,9 +93,11 @@ class EngineTest : public ::testing::Test {
 // The session as the sign-in leaves it for the world scene.
 void SignIn(const std::string& nickname);
 
-// The world scene's HUD as the scene builder wires it, with the camera, the battle manager and
-// a player template carrying PlayerStats, a body and a name label. Nothing runs before the
-// first frame.
+// The world scene's HUD as the scene builder wires it (the scene's connecting functions), with
+// the camera, the battle manager and a player template carrying PlayerStats, a body and a name
+// label. This world keeps no save: the player's start and going load and write nothing. Nothing
+// runs before the first frame. A test that adds a part (a map exit) puts it into `parts` and
+// calls Connect again.
 struct HudScene {
   explicit HudScene(Engine& engine);
 
@@ -130,6 +133,11 @@ struct HudScene {
   GameObject* pleaseWait = nullptr;
   Text* playerName = nullptr;
   Text* playerStats = nullptr;
+
+  // Connects the parts, as the world scene does once it is built.
+  void Connect();
+
+  scenes::WorldParts parts;
 
   GameObject& player() const { return *ui->player; }
   PlayerStats& stats() const { return *ui->player->GetComponent<PlayerStats>(); }

@@ -9,7 +9,6 @@
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text.hpp"
 #include "items/inventory_manager.hpp"
-#include "items/slot_model.hpp"
 #include "items/treasure_chest.hpp"
 #include "npc/dialog_services.hpp"
 #include "npc/dialog_system.hpp"
@@ -32,28 +31,8 @@ void SetChestText(std::string_view text) {
   if (ui && ui->gotChestText) ui->gotChestText->text = std::string(text);
 }
 
-void Feed(std::string_view line) {
-  if (UIManager* ui = UIManager::instance) ui->AppendSystemFeed(line);
-}
-
 void HideButton(DialogSystem& window) {
   if (window.dailyRewardsBtn) window.dailyRewardsBtn->gameObject().SetActive(false);
-}
-
-// One more chest of `tmpl` in the bag: onto the first stack of its name, else a new stack in the
-// lowest empty slot. False when neither is possible.
-bool PutChestInBag(InventoryManager& bag, const GameObject& tmpl) {
-  for (const auto& slot : bag.slots) {
-    TreasureChest* held = items::ItemIn<TreasureChest>(slot.get());
-    if (held && held->gameObject().name == tmpl.name) {
-      held->chestHeld += 1;
-      return true;
-    }
-  }
-  const int empty = items::FirstEmptySlot(bag.slots);
-  if (empty < 0) return false;
-  items::PlaceCopy(tmpl, bag.slots, empty, tmpl.name, items::kSlotScale);
-  return true;
 }
 
 }  // namespace
@@ -70,8 +49,8 @@ void DailyRewards::OnDestroy() {
 }
 
 void DailyRewards::DailyRewardsBtnClicked(DialogSystem& window) {
-  GameSLManager* save = GameSLManager::instance;
-  InventoryManager* bag = InventoryManager::instance;
+  GameSLManager* save = this->save.get();
+  InventoryManager* bag = this->bag.get();
   if (!save || !bag) {
     Log::Error("每日宝箱无法发放：存档或背包不存在。");
     return;
@@ -96,9 +75,9 @@ void DailyRewards::DailyRewardsBtnClicked(DialogSystem& window) {
     Log::Error("每日宝箱无法发放：第 " + std::to_string(randomNum_) + " 个宝箱模板不是宝箱。");
     return;
   }
-  if (!PutChestInBag(*bag, *tmpl)) {
+  if (!bag->AddChest(*tmpl)) {
     SetChestText(kBagFull);
-    Feed(kFeedBagFull);
+    feed(kFeedBagFull);
     return;
   }
 
@@ -109,7 +88,7 @@ void DailyRewards::DailyRewardsBtnClicked(DialogSystem& window) {
   SetChestText("获得 " + named);
   // ChangeTextLabelForGotDailyRewards
   window.WriteAfterManualBreak("这个" + named + "拿好了，明天也要记得来领取哦。");
-  Feed("\n[系]获得 " + named);
+  feed("\n[系]获得 " + named);
   // The day is used now: a crash before the next save must not hand out a second chest.
   if (!save->SaveGame()) Log::Warning("每日宝箱的日期未能写入存档。");
 }

@@ -5,16 +5,23 @@
 #include <vector>
 
 #include "engine/core/component.hpp"
+#include "world/feed/system_feed.hpp"
 
 namespace q {
 
 class DialogSystem;
+class GameSLManager;
+class InventoryManager;
 
 class DailyRewards : public Component {
  public:
   static DailyRewards* instance;
 
   std::vector<Ref<GameObject>> chest;  // the chest templates the reward is drawn from
+  // Handed in by the scene: the system feed, the save that keeps the day, the bag.
+  FeedWriter feed{"DailyRewards: the system feed"};
+  Part<GameSLManager> save{"DailyRewards: the save"};
+  Part<InventoryManager> bag{"DailyRewards: the bag"};
 
   // Registers, and offers the daily-reward button of the dialogue window.
   void Awake() override;

@@ -87,7 +87,7 @@ void EnterDungeon::CloseConfirmation() {
 }
 
 void EnterDungeon::ConfirmDungeon() {
-  GameSLManager* save = GameSLManager::instance;
+  GameSLManager* save = this->save.get();
   if (!save) {
     // The day's count lives in the save: without it no entry can be counted.
     Log::Error("副本次数无法记录：存档管理器不存在。");
@@ -122,10 +122,10 @@ void EnterDungeon::Enter() {
   if (DialogSystem* window = Dialog()) window->WriteNow(std::string(kFarewell));
   // The move takes the player out of the keeper's trigger, which closes the window.
   StartRoutine(ReopenDialogUI());
-  if (UIManager* ui = UIManager::instance) ui->AppendSystemFeed(kFeedEntered);
+  feed(kFeedEntered);
   PutPlayerAt(playerPosition, cameraMaxPosition, cameraMinPosition);
-  if (BattleManager* battle = BattleManager::instance)
-    battle->SetRevivePlace(revivePlace, cameraMaxPosition, cameraMinPosition);
+  if (BattleManager* revive = battle.get())
+    revive->SetRevivePlace(revivePlace, cameraMaxPosition, cameraMinPosition);
   StartRoutine(DungeonTimeOut());
 }
 
@@ -161,8 +161,8 @@ void EnterDungeon::SendToTown() {
   if (!ui) return;
   PutPlayerAt(ui->playerPosition, ui->cameraMaxPosition, ui->cameraMinPosition);
   // A battle lost after the stay must not bring the player back into the dungeon.
-  if (BattleManager* battle = BattleManager::instance)
-    battle->SetRevivePlace(ui->playerPosition, ui->cameraMaxPosition, ui->cameraMinPosition);
+  if (BattleManager* revive = battle.get())
+    revive->SetRevivePlace(ui->playerPosition, ui->cameraMaxPosition, ui->cameraMinPosition);
 }
 
 Routine EnterDungeon::ReopenDialogUI() {

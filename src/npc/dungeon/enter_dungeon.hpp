@@ -7,11 +7,14 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/routine.hpp"
+#include "world/feed/system_feed.hpp"
 #include "world/hud/dungeon_stay.hpp"
 
 namespace q {
 
+class BattleManager;
 class DialogSystem;
+class GameSLManager;
 class Text;
 
 class EnterDungeon : public Component, public DungeonStay {
@@ -34,6 +37,11 @@ class EnterDungeon : public Component, public DungeonStay {
   Ref<GameObject> playerPosition;
   Ref<GameObject> cameraMaxPosition;
   Ref<GameObject> cameraMinPosition;
+  // Handed in by the scene: the system feed, the save that counts the day's entries, the
+  // battle whose revive place follows the player.
+  FeedWriter feed{"EnterDungeon: the system feed"};
+  Part<GameSLManager> save{"EnterDungeon: the save"};
+  Part<BattleManager> battle{"EnterDungeon: the battle's revive place"};
 
   // Registers, and offers the dungeon keeper's button of the dialogue window.
   void Awake() override;

@@ -8,17 +8,15 @@
 #include "engine/services/log.hpp"
 #include "engine/services/storage.hpp"
 #include "engine/ui/text.hpp"
-#include "items/bag_claims.hpp"
 #include "items/enhance_manager.hpp"
 #include "items/equipment.hpp"
 #include "items/equipment_manager.hpp"
 #include "items/inventory_manager.hpp"
 #include "items/slot_model.hpp"
+#include "items/templates_by_id.hpp"
 #include "items/xuan_jing.hpp"
-#include "save/money.hpp"
 #include "save/save_dates.hpp"
 #include "world/camera/player_camera.hpp"
-#include "world/hud/ui_manager.hpp"
 
 namespace q {
 
@@ -33,15 +31,6 @@ constexpr std::string_view kFeedManuallySaved = "\n[系]已手动保存。";
 constexpr std::string_view kSaveFailed = "保存失败";
 constexpr std::string_view kFeedSaveFailed =
     "\n[系]<color='#FF6347'>保存失败，进度没有写入存档。</color>";
-
-void Feed(std::string_view line) {
-  if (UIManager* ui = UIManager::instance) ui->AppendSystemFeed(line);
-}
-
-GameObject* Player() {
-  UIManager* ui = UIManager::instance;
-  return ui ? ui->player.get() : nullptr;
-}
 
 void Destroyed(const items::SlotList& slots) {
   for (const auto& slot : slots)
@@ -101,12 +90,12 @@ save::SaveLayout GameSLManager::Layout() const {
     if (tmpl && tmpl->GetComponent<XuanJing>()) kind = save::ItemKind::Stone;
     layout.catalogue.push_back(kind);
   }
-  if (const InventoryManager* bag = InventoryManager::instance) {
-    layout.bagSlots = static_cast<int>(bag->slots.size());
-    layout.stoneSlots = static_cast<int>(bag->xuanJingSlots.size());
+  if (const InventoryManager* b = bag.get()) {
+    layout.bagSlots = static_cast<int>(b->slots.size());
+    layout.stoneSlots = static_cast<int>(b->xuanJingSlots.size());
   }
-  if (const EquipmentManager* equipment = EquipmentManager::instance)
-    layout.equipmentSlots = static_cast<int>(equipment->equipmentSlots.size());
+  if (const EquipmentManager* e = equipment.get())
+    layout.equipmentSlots = static_cast<int>(e->equipmentSlots.size());
   return layout;
 }
 
@@ -117,11 +106,11 @@ save::SaveFileStore& GameSLManager::Store() {
 }
 
 std::optional<GameData> GameSLManager::SaveData() const {
-  GameObject* player = Player();
+  GameObject* player = localPlayer();
   const PlayerStats* stats = player ? player->GetComponent<PlayerStats>() : nullptr;
-  const InventoryManager* bag = InventoryManager::instance;
-  const EquipmentManager* equipment = EquipmentManager::instance;
-  const PlayerCamera* camera = PlayerCamera::instance;
+  const InventoryManager* bag = this->bag.get();
+  const EquipmentManager* equipment = this->equipment.get();
+  const PlayerCamera* camera = this->camera.get();
   const char* missing = !stats       ? "the player"
                         : !bag       ? "the bag"
                         : !equipment ? "the equipment"
@@ -142,27 +131,11 @@ std::optional<GameData> GameSLManager::SaveData() const {
   r.playerPosition = player->transform().position();
   r.cameraMaxPosition = camera->maxPositon->transform().position();
   r.cameraMinPosition = camera->minPositon->transform().position();
-  r.money = save::MoneyTotal(bag->gold, bag->silver, bag->copper);
+  r.money = bag->MoneyInCopper();
   r.gotChestTime = save::DateText(gotChestTime);
   r.enterDungeonTime = save::DateText(enterDungeonTime);
   r.remainingDungeonTimes = remainingDungeonTimes;
-  // Each item is saved under the slot it lies in (its own slot field says the same on every
-  // path the game has). Chests and the stone copies in the bag are not saved.
-  std::vector<std::optional<items::ClaimedItem>> bagItems(bag->slots.size());
-  for (std::size_t i = 0; i < bag->slots.size(); ++i)
-    if (const Equipment* e = items::ItemIn<Equipment>(bag->slots[i].get()))
-      bagItems[i] = items::ClaimedItem{e->saveID, e->enhancement};
-  // Equipment away for a trade is still the bag's: it goes into the slots no saved item takes,
-  // so a run that ends mid-trade keeps it.
-  if (const items::BagClaims* claims = items::BagClaims::current)
-    for (const items::ClaimedItem& away : claims->ItemsAwayFromBag()) {
-      auto slot = std::find(bagItems.begin(), bagItems.end(), std::nullopt);
-      if (slot == bagItems.end()) {
-        Log::Warning("存档时背包已满，交易中的物品" + std::to_string(away.saveID) + "未能保存。");
-        continue;
-      }
-      *slot = away;
-    }
+  const std::vector<std::optional<items::ClaimedItem>> bagItems = bag->ItemsToSave();
   for (std::size_t i = 0; i < bagItems.size(); ++i)
     if (bagItems[i]) {
       r.slotsSaveID.push_back(bagItems[i]->saveID);
@@ -178,8 +151,8 @@ std::optional<GameData> GameSLManager::SaveData() const {
   // Stones waiting in the enhancement slots are saved with their stacks (one template per
   // level), a new level in a free stone slot: a reload puts them back in the stone slots rather
   // than losing them.
-  if (const EnhanceManager* enhance = EnhanceManager::instance)
-    for (const auto& slot : enhance->enhanceSlots)
+  if (const EnhanceManager* waiting = enhance.get())
+    for (const auto& slot : waiting->enhanceSlots)
       if (const XuanJing* x = items::ItemIn<XuanJing>(slot.get()))
         AddWaitingStone(r, *x, static_cast<int>(bag->xuanJingSlots.size()));
   for (std::size_t i = 0; i < equipment->equipmentSlots.size(); ++i)
@@ -198,33 +171,33 @@ bool GameSLManager::SaveGame() {
 
 bool GameSLManager::LoadGame() {
   AssignItemIds();
-  if (!Player() || !InventoryManager::instance || !EquipmentManager::instance) {
+  if (!localPlayer() || !bag.get() || !equipment.get()) {
     Log::Error("存档未加载：玩家或背包还不存在。");
     return false;
   }
   save::LoadOutcome outcome = Store().Load(Layout());
-  if (auto line = outcome.FeedLine(); !line.empty()) Feed(line);
+  if (auto line = outcome.FeedLine(); !line.empty()) feed(line);
   if (outcome.status != save::LoadStatus::Loaded) return false;
   LoadData(outcome.record);
   return true;
 }
 
 void GameSLManager::SetLoadedCameraBounds(Vec3 max, Vec3 min) {
-  PlayerCamera* camera = PlayerCamera::instance;
-  if (!camera) return;
+  PlayerCamera* shown = camera.get();
+  if (!shown) return;
   if (!loadedCameraMax_)
     loadedCameraMax_ = &Engine::Current().CreateObject("LoadedCameraMax", &transform());
   if (!loadedCameraMin_)
     loadedCameraMin_ = &Engine::Current().CreateObject("LoadedCameraMin", &transform());
   loadedCameraMax_->transform().SetPosition(max);
   loadedCameraMin_->transform().SetPosition(min);
-  camera->SetBounds(loadedCameraMax_, loadedCameraMin_);
+  shown->SetBounds(loadedCameraMax_, loadedCameraMin_);
 }
 
 void GameSLManager::LoadData(const save::CheckedRecord& r) {
-  GameObject* player = Player();
-  InventoryManager* bag = InventoryManager::instance;
-  EquipmentManager* equipment = EquipmentManager::instance;
+  GameObject* player = localPlayer();
+  InventoryManager* bag = this->bag.get();
+  EquipmentManager* equipment = this->equipment.get();
   if (!player || !bag || !equipment) return;
 
   if (auto* stats = player->GetComponent<PlayerStats>()) {
@@ -236,10 +209,7 @@ void GameSLManager::LoadData(const save::CheckedRecord& r) {
   player->transform().SetPosition(r.playerPosition);
   SetLoadedCameraBounds(r.cameraMaxPosition, r.cameraMinPosition);
 
-  // The whole total goes into copper and is carried upward on the next frame.
-  bag->gold = 0;
-  bag->silver = 0;
-  bag->copper = r.money;
+  bag->SetMoneyInCopper(r.money);
 
   gotChestTime = r.gotChestTime;
   enterDungeonTime = r.enterDungeonTime;
@@ -250,8 +220,9 @@ void GameSLManager::LoadData(const save::CheckedRecord& r) {
   Destroyed(bag->slots);
   Destroyed(equipment->equipmentSlots);
 
+  // The checked record names only ids of the kinds it found in the catalogue.
   auto templateOf = [this](int saveID) -> const GameObject& {
-    return *itemList[static_cast<std::size_t>(saveID)];
+    return *items::TemplateAt(itemList, saveID);
   };
   for (const auto& s : r.stones) {
     const GameObject& tmpl = templateOf(s.saveID);
@@ -281,7 +252,7 @@ Routine GameSLManager::ShowSaveNotice(std::string notice, std::string feedLine) 
   if (noticeObject) noticeObject->SetActive(true);
   co_await Wait(kNoticeSeconds);
   if (noticeObject) noticeObject->SetActive(false);
-  Feed(feedLine);
+  feed(feedLine);
 }
 
 Routine GameSLManager::ShowAutoSavedText() {

@@ -1,8 +1,9 @@
 #pragma once
 // The scene side of the save: gathers the save record from the player, the camera, the bag,
 // the stone slots and the equipment slots, writes it every 120 s, on the menu's save control
-// and when the player goes, and applies it once when the player starts. It owns the item
-// catalogue (`itemList`, index = saveID) and the dungeon counter and dates.
+// and when the player goes, and applies it once when the player starts. It holds the item
+// templates it loads (`itemList`, index = saveID) and the dungeon counter and dates. The parts
+// it reads are handed in by the scene.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,12 +12,18 @@
 #include "engine/core/component.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/services/date_time.hpp"
+#include "engine/services/wired.hpp"
 #include "save/game_data.hpp"
 #include "save/record_check.hpp"
 #include "save/save_file_store.hpp"
+#include "world/feed/system_feed.hpp"
 
 namespace q {
 
+class EnhanceManager;
+class EquipmentManager;
+class InventoryManager;
+class PlayerCamera;
 class Text;
 
 class GameSLManager : public Component {
@@ -33,6 +40,13 @@ class GameSLManager : public Component {
   DateTime gotChestTime;
   // Where the save file goes; empty: the persistent data directory.
   std::filesystem::path dataDirectory;
+  // Handed in by the scene.
+  Wired<GameObject*()> localPlayer{"GameSLManager: the local player"};
+  Part<PlayerCamera> camera{"GameSLManager: the camera"};
+  Part<InventoryManager> bag{"GameSLManager: the bag"};
+  Part<EquipmentManager> equipment{"GameSLManager: the equipment window"};
+  Part<EnhanceManager> enhance{"GameSLManager: the enhancement window"};
+  FeedWriter feed{"GameSLManager: the system feed"};
 
   // The ids are assigned here already when the catalogue is filled before the object wakes,
   // and again (harmlessly) before the first frame and before every load.

@@ -8,6 +8,7 @@
 #include "items/inventory_manager.hpp"
 #include "scenes/content.hpp"
 #include "scenes/style.hpp"
+#include "scenes/world/item_window.hpp"
 #include "scenes/world/slot_grid.hpp"
 #include "scenes/world/windows.hpp"
 
@@ -39,21 +40,11 @@ Text& Coin(GameObject& row, const char* name, float x, const char* icon) {
 
 void BuildSellConfirm(GameObject& canvas, InventoryManager& bag) {
   // The text's parent is the window: confirming or cancelling hides it.
-  Image& window = Dimmer(canvas, "SellConfirm");
-  GameObject& wo = window.gameObject();
-  LacquerPanel(wo, "Box", Place::Center({0, 0}, {900, 420}));
-  ui::TextOptions o;
-  o.fontSize = 38;
-  o.color = kLight;
-  Text& text = ui::MakeText(wo, "ConfirmSellText", Place::Center({0, 60}, {780, 200}), "", o);
-  StyledButton(
-      wo, "ConfirmSell", Place::Center({-160, -120}, {260, 96}), "出售",
-      [&bag] { bag.ConfirmSellBtnClicked(); }, ButtonKind::Red);
-  StyledButton(
-      wo, "CancelSell", Place::Center({160, -120}, {260, 96}), "取消",
-      [&bag] { bag.CancelSellBtnClicked(); }, ButtonKind::Dark);
-  wo.SetActive(false);
-  bag.confirmSellText = &text;
+  bag.confirmSellText =
+      &ConfirmWindow(canvas, "SellConfirm", "ConfirmSellText",
+                     {"ConfirmSell", "出售", [&bag] { bag.ConfirmSellBtnClicked(); }},
+                     {"CancelSell", "取消", [&bag] { bag.CancelSellBtnClicked(); }})
+           .question;
 }
 
 }  // namespace
@@ -66,13 +57,13 @@ void BuildBag(const WindowContext& w, InventoryManager& bag) {
   constexpr float kLeft = 70, kTop = 130;
   const float panelW = kLeft + gridW + 40 + kDescribeW + 50;
 
-  auto toggle = [&bag] {
+  auto toggle = [&bag, equipment = Ref<EquipmentManager>(w.parts.equipment)] {
     if (bag.bagUI && bag.bagUI->activeSelf()) {
       bag.CloseBag();
       bag.bagUI->SetActive(false);
       return;
     }
-    if (EquipmentManager* e = EquipmentManager::instance) e->CloseEquipmentWindow();
+    if (EquipmentManager* e = equipment.get()) e->CloseEquipmentWindow();
     bag.OpenBag();
   };
   IconButton(w.canvas, "BagButton", Place::At({1, 1}, {-290, -30}, {112, 112}), "icons/bag.png",
@@ -96,20 +87,11 @@ void BuildBag(const WindowContext& w, InventoryManager& bag) {
 
   // The description panel: the text above, the buttons below; each button shows only when a
   // click on an item asks for it. Until then a hint stands in its place.
-  const Place describePlace = Place::At({1, 1}, {-50, -kTop}, {kDescribeW, panelH - kTop - 40});
-  ui::TextOptions hint;
-  hint.fontSize = 30;
-  hint.color = Color::Bytes(190, 175, 150, 200);
-  ui::MakeText(p, "Hint", describePlace, "点击物品查看详情", hint);
-  Image& describe =
-      ui::MakePanel(p, "Description", describePlace, Color{1, 1, 1, 1}, Picture("ui/slot.png"));
-  GameObject& d = describe.gameObject();
-  ui::TextOptions info;
-  info.fontSize = 26;
-  info.color = kLight;
-  info.alignment = TextAnchor::UpperLeft;
-  Text& infoText = ui::MakeText(d, "Info", Place::Fill(34, 124, 34, 28), "", info);
-  infoText.verticalOverflow = Text::VerticalOverflow::Truncate;
+  const Description describe =
+      DescriptionPanel(p, Place::At({1, 1}, {-50, -kTop}, {kDescribeW, panelH - kTop - 40}),
+                       "点击物品查看详情", 26, Place::Fill(34, 124, 34, 28));
+  GameObject& d = describe.panel;
+  Text& infoText = describe.info;
   // One row of three places: the use button and the sell button take the first (the bag mode
   // shows one of them), the enhance button the second, the add-to-trade button the third.
   constexpr float kButtonW = (kDescribeW - 2 * 30 - 2 * 14) / 3;
@@ -127,8 +109,8 @@ void BuildBag(const WindowContext& w, InventoryManager& bag) {
       "SellButton", 0, "出售", [&bag] { bag.SellBtnClicked(); }, ButtonKind::Red);
   GameObject& enhance = button(
       "EnhanceButton", 1, "强化",
-      [] {
-        if (EnhanceManager* e = EnhanceManager::instance) e->OpenEnhanceWindow();
+      [enhance = Ref<EnhanceManager>(w.parts.enhance)] {
+        if (enhance) enhance->OpenEnhanceWindow();
       },
       ButtonKind::Dark);
   GameObject& trade = button(

@@ -154,7 +154,7 @@ BattleSystem& BuildBattle(const WindowContext& w) {
   b.enemyBattleStation = &enemyStation;
   MonsterHud(p, b);
   PlayerHud(p, b);
-  if (BattleManager* m = BattleManager::instance) m->BattleUI = &win;
+  if (BattleManager* m = w.parts.battle) m->BattleUI = &win;
   return b;
 }
 

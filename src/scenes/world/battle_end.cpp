@@ -47,8 +47,8 @@ void BuildBattleEnd(const WindowContext& w, BattleSystem& battle) {
                       Color::Bytes(222, 206, 176), TextAnchor::MiddleCenter);
   StyledButton(
       win, "Close", Place::At({0.5f, 0}, {0, 44}, {260, 90}), "确定",
-      [] {
-        if (BattleManager* m = BattleManager::instance) m->CloseEndBattleUI();
+      [manager = Ref<BattleManager>(w.parts.battle)] {
+        if (manager) manager->CloseEndBattleUI();
       },
       ButtonKind::Dark, 38);
   win.SetActive(false);
@@ -58,7 +58,7 @@ void BuildBattleEnd(const WindowContext& w, BattleSystem& battle) {
   battle.exp = &exp;
   battle.money = &money;
   battle.reward = &reward;
-  if (BattleManager* m = BattleManager::instance) m->endBattleUI = &win;
+  if (BattleManager* m = w.parts.battle) m->endBattleUI = &win;
 }
 
 }  // namespace q::scenes::world

@@ -9,6 +9,7 @@
 #include "items/item_texts.hpp"
 #include "scenes/content.hpp"
 #include "scenes/style.hpp"
+#include "scenes/world/item_window.hpp"
 #include "scenes/world/slot_grid.hpp"
 #include "scenes/world/windows.hpp"
 
@@ -42,17 +43,8 @@ Text& Caption(GameObject& parent, const char* name, const Place& place, const ch
 Text& Describe(GameObject& p, const char* name, float x, const char* caption) {
   Caption(p, (std::string(name) + "Caption").c_str(),
           Place::At({0, 1}, {x, -kTop}, {kDescribeW, 50}), caption);
-  Image& box =
-      ui::MakePanel(p, name, Place::At({0, 1}, {x, -(kTop + 56)}, {kDescribeW, kDescribeH}),
-                    Color{1, 1, 1, 1}, Picture("ui/slot.png"));
-  ui::TextOptions info;
-  info.fontSize = 25;
-  info.color = kLight;
-  info.alignment = TextAnchor::UpperLeft;
-  Text& t = ui::MakeText(box.gameObject(), "Info", Place::Fill(28, 24, 28, 24),
-                         "在行囊中点击一件装备，再点“强化”。", info);
-  t.verticalOverflow = Text::VerticalOverflow::Truncate;
-  return t;
+  return InfoBox(p, name, Place::At({0, 1}, {x, -(kTop + 56)}, {kDescribeW, kDescribeH}), 25,
+                 Place::Fill(28, 24, 28, 24), "在行囊中点击一件装备，再点“强化”。");
 }
 
 // A notice in the middle of the screen, hidden.

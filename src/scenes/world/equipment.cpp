@@ -7,6 +7,7 @@
 #include "items/inventory_manager.hpp"
 #include "scenes/content.hpp"
 #include "scenes/style.hpp"
+#include "scenes/world/item_window.hpp"
 #include "scenes/world/windows.hpp"
 
 namespace q::scenes::world {
@@ -38,12 +39,12 @@ constexpr std::array<SlotPlace, kEquipmentPartCount> kPlaces = {{
 }  // namespace
 
 void BuildEquipmentWindow(const WindowContext& w, EquipmentManager& equipment) {
-  auto toggle = [&equipment] {
+  auto toggle = [&equipment, bagRef = Ref<InventoryManager>(w.parts.bag)] {
     if (equipment.equipmentUI && equipment.equipmentUI->activeSelf()) {
       equipment.CloseEquipmentWindow();
       return;
     }
-    if (InventoryManager* bag = InventoryManager::instance) {
+    if (InventoryManager* bag = bagRef.get()) {
       bag->CloseBag();
       if (bag->bagUI) bag->bagUI->SetActive(false);
     }
@@ -82,20 +83,11 @@ void BuildEquipmentWindow(const WindowContext& w, EquipmentManager& equipment) {
     equipment.equipmentSlots.emplace_back(&slot.gameObject());
   }
 
-  ui::TextOptions hint;
-  hint.fontSize = 30;
-  hint.color = Color::Bytes(190, 175, 150, 200);
-  ui::MakeText(p, "Hint", Place::At({1, 1}, {-60, -130}, {500, 620}), "点击已穿戴的装备查看详情",
-               hint);
-  Image& describe = ui::MakePanel(p, "Description", Place::At({1, 1}, {-60, -130}, {500, 620}),
-                                  Color{1, 1, 1, 1}, Picture("ui/slot.png"));
-  GameObject& d = describe.gameObject();
-  ui::TextOptions info;
-  info.fontSize = 27;
-  info.color = kLight;
-  info.alignment = TextAnchor::UpperLeft;
-  Text& infoText = ui::MakeText(d, "Info", Place::Fill(34, 30, 34, 30), "", info);
-  infoText.verticalOverflow = Text::VerticalOverflow::Truncate;
+  const Description describe =
+      DescriptionPanel(p, Place::At({1, 1}, {-60, -130}, {500, 620}), "点击已穿戴的装备查看详情",
+                       27, Place::Fill(34, 30, 34, 30));
+  GameObject& d = describe.panel;
+  Text& infoText = describe.info;
   d.SetActive(false);
   p.SetActive(false);
 

@@ -1,15 +1,6 @@
 // The world HUD: two canvases, the windows in drawing order.
-#include "chat/chat.hpp"
-#include "items/enhance_manager.hpp"
-#include "items/equipment_manager.hpp"
-#include "items/inventory_manager.hpp"
-#include "items/shop_manager.hpp"
-#include "items/treasure_chest_reward.hpp"
-#include "npc/dungeon/enter_dungeon.hpp"
-#include "save/scene/game_sl_manager.hpp"
 #include "scenes/style.hpp"
 #include "scenes/world/windows.hpp"
-#include "trade/player_trading_manager.hpp"
 
 namespace q::scenes::world {
 
@@ -21,41 +12,38 @@ constexpr int kNoticeOrder = 20;
 constexpr int kBattleOrder = 15;
 }  // namespace
 
-void BuildHud(UIManager& ui, const nlohmann::json& values) {
-  const WindowContext hud{style::Canvas("HUD", kHudOrder), ui, values};
+void BuildHud(WorldParts& parts, const nlohmann::json& values) {
+  UIManager& ui = *parts.ui;
+  const WindowContext hud{style::Canvas("HUD", kHudOrder), ui, values, parts};
   BuildControls(hud);
   BuildStatus(hud);
   BuildFeed(hud);
   // The chat's summary sits in the HUD like the feed; the windows below open over it.
-  if (Chat::instance) BuildChat(hud, *Chat::instance);
+  if (parts.chat) BuildChat(hud, *parts.chat);
   // The game menu lies above the bag and the equipment window.
-  if (EquipmentManager* equipment = EquipmentManager::instance)
-    BuildEquipmentWindow(hud, *equipment);
+  if (parts.equipment) BuildEquipmentWindow(hud, *parts.equipment);
   // The bag opens above the trade window to offer an item.
-  if (PlayerTradingManager* trading = PlayerTradingManager::instance)
-    BuildTradingWindow(hud, *trading);
-  if (InventoryManager* bag = InventoryManager::instance) BuildBag(hud, *bag);
+  if (parts.trading) BuildTradingWindow(hud, *parts.trading);
+  if (parts.bag) BuildBag(hud, *parts.bag);
   // The enhancement window lies over the bag; it holds the bag's stone slots.
-  if (EnhanceManager* enhance = EnhanceManager::instance; enhance && InventoryManager::instance)
-    BuildEnhanceWindow(hud, *enhance, *InventoryManager::instance);
-  if (TreasureChestReward* chests = TreasureChestReward::instance;
-      chests && InventoryManager::instance)
-    BuildChestRewardText(*chests, *InventoryManager::instance);
+  if (parts.enhance && parts.bag) BuildEnhanceWindow(hud, *parts.enhance, *parts.bag);
+  if (parts.chests && parts.bag) BuildChestRewardText(*parts.chests, *parts.bag);
   BuildDialog(hud);
-  if (EnterDungeon* dungeon = EnterDungeon::instance) BuildDungeonWindows(hud, *dungeon);
+  if (parts.dungeon) BuildDungeonWindows(hud, *parts.dungeon);
   // The shop opens from the dialogue window and lies over it.
-  if (ShopManager* shop = ShopManager::instance) BuildShop(hud, *shop);
+  if (parts.shop) BuildShop(hud, *parts.shop);
   BuildMenu(hud);
+  if (parts.settings) BuildSettings(hud, *parts.settings);
   BuildAnnouncement(hud);
   BuildOverlays(hud);
-  const WindowContext battle{style::Canvas("Battle", kBattleOrder), ui, values};
-  BuildBattleEnd(battle, BuildBattle(battle));
-  const WindowContext notices{style::Canvas("Notices", kNoticeOrder), ui, values};
+  const WindowContext battle{style::Canvas("Battle", kBattleOrder), ui, values, parts};
+  parts.battleSystem = &BuildBattle(battle);
+  BuildBattleEnd(battle, *parts.battleSystem);
+  const WindowContext notices{style::Canvas("Notices", kNoticeOrder), ui, values, parts};
   BuildNotices(notices);
-  if (GameSLManager* save = GameSLManager::instance) BuildSaveNotice(notices, *save);
-  if (EnhanceManager* enhance = EnhanceManager::instance) BuildEnhanceNotices(notices, *enhance);
-  if (PlayerTradingManager* trading = PlayerTradingManager::instance)
-    BuildTradingPrompt(notices, *trading);
+  if (parts.save) BuildSaveNotice(notices, *parts.save);
+  if (parts.enhance) BuildEnhanceNotices(notices, *parts.enhance);
+  if (parts.trading) BuildTradingPrompt(notices, *parts.trading);
 }
 
 }  // namespace q::scenes::world

@@ -12,6 +12,7 @@
 #include "npc/dialog_system.hpp"
 #include "scenes/content.hpp"
 #include "scenes/style.hpp"
+#include "scenes/world/item_window.hpp"
 #include "scenes/world/slot_grid.hpp"
 #include "scenes/world/windows.hpp"
 
@@ -29,39 +30,30 @@ constexpr float kLeft = 60, kTop = 130, kDescribeW = 540;
 constexpr float kPanelDrop = 50;
 
 void BuildPurchaseConfirm(GameObject& canvas, ShopManager& shop) {
-  Image& window = Dimmer(canvas, "PurchaseConfirm");
-  GameObject& wo = window.gameObject();
-  LacquerPanel(wo, "Box", Place::Center({0, 0}, {900, 420}));
-  ui::TextOptions o;
-  o.fontSize = 38;
-  o.color = kLight;
-  Text& text = ui::MakeText(wo, "ConfirmPurchaseText", Place::Center({0, 60}, {780, 200}), "", o);
-  StyledButton(
-      wo, "ConfirmPurchase", Place::Center({-160, -120}, {260, 96}), "购买",
-      [&shop] { shop.ConfirmPurchase(); }, ButtonKind::Red);
-  StyledButton(
-      wo, "CancelPurchase", Place::Center({160, -120}, {260, 96}), "取消",
-      [&shop] { shop.CancelPurchase(); }, ButtonKind::Dark);
-  wo.SetActive(false);
-  shop.confirmPurchaseWindow = &wo;
-  shop.confirmPurchaseText = &text;
+  const Confirmation c =
+      ConfirmWindow(canvas, "PurchaseConfirm", "ConfirmPurchaseText",
+                    {"ConfirmPurchase", "购买", [&shop] { shop.ConfirmPurchase(); }},
+                    {"CancelPurchase", "取消", [&shop] { shop.CancelPurchase(); }});
+  shop.confirmPurchaseWindow = &c.window;
+  shop.confirmPurchaseText = &c.question;
 }
 
-void OfferShopKeeperServices(ShopManager& shop) {
+void OfferShopKeeperServices(ShopManager& shop, const WorldParts& parts) {
   DialogServices::Offer(DialogService::Buy, shop, [&shop](DialogSystem&) { shop.OpenShop(); });
-  if (InventoryManager* bag = InventoryManager::instance)
-    DialogServices::Offer(DialogService::Sell, *bag,
-                          [bag = Ref<InventoryManager>(bag)](DialogSystem& window) {
-                            if (!bag) return;
-                            // The bag lies under the dialogue window, whose panel would cover its
-                            // sell button.
-                            window.gameObject().SetActive(false);
-                            if (EquipmentManager* e = EquipmentManager::instance)
-                              e->CloseEquipmentWindow();
-                            bag->CloseBag();
-                            bag->btnCase = 1;
-                            bag->OpenBag();
-                          });
+  if (InventoryManager* bag = parts.bag)
+    DialogServices::Offer(
+        DialogService::Sell, *bag,
+        [bag = Ref<InventoryManager>(bag),
+         equipment = Ref<EquipmentManager>(parts.equipment)](DialogSystem& window) {
+          if (!bag) return;
+          // The bag lies under the dialogue window, whose panel would cover its
+          // sell button.
+          window.gameObject().SetActive(false);
+          if (equipment) equipment->CloseEquipmentWindow();
+          bag->CloseBag();
+          bag->btnCase = 1;
+          bag->OpenBag();
+        });
   // Nothing in the game wears equipment down, so the answer is always the same.
   DialogServices::Offer(DialogService::Repair, shop, [](DialogSystem& window) {
     window.WriteAfterManualBreak("你的装备完好无损，用不着修理。");
@@ -113,20 +105,11 @@ void BuildShop(const WindowContext& w, ShopManager& shop) {
   ui::MakeText(gold, "Note", Place::At({0, 0.5f}, {270, 0}, {gridW - 270, 56}), "本店只收金子",
                note);
 
-  const Place describePlace = Place::At({1, 1}, {-50, -kTop}, {kDescribeW, panelH - kTop - 40});
-  ui::TextOptions hint;
-  hint.fontSize = 30;
-  hint.color = Color::Bytes(190, 175, 150, 200);
-  ui::MakeText(p, "Hint", describePlace, "点击货物查看价格", hint);
-  Image& describe =
-      ui::MakePanel(p, "Description", describePlace, Color{1, 1, 1, 1}, Picture("ui/slot.png"));
-  GameObject& d = describe.gameObject();
-  ui::TextOptions info;
-  info.fontSize = 26;
-  info.color = kLight;
-  info.alignment = TextAnchor::UpperLeft;
-  Text& infoText = ui::MakeText(d, "Info", Place::Fill(34, 136, 34, 28), "", info);
-  infoText.verticalOverflow = Text::VerticalOverflow::Truncate;
+  const Description describe =
+      DescriptionPanel(p, Place::At({1, 1}, {-50, -kTop}, {kDescribeW, panelH - kTop - 40}),
+                       "点击货物查看价格", 26, Place::Fill(34, 136, 34, 28));
+  GameObject& d = describe.panel;
+  Text& infoText = describe.info;
   Button& buy = StyledButton(
       d, "BuyButton", Place::At({0.5f, 0}, {0, 30}, {260, 90}), "购买",
       [&shop] { shop.BuyBtnClicked(); }, ButtonKind::Red, 38);
@@ -142,7 +125,7 @@ void BuildShop(const WindowContext& w, ShopManager& shop) {
   shop.buyBtn = &buy.gameObject();
   shop.purchasePromptText = &prompt;
   shop.goldText = &goldText;
-  OfferShopKeeperServices(shop);
+  OfferShopKeeperServices(shop, w.parts);
 }
 
 }  // namespace q::scenes::world

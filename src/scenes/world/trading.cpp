@@ -8,6 +8,7 @@
 #include "items/slot_model.hpp"
 #include "scenes/content.hpp"
 #include "scenes/style.hpp"
+#include "scenes/world/item_window.hpp"
 #include "scenes/world/windows.hpp"
 #include "trade/other_player_stats_sync.hpp"
 #include "trade/player_trading_manager.hpp"
@@ -135,22 +136,11 @@ void BuildTradingWindow(const WindowContext& w, PlayerTradingManager& trading) {
   confirm.SetActive(false);
 
   // The description of an item clicked in either row; a hint stands in its place until then.
-  const Place describePlace =
-      Place::At({1, 1}, {-50, -kOwnTop}, {kDescribeW, panelH - kOwnTop - 44});
-  ui::TextOptions hint;
-  hint.fontSize = 30;
-  hint.color = Color::Bytes(190, 175, 150, 200);
-  ui::MakeText(p, "Hint", describePlace, "点击空格放入装备\n点击物品查看详情", hint);
-  Image& describe =
-      ui::MakePanel(p, "Description", describePlace, Color{1, 1, 1, 1}, Picture("ui/slot.png"));
-  GameObject& d = describe.gameObject();
-  ui::TextOptions info;
-  info.fontSize = 27;
-  info.color = kLight;
-  info.alignment = TextAnchor::UpperLeft;
-  Text& infoText = ui::MakeText(d, "Info", Place::Fill(34, 30, 34, 30), "", info);
-  infoText.verticalOverflow = Text::VerticalOverflow::Truncate;
-  d.SetActive(false);
+  const Description describe =
+      DescriptionPanel(p, Place::At({1, 1}, {-50, -kOwnTop}, {kDescribeW, panelH - kOwnTop - 44}),
+                       "点击空格放入装备\n点击物品查看详情", 27, Place::Fill(34, 30, 34, 30));
+  Text& infoText = describe.info;
+  describe.panel.SetActive(false);
   p.SetActive(false);
 
   BuildRequestWindow(w.canvas, trading);

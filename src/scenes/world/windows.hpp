@@ -4,19 +4,10 @@
 // calls in hud.cpp is the drawing order: a later window lies above an earlier one.
 #include <nlohmann/json.hpp>
 
+#include "scenes/world_parts.hpp"
+
 namespace q {
-class BattleSystem;
-class Chat;
-class EnhanceManager;
-class EnterDungeon;
-class EquipmentManager;
 class GameObject;
-class GameSLManager;
-class InventoryManager;
-class PlayerTradingManager;
-class ShopManager;
-class TreasureChestReward;
-class UIManager;
 }  // namespace q
 
 namespace q::scenes::world {
@@ -26,6 +17,7 @@ struct WindowContext {
   GameObject& canvas;            // the canvas the window goes on
   UIManager& ui;                 // the manager whose handles it fills and whose handlers it binds
   const nlohmann::json& values;  // the world scene's values (assets/scenes/world.json)
+  const WorldParts& parts;       // the other managers, for the buttons that reach them
 };
 
 // Joystick and direction buttons, below every other window; the moving mode picks the shown set.
@@ -41,6 +33,9 @@ void BuildDialog(const WindowContext& w);
 void BuildChat(const WindowContext& w, Chat& chat);
 // The round buttons at the top right (menu, map) and the game menu with the stats panel.
 void BuildMenu(const WindowContext& w);
+// The settings window (hidden) above the game menu, which opens it; it applies the moving mode
+// and title the player chose before.
+void BuildSettings(const WindowContext& w, settings::SettingsManager& settings);
 // The announcement shown when the world opens.
 void BuildAnnouncement(const WindowContext& w);
 // The full-screen layers: off-line panel, loading panel, exit confirmation.
@@ -62,7 +57,8 @@ void BuildEquipmentWindow(const WindowContext& w, EquipmentManager& equipment);
 // The save notice, on the notices canvas.
 void BuildSaveNotice(const WindowContext& w, GameSLManager& save);
 // The battle window with both sides' HUDs, the field, the message line and the commands; it
-// carries the BattleSystem it returns. On a canvas of its own above the HUD.
+// carries the BattleSystem it returns, and is the window of the battle's manager of `w.parts`.
+// On a canvas of its own above the HUD.
 BattleSystem& BuildBattle(const WindowContext& w);
 // The end-of-battle window, above the battle window.
 void BuildBattleEnd(const WindowContext& w, BattleSystem& battle);
@@ -81,7 +77,9 @@ void BuildTradingWindow(const WindowContext& w, PlayerTradingManager& trading);
 // The trade prompt (refusals, a full bag), on the notices canvas.
 void BuildTradingPrompt(const WindowContext& w, PlayerTradingManager& trading);
 
-// The whole HUD: the canvases and every window above, in drawing order.
-void BuildHud(UIManager& ui, const nlohmann::json& values);
+// The whole HUD of `parts` (its UIManager must be there): the canvases and every window above,
+// in drawing order, for the managers there are. The battle window's BattleSystem goes into
+// `parts`.
+void BuildHud(WorldParts& parts, const nlohmann::json& values);
 
 }  // namespace q::scenes::world

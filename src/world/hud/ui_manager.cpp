@@ -1,11 +1,9 @@
 #include "world/hud/ui_manager.hpp"
 
-#include "character/player_stats.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/services/format.hpp"
 #include "engine/services/log.hpp"
 #include "engine/text/rich_text.hpp"
-#include "engine/ui/scroll_text.hpp"
 #include "engine/ui/slider.hpp"
 #include "engine/ui/text.hpp"
 #include "world/camera/player_camera.hpp"
@@ -41,13 +39,6 @@ GameObject* ParentOf(GameObject* obj) {
   return obj ? obj->parent() : nullptr;
 }
 
-// The feed's views grow without end: each must scroll, following its end as lines come in.
-void MakeScroll(const Ref<Text>& view) {
-  if (!view || view->gameObject().GetComponent<ScrollText>()) return;
-  view->gameObject().AddComponent<ScrollText>().stickToBottom = true;
-  view->raycastTarget = true;  // so that it can be dragged and wheeled
-}
-
 Routine RunLoadingBar(Ref<Slider> bar) {
   Ref<GameObject> panel = bar ? ParentOf(&bar->gameObject()) : nullptr;
   SetShown(panel, true);
@@ -72,25 +63,18 @@ void UIManager::OnDestroy() {
 void UIManager::Start() {
   Engine& engine = Engine::Current();
   engine.SetTargetFrameRate(120);
-  MakeScroll(smallChannel);
-  MakeScroll(systemChannel);
-  if (playerPrefab) {
-    Vec3 at = birthPoint ? birthPoint->transform().position() : Vec3{};
-    player = engine.Instantiate(*playerPrefab, at);
-  } else {
-    Log::Error("UIManager 没有玩家模板，无法创建玩家。");
-  }
+  MakeViewsScroll();
+  if (!MakePlayer()) Log::Error("UIManager 没有玩家模板，无法创建玩家。");
   StartRoutine(ShowPlayerStats());
 }
 
 void UIManager::Update() {
-  PlayerStats* stats = player ? player->GetComponent<PlayerStats>() : nullptr;
-  if (stats) {
+  if (const auto progress = player ? readouts.progress(*player) : std::nullopt) {
     if (playerLevelText)
-      if (auto* t = playerLevelText->GetComponent<Text>()) t->text = FormatInt(stats->playerLevel);
+      if (auto* t = playerLevelText->GetComponent<Text>()) t->text = FormatInt(progress->level);
     if (expSlider) {
-      expSlider->SetMaxValue(static_cast<float>(stats->levelUpExp));
-      expSlider->SetValue(static_cast<float>(stats->currentExp));
+      expSlider->SetMaxValue(static_cast<float>(progress->levelUpExp));
+      expSlider->SetValue(static_cast<float>(progress->currentExp));
     }
   }
 
@@ -106,42 +90,15 @@ void UIManager::Update() {
     SetShown(offLine, false);
     isOffline = false;
   }
-
-  if (Engine::Current().input().GetKeyDown(Key::Escape)) SetShown(ExitGameUI, true);
-}
-
-void UIManager::AppendSystemFeed(std::string_view line) {
-  if (smallChannel) smallChannel->text += line;
-  if (systemChannel) systemChannel->text += line;
-}
-
-std::string UIManager::PlayerStatsText() const {
-  const PlayerStats* s = player ? player->GetComponent<PlayerStats>() : nullptr;
-  if (!s) return {};
-  std::string out;
-  out += "等级：" + FormatInt(s->playerLevel);
-  out += "\n经验：" + FormatInt(s->currentExp) + "/" + FormatInt(s->levelUpExp);
-  out += "\n职业：" + s->playerOccupation;
-  out += "\n敏捷：" + FormatInt(s->baseAgile);
-  out += "\n力量：" + FormatInt(s->basePower);
-  out += "\n智慧：" + FormatInt(s->baseWise);
-  out += "\n气血：" + FormatInt(s->baseHP);
-  out += "\n法力：" + FormatInt(s->baseSP);
-  out += "\n物攻：" + FormatInt(s->baseDamage);
-  out += "\n护甲：" + FormatInt(s->baseArmor);
-  out += "\n躲闪：" + FormatFloat(s->baseEvation);
-  out += "\n命中：" + FormatFloat(s->baseHitRate);
-  out += "\n暴击：" + FormatFloat(s->baseCritical);
-  out += "\n抗性：" + FormatInt(s->baseResisitance);
-  return out;
+  // Escape belongs to keyboard play: it closes the front window or opens the game menu.
 }
 
 Routine UIManager::ShowPlayerStats() {
   for (;;) {
     if (player) {
       if (playerNameText) playerNameText->text = AsShown(*playerNameText, player->name);
-      if (playerStatsText && player->GetComponent<PlayerStats>())
-        playerStatsText->text = PlayerStatsText();
+      if (playerStatsText)
+        if (auto text = readouts.statsText(*player)) playerStatsText->text = std::move(*text);
     }
     co_await Wait(0.5);
   }

@@ -1,30 +1,35 @@
 #pragma once
-// The world scene's head-up display and game menu, the system feed, and the anchor through
-// which the rest of the game finds the local player, the town and the square. It holds the
-// HUD's and the menu's own handles only: every other window gets a manager of its own and a
-// window file in scenes/world/ (docs/developing.md).
+// The world scene's head-up display and game menu: the level, the experience bar and the stats
+// panel (read through the readouts the scene connects), the off-line panel, the notices, stuck
+// recovery, the moving-mode switch and the exit. Its three parts of its own are the player anchor
+// (the local player, world/anchor/player_anchor.hpp), the system feed
+// (world/feed/system_feed.hpp) and the markers of the places the player is sent to
+// (world/anchor/world_markers.hpp); the game reaches them through what the scene hands in, not
+// through this class. Every other window gets a manager of its own and a window file in
+// scenes/world/ (docs/developing.md).
 #include <string>
 #include <string_view>
 
 #include "engine/core/component.hpp"
 #include "engine/core/routine.hpp"
+#include "world/anchor/player_anchor.hpp"
+#include "world/anchor/world_markers.hpp"
+#include "world/feed/system_feed.hpp"
+#include "world/hud/hud_readouts.hpp"
 
 namespace q {
 
 class Slider;
 class Text;
 
-class UIManager : public Component {
+class UIManager : public Component, public PlayerAnchor, public SystemFeed, public WorldMarkers {
  public:
   Q_CLONEABLE(UIManager)
 
   static UIManager* instance;
 
-  Ref<GameObject> playerPrefab;  // template of the local player
-  Ref<GameObject> birthPoint;
-  Ref<GameObject> player;     // made from playerPrefab at the birth point when the scene starts
-  Vec2 direction;             // input of the direction buttons; decayed by the movement step
-  bool isMovingBtnUp = true;  // no direction button is held
+  Vec2 direction;                   // input of the direction buttons; decayed by the movement step
+  bool isMovingBtnUp = true;        // no direction button is held
   Ref<GameObject> playerLevelText;  // carries a Text
   Ref<Slider> expSlider;
   Ref<GameObject> announcement;
@@ -41,19 +46,7 @@ class UIManager : public Component {
   Ref<Text> changeTitleText;
   Ref<GameObject> pleaseWait;
   Ref<Text> gotChestText;  // its parent is the chest panel
-  // The two views of the system feed. Each scrolls with a ScrollText beside its Text, which
-  // start adds (sticking to the end) when the scene gave it none.
-  Ref<Text> systemChannel;
-  Ref<Text> smallChannel;
   Ref<Text> disengageStuckText;
-  Ref<GameObject> squarePlayerPosition;
-  Ref<GameObject> squareCameraMaxPosition;
-  Ref<GameObject> squareCameraMinPosition;
-  Ref<GameObject> dungeonMaxPosition;
-  Ref<GameObject> dungeonMinPosition;
-  Ref<GameObject> playerPosition;  // the town position
-  Ref<GameObject> cameraMaxPosition;
-  Ref<GameObject> cameraMinPosition;
   Ref<Slider> loadingSlider;  // its parent is the loading panel
   Ref<GameObject> movingCircle;
   Ref<GameObject> movingButton;
@@ -62,15 +55,13 @@ class UIManager : public Component {
   enum class MovingMode : int { Joystick = 1, DirectionButtons = 2 };
   MovingMode movingMode = MovingMode::DirectionButtons;
   Ref<GameObject> ExitGameUI;
+  // The character's values the HUD shows; connected by the scene.
+  HudReadouts readouts;
 
   void Awake() override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;
-
-  // Appends one line to the system feed: the small view first, then the large one. Lines
-  // start with "\n[系]"; nothing is ever removed from either view.
-  void AppendSystemFeed(std::string_view line);
 
   // Handlers bound to the HUD's controls.
   void ConfirmAnnouncement();
@@ -92,9 +83,6 @@ class UIManager : public Component {
   Routine PleaseWait();
   Routine GotChestText();
   Routine ShowDisengageStuckText();
-
-  // The stats panel's text for the player's current values.
-  std::string PlayerStatsText() const;
 };
 
 }  // namespace q

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "battle/battle_manager.hpp"
 #include "engine/physics/physics.hpp"
 #include "session/session.hpp"
 #include "world/camera/player_camera.hpp"
@@ -18,8 +17,7 @@ void MoveToNextMap::OnTriggerEnter2D(Collider2D& other) {
     ui->player->transform().SetPosition(playerPosition->transform().position());
   if (PlayerCamera* camera = PlayerCamera::instance)
     camera->SetBounds(cameraMaxPosition, cameraMinPosition);
-  if (BattleManager* battle = BattleManager::instance)
-    battle->SetRevivePlace(playerPosition, cameraMaxPosition, cameraMinPosition);
+  arrived(*this);
   if (!ui) return;
   StartRoutine(ui->LoadingSlider());
 

@@ -1,6 +1,5 @@
 #include "world/movement/local_movement.hpp"
 
-#include "battle/battle_manager.hpp"
 #include "engine/core/engine.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/controls/moving_circle.hpp"
@@ -13,7 +12,7 @@ void LocalMovement::Update(Transform& player, int speed, Animator* animator, boo
   UIManager* ui = UIManager::instance;
   if (!ui) return;
   const float dt = Time::deltaTime();
-  if (BattleManager* battle = BattleManager::instance; battle && battle->BattleRunning()) {
+  if (ui->playerHeld) {
     // A battle holds the player where the monster was met, and no input pressed before it is
     // kept for afterwards. The camera stays on the player (a beaten player is moved).
     ui->direction = {};

@@ -26,6 +26,8 @@ struct MapExitTest : EngineTest {
     exit.playerPosition = arrival;
     exit.cameraMaxPosition = forestMax;
     exit.cameraMinPosition = forestMin;
+    scene.parts.exits.emplace_back(&exit);
+    scene.Connect();
     scene.smallChannel->text = "小";
     scene.systemChannel->text = "大";
   }

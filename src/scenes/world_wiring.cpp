@@ -1,0 +1,141 @@
+#include "scenes/world_wiring.hpp"
+
+#include "battle/battle_manager.hpp"
+#include "battle/battle_system.hpp"
+#include "battle/monster_reward.hpp"
+#include "character/player_stats.hpp"
+#include "character/stats_panel.hpp"
+#include "chat/chat.hpp"
+#include "items/enhance_manager.hpp"
+#include "items/equipment_manager.hpp"
+#include "items/inventory_manager.hpp"
+#include "items/pickups.hpp"
+#include "items/shop_manager.hpp"
+#include "items/treasure_chest_reward.hpp"
+#include "npc/daily_rewards/daily_rewards.hpp"
+#include "npc/dungeon/enter_dungeon.hpp"
+#include "save/scene/game_sl_manager.hpp"
+#include "scenes/world_drops.hpp"
+#include "trade/player_trading_manager.hpp"
+#include "world/camera/player_camera.hpp"
+#include "world/hud/ui_manager.hpp"
+#include "world/map_exit/move_to_next_map.hpp"
+
+namespace q::scenes {
+
+FeedWriter::Function WorldParts::Feed() const {
+  return [hud = Ref<UIManager>(ui)](std::string_view line) {
+    if (hud) hud->AppendSystemFeed(line);
+  };
+}
+
+void ConnectWorld(const WorldParts& parts) {
+  ConnectFeed(parts);
+  if (parts.ui) ConnectHudReadouts(*parts.ui);
+  ConnectSave(parts);
+  ConnectBattle(parts);
+  if (parts.reward) ConnectBattleRewards(*parts.reward, parts);
+  ConnectTrading(parts);
+  ConnectNpcServices(parts);
+}
+
+void ConnectFeed(const WorldParts& parts) {
+  if (!parts.ui) return;
+  const FeedWriter::Function feed = parts.Feed();
+  auto connect = [&](auto* manager) {
+    if (manager) manager->feed = feed;
+  };
+  connect(parts.bag);
+  connect(parts.equipment);
+  connect(parts.shop);
+  connect(parts.chests);
+  connect(parts.battleSystem);
+  connect(parts.save);
+  connect(parts.dungeon);
+  connect(parts.dailyRewards);
+  connect(parts.trading);
+  connect(parts.chat);
+  for (const Ref<GameObject>& pickup : parts.pickups) {
+    if (!pickup) continue;
+    connect(pickup->GetComponent<EquipmentOnWorld>());
+    connect(pickup->GetComponent<XuanJingOnWorld>());
+  }
+}
+
+void ConnectHudReadouts(UIManager& ui) {
+  ui.readouts.progress = [](const GameObject& player) -> std::optional<HudProgress> {
+    const auto* s = player.GetComponent<PlayerStats>();
+    if (!s) return std::nullopt;
+    return HudProgress{s->playerLevel, s->currentExp, s->levelUpExp};
+  };
+  ui.readouts.statsText = [](const GameObject& player) -> std::optional<std::string> {
+    const auto* s = player.GetComponent<PlayerStats>();
+    if (!s) return std::nullopt;
+    return character::StatsPanelText(*s);
+  };
+}
+
+void ConnectSave(const WorldParts& parts) {
+  GameSLManager* save = parts.save;
+  if (!save) return;
+  save->localPlayer = [hud = Ref<UIManager>(parts.ui)]() -> GameObject* {
+    return hud ? hud->player.get() : nullptr;
+  };
+  if (parts.camera) save->camera = parts.camera;
+  if (parts.bag) save->bag = parts.bag;
+  if (parts.equipment) save->equipment = parts.equipment;
+  if (parts.enhance) save->enhance = parts.enhance;
+  if (PlayerStats* stats =
+          parts.playerTemplate ? parts.playerTemplate->GetComponent<PlayerStats>() : nullptr) {
+    stats->onStart = [manager = Ref<GameSLManager>(save)] {
+      if (manager) manager->LoadGame();
+    };
+    stats->onGone = [manager = Ref<GameSLManager>(save)] {
+      if (manager) manager->SaveGame();
+    };
+  }
+}
+
+void ConnectBattle(const WorldParts& parts) {
+  BattleManager* battle = parts.battle;
+  if (!battle) return;
+  if (parts.ui)
+    battle->holdPlayer = [hud = Ref<UIManager>(parts.ui)](bool held) {
+      if (hud) hud->playerHeld = held;
+    };
+  if (BattleSystem* system = parts.battleSystem) {
+    system->manager = battle;
+    if (parts.reward) system->drops = parts.reward;
+  }
+  for (const Ref<MoveToNextMap>& exit : parts.exits)
+    if (exit)
+      exit->arrived = [manager = Ref<BattleManager>(battle)](const MoveToNextMap& e) {
+        if (manager)
+          manager->SetRevivePlace(e.playerPosition, e.cameraMaxPosition, e.cameraMinPosition);
+      };
+}
+
+void ConnectTrading(const WorldParts& parts) {
+  PlayerTradingManager* trading = parts.trading;
+  if (!trading) return;
+  if (parts.bag) trading->inventory = parts.bag;
+  if (parts.equipment) trading->equipment = parts.equipment;
+  trading->templates = parts.templates;
+  if (parts.save)
+    trading->saveGame = [manager = Ref<GameSLManager>(parts.save)] {
+      return manager && manager->SaveGame();
+    };
+}
+
+void ConnectNpcServices(const WorldParts& parts) {
+  if (EnterDungeon* dungeon = parts.dungeon) {
+    if (parts.save) dungeon->save = parts.save;
+    if (parts.battle) dungeon->battle = parts.battle;
+  }
+  if (DailyRewards* rewards = parts.dailyRewards) {
+    if (parts.save) rewards->save = parts.save;
+    if (parts.bag) rewards->bag = parts.bag;
+  }
+}
+
+}  // namespace q::scenes
