@@ -88,11 +88,12 @@ bool is_loopback(const std::string& address) {
   return address == "::1" || address.starts_with("127.");
 }
 
-constexpr std::array<std::string_view, 25> kNames = {"--listen",
+constexpr std::array<std::string_view, 27> kNames = {"--listen",
                                                      "--game-port",
                                                      "--relay-port",
                                                      "--db",
                                                      "--item-catalogue",
+                                                     "--scene-values",
                                                      "--world",
                                                      "--chat-secret",
                                                      "--log-level",
@@ -112,7 +113,9 @@ constexpr std::array<std::string_view, 25> kNames = {"--listen",
                                                      "--hash-jobs-per-address",
                                                      "--relay-rebind-after",
                                                      "--relay-segmentation",
-                                                     "--relay-near"};
+                                                     "--relay-near",
+
+                                                     "--trade-rate"};
 
 }  // namespace
 
@@ -193,6 +196,9 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
     } else if (name == "--item-catalogue") {
       if (value->empty()) return OptionError{"--item-catalogue needs a path"};
       options.item_catalogue = std::string(*value);
+    } else if (name == "--scene-values") {
+      if (value->empty()) return OptionError{"--scene-values needs a path"};
+      options.scene_values = std::string(*value);
     } else if (name == "--world") {
       options.world = std::string(*value);
     } else if (name == "--chat-secret") {
@@ -257,6 +263,10 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
       if (!extent) return OptionError{"--relay-near takes X,Y in world units, or 0"};
       options.relay_near_x = extent->first;
       options.relay_near_y = extent->second;
+    } else if (name == "--trade-rate") {
+      error = count(options.trade_rate, 0);
+      if (!error && options.trade_rate > 100000)
+        error = OptionError{"--trade-rate: at most 100000"};
     }
     if (error) return *error;
   }
@@ -283,6 +293,11 @@ std::string usage(const std::string& program) {
          "                     the game's item catalogue; a traded item id must be one of its\n"
          "                     entries (default " +
          std::string(kDefaultItemCatalogue) +
+         ")\n"
+         "  --scene-values PATH\n"
+         "                     the world scene's values; a stored character's bag and stone\n"
+         "                     slots are counted from it (default " +
+         std::string(kDefaultSceneValues) +
          ")\n"
          "  --world PATH       world file with the maps' places; the relay sends each client\n"
          "                     only the players on its own map (default: the shipped\n"
@@ -339,6 +354,10 @@ std::string usage(const std::string& program) {
          "                          and Y up or down whenever they move, the others once a second\n"
          "                          (default 15,10.625: a 2560x1440 screen and a margin; 0: the\n"
          "                          whole map whenever they move)\n"
+         "  --trade-rate N          trade messages a second one player may have passed on to\n"
+         "                          others, in bursts of 4 N; a tenth of it for trade requests,\n"
+         "                          in bursts of 3 (default 10; 0: no limit on these nor on\n"
+         "                          the character uploads around trades, for load tests)\n"
          "\n"
          "Before serving, the server prints \"game-port N\" and \"relay-port N\" on stdout, and\n"
          "\"metrics-port N\" with --metrics.\n";

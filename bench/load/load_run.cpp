@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <variant>
 
-#include "item_count.hpp"
+#include "characters/character_layout.hpp"
 #include "round_figures.hpp"
 #include "round_phases.hpp"
 #include "round_players.hpp"
@@ -21,20 +21,25 @@ constexpr int kSlots = 100;  // 1 ms slots: the players' report phases spread ov
 
 struct Content {
   std::vector<server::WorldMap> maps;
-  int item_count = 0;
+  std::vector<int> equipment;  // the ids the players trade
 };
 
 Content read_content(const Config& config) {
   std::string error;
   const auto layout = server::WorldLayout::load(config.world, error);
   if (!layout) throw std::runtime_error(error);
-  const auto count = server::read_item_count(config.item_catalogue);
-  if (const auto* why = std::get_if<std::string>(&count)) throw std::runtime_error(*why);
-  const int items = std::get<int>(count);
-  if (config.trade && items < 1) {
-    throw std::runtime_error(config.item_catalogue + " has no items to trade");
+  // Traded ids are equipment: only equipment can lie in a stored character's bag.
+  const auto read = server::read_character_layout(config.item_catalogue, config.scene_values);
+  if (const auto* why = std::get_if<std::string>(&read)) throw std::runtime_error(*why);
+  const auto& items = std::get<server::CharacterLayout>(read).items;
+  std::vector<int> equipment;
+  for (std::size_t id = 0; id < items.size(); ++id) {
+    if (items[id].kind == server::ItemKind::equipment) equipment.push_back(static_cast<int>(id));
   }
-  return {layout->maps(), items};
+  if (config.trade && equipment.empty()) {
+    throw std::runtime_error(config.item_catalogue + " has no equipment to trade");
+  }
+  return {layout->maps(), std::move(equipment)};
 }
 
 // The players' loop: connects the arrivals, runs every player's tick at its phase, reads and
@@ -160,7 +165,7 @@ class Round {
 RoundResult run_round(const Config& config, int players, const std::atomic<bool>& interrupted) {
   const Content content = read_content(config);
   RoundServers servers(config);
-  RoundPlayers crowd(config, players, content.maps, content.item_count, servers);
+  RoundPlayers crowd(config, players, content.maps, content.equipment, servers);
   RoundResult r;
   r.players = players;
   r.source_addresses = source_addresses_used(players, config.clients_per_address);

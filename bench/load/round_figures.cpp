@@ -81,6 +81,13 @@ void trade_figures(const RoundPlayers& players, double measured, RoundResult& r)
   r.trade_sessions = trades.committed;
   r.trade_stalled = trades.stalled;
   r.trade_cancelled = trades.cancelled;
+  const UploadBook& uploads = players.uploads;
+  const double players_n = std::max(1, r.players);
+  r.uploads_per_player_min = static_cast<double>(uploads.uploads) / measured / players_n * 60;
+  r.upload_bytes_per_player_min = static_cast<double>(uploads.bytes) / measured / players_n * 60;
+  r.uploads_stored = uploads.stored;
+  r.uploads_refused = uploads.refused;
+  r.offers_dropped = uploads.offers_dropped;
 }
 
 void chat_figures(const RoundPhases& phases, const ChatFigures& chat, double measured,

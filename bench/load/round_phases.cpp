@@ -56,10 +56,12 @@ bool RoundPhases::advance(Clock::time_point now, int settled, int signed_in) {
       players_.crowd->time_sends(nanoseconds(measure_from), nanoseconds(chat_timed_to));
     }
     players_.trades.measuring = true;
+    players_.uploads.measuring = true;
     at_measure = usage();
   }
   if (!measuring_ || now < measure_to) return false;
   players_.trades.measuring = false;
+  players_.uploads.measuring = false;
   ended_at = Clock::now();
   at_end = usage();
   players_.listener.set_measuring(false);

@@ -60,11 +60,11 @@ UdpSockets::~UdpSockets() {
 }
 
 RoundPlayers::RoundPlayers(const Config& config, int players,
-                           const std::vector<server::WorldMap>& maps, int item_count,
+                           const std::vector<server::WorldMap>& maps, std::vector<int> equipment,
                            RoundServers& servers)
     : config(config),
       maps(maps),
-      item_count(item_count),
+      equipment(std::move(equipment)),
       walks(walks_of(players, maps)),
       map_of_player(maps_of(players, maps)),
       book(players, walks.front().steps()),
@@ -100,16 +100,25 @@ void RoundPlayers::start_playing(SimPlayer& player, Clock::time_point now) {
     player.add_activity(
         std::make_unique<WalkActivity>(walks[p], udp.fds[p], relay_, book, reports_sent));
   }
+  // Before the trade: a trade that opens is uploaded first.
+  if (config.upload || config.trade) {
+    player.add_activity(std::make_unique<UploadActivity>(item_of(player.index()),
+                                                         config.upload_interval_s, uploads));
+  }
   if (config.trade) {
     if (const auto partner = trade_partner(player.index(), count(), maps.size())) {
       const bool asks = player.index() < *partner;
       TradePair& pair = pairs[static_cast<std::size_t>(asks ? player.index() : *partner)];
-      player.add_activity(std::make_unique<TradeActivity>(pair, asks, player.index() % item_count,
+      player.add_activity(std::make_unique<TradeActivity>(pair, asks, item_of(player.index()),
                                                           config.trade_pause_s, trades));
     }
   }
   if (crowd) player.add_activity(std::make_unique<ChatActivity>(*crowd));
   player.tick(now);
+}
+
+int RoundPlayers::item_of(int player) const {
+  return equipment.empty() ? -1 : equipment[static_cast<std::size_t>(player) % equipment.size()];
 }
 
 std::vector<std::vector<int>> RoundPlayers::playing_by_map() const {

@@ -14,6 +14,7 @@
 #include "round_servers.hpp"
 #include "sim_player.hpp"
 #include "trading.hpp"
+#include "uploading.hpp"
 #include "walk.hpp"
 #include "walking.hpp"
 #include "world_layout.hpp"
@@ -33,8 +34,9 @@ class UdpSockets {
 
 class RoundPlayers {
  public:
+  // `equipment`: the item ids the players trade, one to each in turn.
   RoundPlayers(const Config& config, int players, const std::vector<server::WorldMap>& maps,
-               int item_count, RoundServers& servers);
+               std::vector<int> equipment, RoundServers& servers);
 
   int count() const { return static_cast<int>(sims.size()); }
   SimPlayer& sim(int p) { return *sims[static_cast<std::size_t>(p)]; }
@@ -46,7 +48,7 @@ class RoundPlayers {
 
   const Config& config;
   const std::vector<server::WorldMap>& maps;
-  const int item_count;
+  const std::vector<int> equipment;
   std::vector<LoopWalk> walks;
   std::vector<std::size_t> map_of_player;
   DelayBook book;
@@ -58,9 +60,12 @@ class RoundPlayers {
   std::vector<TradePair> pairs;  // a pair's shared state lives at its asker, the lower index
   int trading_pairs = 0;
   TradeBook trades;
+  UploadBook uploads;
   long long reports_sent = 0;
 
  private:
+  // The equipment id `player` offers (-1 for none).
+  int item_of(int player) const;
   sockaddr_in relay_{};
 };
 

@@ -23,14 +23,10 @@ Interest interest_of(const std::vector<std::string>& args) {
 // thousands of players at once, whose sign-ins would otherwise be refused. The tool's own
 // sign-in limit decides who took too long.
 std::vector<std::string> game_server_args(const Config& config) {
-  std::vector<std::string> args = {"--max-connections-per-address",
-                                   "0",
-                                   "--hash-jobs-per-address",
-                                   "0",
-                                   "--hash-queue",
-                                   "1000000",
-                                   "--sign-in-timeout",
-                                   "0"};
+  std::vector<std::string> args = {"--max-connections-per-address", "0", "--hash-jobs-per-address",
+                                   "0", "--hash-queue", "1000000", "--sign-in-timeout", "0",
+                                   // The pairs trade far faster than two hands do.
+                                   "--trade-rate", "0"};
   args.insert(args.end(), config.server_args.begin(), config.server_args.end());
   return args;
 }

@@ -14,6 +14,7 @@
 namespace q {
 class BattleManager;
 class BattleSystem;
+class CharacterLink;
 class Chat;
 class DailyRewards;
 class EnhanceManager;
@@ -70,6 +71,8 @@ struct WorldParts {
   Chat* chat = nullptr;
   // The player's settings and their window.
   settings::SettingsManager* settings = nullptr;
+  // The server's copy of the character.
+  CharacterLink* characterLink = nullptr;
 
   // A line into the HUD's system feed, for whoever writes one; a line written once the HUD is
   // gone (the scene is ending) goes nowhere.

@@ -29,6 +29,7 @@
 #include "scenes/world/front_window.hpp"
 #include "scenes/world/windows.hpp"
 #include "scenes/world_audio.hpp"
+#include "scenes/world_character_link.hpp"
 #include "scenes/world_drops.hpp"
 #include "scenes/world_keyboard.hpp"
 #include "scenes/world_maps.hpp"
@@ -190,6 +191,7 @@ void BuildWorldScene(Engine& engine) {
   BuildNpcServices(engine, maps, parts, v);
   BuildItemServices(engine, parts, v);
   parts.trading = &AddTradingManager(engine);
+  parts.characterLink = &AddCharacterLink(engine);
 
   GameObject& managerObj = engine.CreateObject("UIManager");
   UIManager& m = managerObj.AddComponent<UIManager>();

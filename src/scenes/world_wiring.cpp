@@ -15,6 +15,7 @@
 #include "npc/daily_rewards/daily_rewards.hpp"
 #include "npc/dungeon/enter_dungeon.hpp"
 #include "save/scene/game_sl_manager.hpp"
+#include "scenes/world_character_link.hpp"
 #include "scenes/world_drops.hpp"
 #include "trade/player_trading_manager.hpp"
 #include "world/camera/player_camera.hpp"
@@ -37,6 +38,7 @@ void ConnectWorld(const WorldParts& parts) {
   if (parts.reward) ConnectBattleRewards(*parts.reward, parts);
   ConnectTrading(parts);
   ConnectNpcServices(parts);
+  ConnectCharacterLink(parts);
 }
 
 void ConnectFeed(const WorldParts& parts) {
@@ -123,7 +125,7 @@ void ConnectTrading(const WorldParts& parts) {
   trading->templates = parts.templates;
   if (parts.save)
     trading->saveGame = [manager = Ref<GameSLManager>(parts.save)] {
-      return manager && manager->SaveGame();
+      return manager && manager->SaveOrShowFailure();
     };
 }
 

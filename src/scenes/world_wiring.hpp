@@ -25,5 +25,7 @@ void ConnectBattle(const WorldParts& parts);
 void ConnectTrading(const WorldParts& parts);
 // The dungeon to the save and the battle; the daily chest to the save and the bag.
 void ConnectNpcServices(const WorldParts& parts);
+// (ConnectCharacterLink, scenes/world_character_link.hpp: the server's copy of the character to
+// the save and the trade window.)
 
 }  // namespace q::scenes
