@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <iterator>
 
 #include "log.hpp"
 
@@ -167,11 +168,12 @@ void RelaySender::send_share(const RelayTable::Tick& tick, std::size_t share, st
     }
     b.clear();
   };
-  // Records packed here for the batch, kept until it has gone (a deque: they never move).
+  // Records packed here for the batch, kept until it has gone (a deque: they never move). The
+  // last stays: a batch may fill up halfway through its receiver's datagrams.
   std::deque<PackedRecords> held;
   auto flush_batch = [&] {
     flush(batch, flush);
-    held.clear();
+    if (held.size() > 1) held.erase(held.begin(), std::prev(held.end()));
   };
   auto add = [&](const PackedRecords& records, const asio::ip::udp::endpoint& receiver) {
     const std::size_t count = records.count();

@@ -78,9 +78,14 @@ class Round {
   }
 
  private:
-  // A player whose stage moved on since `before`: counted as settled, and playing if signed in.
+  // A player whose stage moved on since `before`: counted as settled, and playing if signed in;
+  // or lost, if it was playing.
   void settle(SimPlayer& sim, SimPlayer::Stage before, Clock::time_point now) {
     if (sim.stage() == before) return;
+    if (before == SimPlayer::Stage::playing) {  // lost after signing in
+      if (r_.lost++ == 0) r_.first_loss = sim.nickname() + ": " + sim.failure();
+      return;
+    }
     if (sim.stage() == SimPlayer::Stage::playing) {
       ++settled_;
       ++r_.signed_in;

@@ -53,6 +53,8 @@ struct RoundResult {
   std::string variant;  // server arguments this round had beyond the others
   int signed_in = 0;
   std::string first_failure;
+  int lost = 0;  // signed in, then failed (their game link closed)
+  std::string first_loss;
   double sign_in_wall_s = 0;  // first connect to the last player signed in
   Spread register_s, login_s, nickname_s, total_s;
 

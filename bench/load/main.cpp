@@ -266,6 +266,9 @@ void print_round(const ql::Config& c, const ql::RoundResult& r) {
               r.players, r.sign_in_wall_s,
               r.sign_in_wall_s > 0 ? r.signed_in / r.sign_in_wall_s : 0.0,
               r.first_failure.empty() ? "" : "; first failure: ", r.first_failure.c_str());
+  if (r.lost > 0)
+    std::printf("  lost               %d after signing in; first: %s\n", r.lost,
+                r.first_loss.c_str());
   auto ms = [](const ql::Spread& s) { return std::pair{s.median * 1000, s.p99 * 1000}; };
   const auto [total_med, total_p99] = ms(r.total_s);
   const auto [reg_med, reg_p99] = ms(r.register_s);

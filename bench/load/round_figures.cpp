@@ -137,6 +137,8 @@ void judge(const Config& config, RoundResult& r) {
   r.limit.clear();
   if (r.signed_in < r.players) {
     r.limit = std::to_string(r.players - r.signed_in) + " not signed in (" + r.first_failure + ")";
+  } else if (r.lost > 0) {
+    r.limit = std::to_string(r.lost) + " lost after signing in (" + r.first_loss + ")";
   } else if (config.walk && r.reports_per_s < 0.98 * r.players / kReportSeconds) {
     r.limit = "the players could not keep up 10 reports a second";
   } else if (config.walk && r.coverage < config.min_coverage) {
