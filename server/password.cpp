@@ -5,8 +5,13 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "argon2_encoded.hpp"
@@ -111,6 +116,60 @@ HashCost HashCost::minimum() {
   return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
 }
 
+namespace {
+
+// Hashes made on the hashing threads in the last minute, each with the keyed digest of its
+// password (the key random for the process, as the sessions' digests are).
+class RecentHashes {
+ public:
+  void remember(const std::string& encoded, std::string_view password) {
+    const auto now = Clock::now();
+    const auto digest = digest_.of(password);
+    std::lock_guard lock(mutex_);
+    expire(now);
+    if (made_.size() >= kMost) {
+      by_hash_.erase(made_.front().second);
+      made_.pop_front();
+    }
+    if (by_hash_.insert_or_assign(encoded, digest).second) made_.emplace_back(now, encoded);
+  }
+  bool matches(const std::string& encoded, std::string_view password) {
+    const auto digest = digest_.of(password);
+    std::lock_guard lock(mutex_);
+    expire(Clock::now());
+    const auto it = by_hash_.find(encoded);
+    if (it == by_hash_.end() || !PasswordDigest::same(it->second, digest)) return false;
+    ++spared_;
+    return true;
+  }
+  std::uint64_t spared() const { return spared_.load(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::size_t kMost = 16384;
+  static constexpr auto kKeep = std::chrono::seconds(60);
+
+  void expire(Clock::time_point now) {
+    while (!made_.empty() && now - made_.front().first >= kKeep) {
+      by_hash_.erase(made_.front().second);
+      made_.pop_front();
+    }
+  }
+
+  const PasswordDigest digest_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, PasswordDigest::Value> by_hash_;
+  std::deque<std::pair<Clock::time_point, std::string>> made_;
+  std::atomic<std::uint64_t> spared_{0};
+};
+
+RecentHashes& recent_hashes() {
+  static RecentHashes recent;
+  return recent;
+}
+
+}  // namespace
+
 std::optional<std::string> hash_password(std::string_view password, HashCost cost) {
   init_crypto();  // the salt comes from libsodium's generator
   Argon2Encoded e;
@@ -122,10 +181,18 @@ std::optional<std::string> hash_password(std::string_view password, HashCost cos
   randombytes_buf(e.salt.data(), e.salt.size());
   e.hash.resize(kHashBytes);
   if (!compute(e, password)) return std::nullopt;
-  return encode_argon2(e);
+  std::string encoded = encode_argon2(e);
+  if (tls_memory) recent_hashes().remember(encoded, password);
+  return encoded;
+}
+
+std::uint64_t verifications_spared() {
+  return recent_hashes().spared();
 }
 
 bool verify_password(const std::string& stored_hash, std::string_view password) {
+  // A wrong password is hashed in full, as it would be otherwise.
+  if (recent_hashes().matches(stored_hash, password)) return true;
   const auto stored = decode_argon2(stored_hash);
   if (!stored) return false;
   Argon2Encoded fresh = *stored;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,10 +29,15 @@ struct HashCost {
 };
 
 // The encoded hash (algorithm, cost and salt included); nullopt when hashing fails (memory).
+// A hash made on a hashing thread (one that keeps a ReusedHashMemory) is remembered for a minute
+// by a keyed digest of its password, so that the login which follows a registration on the
+// client spends no second hash.
 std::optional<std::string> hash_password(std::string_view password, HashCost cost);
 // Reads the algorithm, cost and salt from `stored_hash`; false for anything but an Argon2i or
-// Argon2id hash in the encoded form.
+// Argon2id hash in the encoded form. True at once for the password of a remembered hash.
 bool verify_password(const std::string& stored_hash, std::string_view password);
+// Verifications answered from the remembered hashes so far.
+std::uint64_t verifications_spared();
 
 // While one lives on a thread, that thread's hashes all work in one memory area it keeps (as
 // large as the largest cost hashed so far) instead of mapping, faulting in and unmapping their

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +72,30 @@ TEST(ServerPassword, ThreadsKeepingTheirMemoryVerifyAlike) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(good, std::vector<int>(4, 9));
+}
+
+// A hash made on a hashing thread is remembered, so the login that follows the registration
+// spends no second hash; only the right password is let through so, and hashes made elsewhere
+// (or by libsodium) are verified in full.
+TEST(ServerPassword, TheLoginAfterARegistrationSpendsNoSecondHash) {
+  init_crypto();
+  std::optional<std::string> registered, elsewhere;
+  std::thread worker([&] {
+    ReusedHashMemory memory;
+    registered = hash_password("新口令", HashCost::interactive());
+  });
+  worker.join();
+  elsewhere = hash_password("新口令", HashCost::minimum());  // not a hashing thread
+  ASSERT_TRUE(registered && elsewhere);
+  const auto spared = verifications_spared();
+  EXPECT_FALSE(verify_password(*registered, "旧口令"));
+  EXPECT_EQ(verifications_spared(), spared);
+  EXPECT_TRUE(verify_password(*registered, "新口令"));
+  EXPECT_EQ(verifications_spared(), spared + 1);
+  EXPECT_TRUE(verify_password(*elsewhere, "新口令"));
+  EXPECT_FALSE(verify_password(*elsewhere, "旧口令"));
+  EXPECT_EQ(verifications_spared(), spared + 1);
+  EXPECT_TRUE(libsodium_verifies(*registered, "新口令"));  // what is stored is a real hash
 }
 
 TEST(ServerPassword, StoredHashesThatAreNotArgon2AreRefused) {
