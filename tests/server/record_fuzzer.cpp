@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Items 0..9 equipment (i worn as part i % 8), 10 and 11 stones; 24 bag and 8 stone slots.
   static const qs::CharacterLayout layout = [] {
     qs::CharacterLayout l;
-    for (int i = 0; i < 10; ++i) l.items.push_back({qs::ItemKind::equipment, i % 8});
-    l.items.push_back({qs::ItemKind::stone});
-    l.items.push_back({qs::ItemKind::stone});
+    for (int i = 0; i < 10; ++i) l.items.push_back({qs::ItemKind::equipment, i % 8, {}});
+    l.items.push_back({qs::ItemKind::stone, -1, {}});
+    l.items.push_back({qs::ItemKind::stone, -1, {}});
     l.bag_slots = 24;
     l.stone_slots = 8;
     return l;
