@@ -13,7 +13,7 @@ inline constexpr std::string_view kSessionCategory = "3";
 // The categories the client takes from the game server; the link drops any other with a log
 // line. A new category is added here and nowhere else in the link.
 inline constexpr std::string_view kClientCategories[] = {kSignInCategory, kTradeCategory,
-                                                         kChatCategory};
+                                                         kChatCategory, kSessionCategory};
 constexpr bool IsClientCategory(std::string_view category) {
   for (std::string_view known : kClientCategories)
     if (category == known) return true;

@@ -5,8 +5,8 @@
 namespace q::scenes {
 
 void RegisterScenes(Engine& engine) {
-  engine.RegisterScene(0, BuildSignInScene);
-  engine.RegisterScene(1, BuildWorldScene);
+  engine.RegisterScene(kSignInScene, BuildSignInScene);
+  engine.RegisterScene(kWorldScene, BuildWorldScene);
 }
 
 }  // namespace q::scenes

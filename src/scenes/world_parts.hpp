@@ -15,6 +15,8 @@ namespace q {
 class BattleManager;
 class BattleSystem;
 class Chat;
+class ClientTcpSocket;
+class ConnectionManager;
 class DailyRewards;
 class EnhanceManager;
 class EnterDungeon;
@@ -65,6 +67,9 @@ struct WorldParts {
   DailyRewards* dailyRewards = nullptr;
   PlayerTradingManager* trading = nullptr;
   Chat* chat = nullptr;
+  // The game link (from the sign-in; none in a world started on its own) and its watch.
+  ClientTcpSocket* link = nullptr;
+  ConnectionManager* connection = nullptr;
 
   // A line into the HUD's system feed, for whoever writes one; a line written once the HUD is
   // gone (the scene is ending) goes nowhere.

@@ -6,6 +6,7 @@
 #include "battle/monster_reward.hpp"
 #include "character/player_stats.hpp"
 #include "chat/chat.hpp"
+#include "connection/connection_manager.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/animator.hpp"
 #include "engine/render/camera.hpp"
@@ -16,6 +17,7 @@
 #include "items/equipment_manager.hpp"
 #include "items/inventory_manager.hpp"
 #include "items/item_catalogue.hpp"
+#include "net/client_tcp_socket.hpp"
 #include "save/scene/game_sl_manager.hpp"
 #include "scenes/content.hpp"
 #include "scenes/item_services.hpp"
@@ -201,6 +203,8 @@ void BuildWorldScene(Engine& engine) {
   m.dungeonMinPosition = maps.Marker("dungeon", "dungeon_min");
   m.titleStats = Value<std::string>(v, "titleStats", "level");
   parts.chat = &engine.CreateObject("Chat").AddComponent<Chat>();
+  parts.link = ClientTcpSocket::instance;  // the sign-in's, kept for the run
+  parts.connection = &engine.CreateObject("ConnectionManager").AddComponent<ConnectionManager>();
   world::BuildHud(parts, v);
   WireNpcDialogs(engine, maps, v);
   BuildMonsters(engine, maps, battle, catalogue);

@@ -6,6 +6,8 @@
 #include "character/player_stats.hpp"
 #include "character/stats_panel.hpp"
 #include "chat/chat.hpp"
+#include "connection/connection_manager.hpp"
+#include "engine/core/engine.hpp"
 #include "items/enhance_manager.hpp"
 #include "items/equipment_manager.hpp"
 #include "items/inventory_manager.hpp"
@@ -15,6 +17,7 @@
 #include "npc/daily_rewards/daily_rewards.hpp"
 #include "npc/dungeon/enter_dungeon.hpp"
 #include "save/scene/game_sl_manager.hpp"
+#include "scenes/scenes.hpp"
 #include "scenes/world_drops.hpp"
 #include "trade/player_trading_manager.hpp"
 #include "world/camera/player_camera.hpp"
@@ -37,6 +40,7 @@ void ConnectWorld(const WorldParts& parts) {
   if (parts.reward) ConnectBattleRewards(*parts.reward, parts);
   ConnectTrading(parts);
   ConnectNpcServices(parts);
+  ConnectConnection(parts);
 }
 
 void ConnectFeed(const WorldParts& parts) {
@@ -55,6 +59,7 @@ void ConnectFeed(const WorldParts& parts) {
   connect(parts.dailyRewards);
   connect(parts.trading);
   connect(parts.chat);
+  connect(parts.connection);
   for (const Ref<GameObject>& pickup : parts.pickups) {
     if (!pickup) continue;
     connect(pickup->GetComponent<EquipmentOnWorld>());
@@ -136,6 +141,20 @@ void ConnectNpcServices(const WorldParts& parts) {
     if (parts.save) rewards->save = parts.save;
     if (parts.bag) rewards->bag = parts.bag;
   }
+}
+
+void ConnectConnection(const WorldParts& parts) {
+  ConnectionManager* connection = parts.connection;
+  if (!connection) return;
+  connection->link = parts.link;
+  if (parts.save)
+    connection->saveGame = [manager = Ref<GameSLManager>(parts.save)] {
+      return manager && manager->SaveGame();
+    };
+  else
+    connection->saveGame = [] { return false; };
+  // The sign-in scene takes the link over afresh and signs the session out.
+  connection->toSignIn = [] { Engine::Current().LoadScene(kSignInScene); };
 }
 
 }  // namespace q::scenes

@@ -25,5 +25,7 @@ void ConnectBattle(const WorldParts& parts);
 void ConnectTrading(const WorldParts& parts);
 // The dungeon to the save and the battle; the daily chest to the save and the bag.
 void ConnectNpcServices(const WorldParts& parts);
+// The link's watch to the link, the save and the way back to the sign-in.
+void ConnectConnection(const WorldParts& parts);
 
 }  // namespace q::scenes
