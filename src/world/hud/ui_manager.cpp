@@ -91,7 +91,12 @@ void UIManager::Update() {
     isOffline = false;
   }
 
-  if (Engine::Current().input().GetKeyDown(Key::Escape)) SetShown(ExitGameUI, true);
+  if (Engine::Current().input().GetKeyDown(Key::Escape)) AskToExit();
+}
+
+void UIManager::AskToExit() {
+  SetShown(exitInDungeonNote, player && InDungeon(player->transform().position()));
+  SetShown(ExitGameUI, true);
 }
 
 Routine UIManager::ShowPlayerStats() {
