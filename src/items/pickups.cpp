@@ -30,6 +30,7 @@ void EquipmentOnWorld::AddNewEquipment() {
   }
   feed("\n[系]获得 " + item->color + gameObject().name + "</color>");
   Engine::Current().Destroy(gameObject());
+  if (taken) taken();
 }
 
 void XuanJingOnWorld::OnTriggerEnter2D(Collider2D& other) {
@@ -48,6 +49,7 @@ void XuanJingOnWorld::AddNewXuanJing() {
   }
   bag->ShowXuanJingInBag();
   Engine::Current().Destroy(gameObject());
+  if (taken) taken();
 }
 
 }  // namespace q

@@ -34,6 +34,7 @@
 #include "scenes/world_pickups.hpp"
 #include "scenes/world_trading.hpp"
 #include "scenes/world_wiring.hpp"
+#include "session/session.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
 #include "world/movement/move_and_position_sync.hpp"
@@ -183,7 +184,8 @@ void BuildWorldScene(Engine& engine) {
   // Always active, so that the money carries and the totals follow with the windows closed.
   parts.bag = &engine.CreateObject("InventoryManager").AddComponent<InventoryManager>();
   parts.equipment = &engine.CreateObject("EquipmentManager").AddComponent<EquipmentManager>();
-  parts.pickups = PlacePickups(engine, maps, parts.templates, v);
+  parts.pickups =
+      PlacePickups(engine, maps, parts.templates, v, TakenPickups(Session::Current().account));
   BuildNpcServices(engine, maps, parts, v);
   BuildItemServices(engine, parts, v);
   parts.trading = &AddTradingManager(engine);

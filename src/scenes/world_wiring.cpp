@@ -19,6 +19,8 @@
 #include "save/scene/game_sl_manager.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/world_drops.hpp"
+#include "scenes/world_pickups.hpp"
+#include "session/session.hpp"
 #include "trade/player_trading_manager.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
@@ -40,6 +42,7 @@ void ConnectWorld(const WorldParts& parts) {
   if (parts.reward) ConnectBattleRewards(*parts.reward, parts);
   ConnectTrading(parts);
   ConnectNpcServices(parts);
+  ConnectPickups(parts);
   ConnectConnection(parts);
 }
 
@@ -140,6 +143,24 @@ void ConnectNpcServices(const WorldParts& parts) {
   if (DailyRewards* rewards = parts.dailyRewards) {
     if (parts.save) rewards->save = parts.save;
     if (parts.bag) rewards->bag = parts.bag;
+  }
+}
+
+void ConnectPickups(const WorldParts& parts) {
+  const std::string account = Session::Current().account;
+  auto connect = [&](auto* pickup) {
+    if (!pickup || pickup->placeID.empty()) return;
+    // Saved first: a run that ends right after keeps the item, and the place is remembered only
+    // once the item is safe.
+    pickup->taken = [save = Ref<GameSLManager>(parts.save), account, place = pickup->placeID] {
+      if (save) save->SaveGame();
+      RememberTakenPickup(account, place);
+    };
+  };
+  for (const Ref<GameObject>& pickup : parts.pickups) {
+    if (!pickup) continue;
+    connect(pickup->GetComponent<EquipmentOnWorld>());
+    connect(pickup->GetComponent<XuanJingOnWorld>());
   }
 }
 

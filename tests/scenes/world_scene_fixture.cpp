@@ -24,13 +24,13 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path, ec);
 }
 
-WorldScene::WorldScene(const std::string& nickname) {
+WorldScene::WorldScene(const std::string& nickname, const std::string& account) {
   Text::SetMetrics(&metrics);
   Log::SetQuiet(true);
   sink_ = Log::AddSink([this](LogLevel level, std::string_view line) {
     if (level == LogLevel::Error) errors.emplace_back(line);
   });
-  Session::Current().SignIn("account01", nickname);
+  Session::Current().SignIn(account, nickname);
   engine.input().screenWidth = 1920;
   engine.input().screenHeight = 1080;
   scenes::RegisterScenes(engine);

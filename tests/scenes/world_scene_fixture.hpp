@@ -25,7 +25,8 @@ class WorldScene {
  public:
   static constexpr double kStep = 1.0 / 60;
 
-  explicit WorldScene(const std::string& nickname = "猎户");
+  explicit WorldScene(const std::string& nickname = "猎户",
+                      const std::string& account = "account01");
   ~WorldScene();
   WorldScene(const WorldScene&) = delete;
   WorldScene& operator=(const WorldScene&) = delete;
