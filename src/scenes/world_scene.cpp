@@ -2,6 +2,7 @@
 // revive place, the item catalogue with the save's manager, the bag and the equipment, the
 // pickups on the maps and the HUD's manager. The HUD's windows are built in scenes/world/, one a
 // file.
+#include "battle/arrival_grace.hpp"
 #include "battle/battle_manager.hpp"
 #include "battle/monster_reward.hpp"
 #include "character/player_stats.hpp"
@@ -110,6 +111,7 @@ GameObject& AvatarTemplate(TemplateStore& store, const nlohmann::json& v) {
 GameObject& PlayerTemplate(TemplateStore& store, const nlohmann::json& v, GameObject& avatar) {
   auto obj = Figure("Player", "sprites/characters/player.png", BodyType::Dynamic);
   auto& stats = obj->AddComponent<PlayerStats>();
+  obj->AddComponent<ArrivalGrace>();
   stats.playerSprite1 = Picture("battle/player_1.png");
   stats.playerSprite2 = Picture("battle/player_2.png");
   stats.playerSprite3 = Picture("battle/player_3.png");

@@ -1,5 +1,6 @@
 #include "scenes/world_wiring.hpp"
 
+#include "battle/arrival_grace.hpp"
 #include "battle/battle_manager.hpp"
 #include "battle/battle_system.hpp"
 #include "battle/monster_reward.hpp"
@@ -115,11 +116,15 @@ void ConnectBattle(const WorldParts& parts) {
     system->manager = battle;
     if (parts.reward) system->drops = parts.reward;
   }
+  // An arrival through a map exit sets the revive place and starts the player's grace anew.
   for (const Ref<MoveToNextMap>& exit : parts.exits)
     if (exit)
-      exit->arrived = [manager = Ref<BattleManager>(battle)](const MoveToNextMap& e) {
+      exit->arrived = [manager = Ref<BattleManager>(battle),
+                       hud = Ref<UIManager>(parts.ui)](const MoveToNextMap& e) {
         if (manager)
           manager->SetRevivePlace(e.playerPosition, e.cameraMaxPosition, e.cameraMinPosition);
+        if (GameObject* player = hud ? hud->player.get() : nullptr)
+          if (auto* grace = player->GetComponent<ArrivalGrace>()) grace->Begin();
       };
 }
 

@@ -83,8 +83,10 @@ TEST_F(SaveTest, EquippedAndBagItemsAndChestsComeBackWhereTheyLay) {
   // A loaded chest opens like a new one, and stacks with the next.
   ASSERT_TRUE(world->bag->AddChest(world->Template(kChest)));
   EXPECT_EQ(chests->chestHeld, 3);
-  world->RunFor(EquipmentManager::kSumInterval);
-  EXPECT_EQ(world->equipment->sumDamage, 15) << "the totals follow the loaded items";
+  // The totals and the stats they give count the loaded items from the world's first frames on,
+  // not from the next half-second recount.
+  EXPECT_EQ(world->equipment->sumDamage, 15);
+  EXPECT_EQ(world->Stats().baseDamage, 4 + 15);
 }
 
 TEST_F(SaveTest, MoneyIsSavedAsOneCopperTotalAndCarriedBackOnTheFirstFrame) {

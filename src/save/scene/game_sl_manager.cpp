@@ -252,6 +252,10 @@ void GameSLManager::LoadData(const save::CheckedRecord& r) {
   bag->ShowXuanJingInBag();
   for (const auto& s : r.equipment)
     placeEquipment(s, equipment->equipmentSlots, items::kEquipmentSlotScale);
+  // The totals and the stats they give now, not at the next half-second recount: the world's
+  // first frame may already hold a fight.
+  equipment->SumValues();
+  if (auto* stats = player->GetComponent<PlayerStats>()) stats->DeriveBaseStats();
 }
 
 Routine GameSLManager::ShowSaveNotice(std::string notice, std::string feedLine) {
