@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/play.hpp"
 #include "battle/battle_manager.hpp"
 #include "battle/battle_texts.hpp"
 #include "battle/monster_reward.hpp"
@@ -232,6 +233,7 @@ Routine BattleSystem::PlayerAttack() {
   playerAnimTrueOrFalse = false;
   ShowFrame(player, m->playerSprite3);
   const bool isDead = MonsterTakeDamage(m->baseDamage);
+  audio::Play(audio::Cue::Strike);
   SetDialog(std::string(battle::kAttackLine));
   SetMonsterHP();
   MoveBy(enemyBattleStation, {-15, 15, 0});
@@ -269,6 +271,7 @@ Routine BattleSystem::MonsterTurn() {
   enemyAnimTrueOrFalse = false;
   ShowFrame(enemy, m->monsterSprite3);
   const bool isDead = PlayerTakeDamage(m->monsterDamage);
+  audio::Play(audio::Cue::Strike);
   MoveBy(playerBattleStation, {15, -15, 0});
   co_await Wait(0.1);
   MoveBy(playerBattleStation, {0, 30, 0});
@@ -299,6 +302,7 @@ Routine BattleSystem::PlayerHeal(int amount) {
   if (!m) co_return;
   m->currentHP = std::max(m->currentHP, std::min(m->currentHP + amount, m->baseHP));
   SetPlayerHpAndSp();
+  audio::Play(audio::Cue::Heal);
   SetDialog(std::string(battle::kHealLine));
   co_await Wait(2);
   state = BattleState::ENEMYTURN;
@@ -325,6 +329,7 @@ Routine BattleSystem::EndBattle() {
   }
   co_await Wait(1);
   if (endBattleUI) endBattleUI->SetActive(true);
+  audio::Play(won ? audio::Cue::Win : audio::Cue::Loss);
   if (won) m->reloadOrNot = true;
   m->closeOrNot = true;
   co_await Wait(1);

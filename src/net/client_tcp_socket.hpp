@@ -3,9 +3,9 @@
 // before its first frame without holding up the frame loop, survives the change of scene, and
 // hands every received message to the addressee registered for its category: "0" to
 // `SignupAndLogin` (in the world: the connection's manager while it logs in again), "1" to
-// `PlayerTradingManager`, "2" to `Chat`, "3" to the connection's manager (see
-// ServerReplyReceiver). A lost link is replaced by a fresh one on request, never while one is
-// alive.
+// `PlayerTradingManager`, "2" to `Chat`, "3" to the connection's manager, "4" to
+// `CharacterLink` (see ServerReplyReceiver). A lost link is replaced by a fresh one on request,
+// never while one is alive.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -14,6 +14,7 @@
 namespace q {
 class BattleManager;
 class BattleSystem;
+class CharacterLink;
 class Chat;
 class ClientTcpSocket;
 class ConnectionManager;
@@ -34,6 +35,9 @@ class UIManager;
 
 namespace q::items {
 class ItemCatalogue;
+}
+namespace q::settings {
+class SettingsManager;
 }
 
 namespace q::scenes {
@@ -70,6 +74,10 @@ struct WorldParts {
   // The game link (from the sign-in; none in a world started on its own) and its watch.
   ClientTcpSocket* link = nullptr;
   ConnectionManager* connection = nullptr;
+  // The player's settings and their window.
+  settings::SettingsManager* settings = nullptr;
+  // The server's copy of the character.
+  CharacterLink* characterLink = nullptr;
 
   // A line into the HUD's system feed, for whoever writes one; a line written once the HUD is
   // gone (the scene is ending) goes nowhere.

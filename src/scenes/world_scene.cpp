@@ -26,16 +26,22 @@
 #include "scenes/npc_dialogs.hpp"
 #include "scenes/npc_services.hpp"
 #include "scenes/scenes.hpp"
+#include "scenes/settings_window.hpp"
 #include "scenes/style.hpp"
 #include "scenes/template_store.hpp"
+#include "scenes/world/front_window.hpp"
 #include "scenes/world/windows.hpp"
+#include "scenes/world_audio.hpp"
+#include "scenes/world_character_link.hpp"
 #include "scenes/world_drops.hpp"
+#include "scenes/world_keyboard.hpp"
 #include "scenes/world_maps.hpp"
 #include "scenes/world_monsters.hpp"
 #include "scenes/world_pickups.hpp"
 #include "scenes/world_trading.hpp"
 #include "scenes/world_wiring.hpp"
 #include "session/session.hpp"
+#include "settings/settings_manager.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
 #include "world/movement/move_and_position_sync.hpp"
@@ -191,6 +197,7 @@ void BuildWorldScene(Engine& engine) {
   BuildNpcServices(engine, maps, parts, v);
   BuildItemServices(engine, parts, v);
   parts.trading = &AddTradingManager(engine);
+  parts.characterLink = &AddCharacterLink(engine);
 
   GameObject& managerObj = engine.CreateObject("UIManager");
   UIManager& m = managerObj.AddComponent<UIManager>();
@@ -209,6 +216,8 @@ void BuildWorldScene(Engine& engine) {
   parts.chat = &engine.CreateObject("Chat").AddComponent<Chat>();
   parts.link = ClientTcpSocket::instance;  // the sign-in's, kept for the run
   parts.connection = &engine.CreateObject("ConnectionManager").AddComponent<ConnectionManager>();
+  parts.settings =
+      &engine.CreateObject("SettingsManager").AddComponent<settings::SettingsManager>();
   world::BuildHud(parts, v);
   WireNpcDialogs(engine, maps, v);
   BuildMonsters(engine, maps, battle, catalogue);
@@ -217,6 +226,12 @@ void BuildWorldScene(Engine& engine) {
   // A won battle pays into the bag and leaves its drop as a pickup where the monster was met;
   // every other connection between the parts is made here too.
   ConnectWorld(parts);
+  // Sound and keys come last: they hear and press what the HUD has built.
+  ConnectSettings(*parts.settings,
+                  {engine.FindAny("HUD"), engine.FindAny("Battle"), engine.FindAny("Notices")});
+  const auto windows = world::ClosableWindows(engine);
+  WireWorldAudio(engine, maps, parts, windows);
+  WireKeyboard(engine, parts, windows);
 }
 
 }  // namespace q::scenes

@@ -19,6 +19,7 @@
 #include "npc/dungeon/enter_dungeon.hpp"
 #include "save/scene/game_sl_manager.hpp"
 #include "scenes/scenes.hpp"
+#include "scenes/world_character_link.hpp"
 #include "scenes/world_drops.hpp"
 #include "scenes/world_pickups.hpp"
 #include "session/session.hpp"
@@ -45,6 +46,7 @@ void ConnectWorld(const WorldParts& parts) {
   ConnectNpcServices(parts);
   ConnectPickups(parts);
   ConnectConnection(parts);
+  ConnectCharacterLink(parts);
 }
 
 void ConnectFeed(const WorldParts& parts) {
@@ -136,7 +138,7 @@ void ConnectTrading(const WorldParts& parts) {
   trading->templates = parts.templates;
   if (parts.save)
     trading->saveGame = [manager = Ref<GameSLManager>(parts.save)] {
-      return manager && manager->SaveGame();
+      return manager && manager->SaveOrShowFailure();
     };
 }
 
@@ -181,6 +183,13 @@ void ConnectConnection(const WorldParts& parts) {
     connection->saveGame = [] { return false; };
   // The sign-in scene takes the link over afresh and signs the session out.
   connection->toSignIn = [] { Engine::Current().LoadScene(kSignInScene); };
+  // Back on the link, the server's copy of the character catches up as at the start: the record
+  // as it stands, then the commits owed from while the link was down.
+  connection->resumed.RemoveAllListeners();  // connected again when a test adds parts
+  if (parts.save)
+    connection->resumed.AddListener([save = Ref<GameSLManager>(parts.save)] {
+      if (save && save->characterReady) save->characterReady();
+    });
 }
 
 }  // namespace q::scenes

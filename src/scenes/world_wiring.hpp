@@ -29,5 +29,7 @@ void ConnectNpcServices(const WorldParts& parts);
 void ConnectPickups(const WorldParts& parts);
 // The link's watch to the link, the save and the way back to the sign-in.
 void ConnectConnection(const WorldParts& parts);
+// (ConnectCharacterLink, scenes/world_character_link.hpp: the server's copy of the character to
+// the save and the trade window.)
 
 }  // namespace q::scenes

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <optional>
 
 #include "engine/services/storage.hpp"
 #include "items/pickups.hpp"
@@ -12,24 +10,6 @@
 
 namespace q::testing {
 namespace {
-
-// The preferences in a folder of the test's own, for the runs of one test.
-struct PrefsDir {
-  PrefsDir() {
-    if (const char* d = std::getenv("QUENDRITH_DATA_DIR")) previous = d;
-    ::setenv("QUENDRITH_DATA_DIR", dir.path.c_str(), 1);
-    PlayerPrefs::Reload();
-  }
-  ~PrefsDir() {
-    if (previous)
-      ::setenv("QUENDRITH_DATA_DIR", previous->c_str(), 1);
-    else
-      ::unsetenv("QUENDRITH_DATA_DIR");
-    PlayerPrefs::Reload();
-  }
-  ScratchDir dir;
-  std::optional<std::string> previous;
-};
 
 std::string PlaceOf(const GameObject& pickup) {
   if (const auto* e = pickup.GetComponent<EquipmentOnWorld>()) return e->placeID;
@@ -56,11 +36,11 @@ const std::vector<std::string> kAll = {"bamboo_forest/chest_1", "bamboo_forest/c
                                        "town/chest_1",          "town/chest_2"};
 
 TEST(MapPickups, EachIsGivenOncePerCharacter) {
-  PrefsDir prefs;
+  ScratchDir device;  // the save and the preferences, kept over the runs
   {
-    WorldScene w("拾荒人", "acctpick01");
+    WorldScene w("拾荒人", "acctpick01", device.path);
     ASSERT_EQ(PlacedPickups(w), kAll);
-    const auto file = w.data.path / "Quendrith_Data" / "savedData.txt";
+    const auto file = device.path / "Quendrith_Data" / "savedData.txt";
     ASSERT_FALSE(std::filesystem::exists(file));
     PickupAt(w, "town/chest_1").GetComponent<EquipmentOnWorld>()->AddNewEquipment();
     PickupAt(w, "town/chest_2").GetComponent<XuanJingOnWorld>()->AddNewXuanJing();
@@ -73,13 +53,13 @@ TEST(MapPickups, EachIsGivenOncePerCharacter) {
     EXPECT_EQ(PlacedPickups(w).size(), 4u);
   }
   {
-    WorldScene again("拾荒人", "acctpick01");
+    WorldScene again("拾荒人", "acctpick01", device.path);
     EXPECT_EQ(PlacedPickups(again),
               (std::vector<std::string>{"bamboo_forest/chest_1", "bamboo_forest/chest_2",
                                         "pine_ridge/chest_1", "pine_ridge/chest_2"}));
   }
   {
-    WorldScene newcomer("新来的", "acctpick02");
+    WorldScene newcomer("新来的", "acctpick02", device.path);
     EXPECT_EQ(PlacedPickups(newcomer), kAll);
   }
 }

@@ -2,9 +2,11 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "engine/services/log.hpp"
+#include "engine/services/storage.hpp"
 #include "save/scene/game_sl_manager.hpp"
 #include "scenes/scenes.hpp"
 #include "session/session.hpp"
@@ -24,7 +26,23 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path, ec);
 }
 
-WorldScene::WorldScene(const std::string& nickname, const std::string& account) {
+WorldScene::DataDirectory::DataDirectory(const std::filesystem::path& dir) {
+  if (const char* d = std::getenv("QUENDRITH_DATA_DIR")) previous = d;
+  ::setenv("QUENDRITH_DATA_DIR", dir.c_str(), 1);
+  PlayerPrefs::Reload();
+}
+
+WorldScene::DataDirectory::~DataDirectory() {
+  if (previous)
+    ::setenv("QUENDRITH_DATA_DIR", previous->c_str(), 1);
+  else
+    ::unsetenv("QUENDRITH_DATA_DIR");
+  PlayerPrefs::Reload();
+}
+
+WorldScene::WorldScene(const std::string& nickname, const std::string& account,
+                       const std::filesystem::path& keptData)
+    : dataDirectory(keptData.empty() ? data.path : keptData) {
   Text::SetMetrics(&metrics);
   Log::SetQuiet(true);
   sink_ = Log::AddSink([this](LogLevel level, std::string_view line) {
@@ -35,7 +53,7 @@ WorldScene::WorldScene(const std::string& nickname, const std::string& account) 
   engine.input().screenHeight = 1080;
   scenes::RegisterScenes(engine);
   engine.LoadSceneNow(1);
-  GameSLManager::instance->dataDirectory = data.path;
+  GameSLManager::instance->dataDirectory = keptData.empty() ? data.path : keptData;
   // The managers and the HUD start, then the player is made and named.
   Frame();
   Frame();

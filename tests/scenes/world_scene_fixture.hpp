@@ -1,10 +1,11 @@
 #pragma once
-// The real world scene on the fixed clock, signed in, its save in a folder of the test's own
-// (never the player's data), the log's errors kept.
+// The real world scene on the fixed clock, signed in, its save and preferences in a folder of
+// the test's own (never the player's data), the log's errors kept.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,11 @@ class WorldScene {
  public:
   static constexpr double kStep = 1.0 / 60;
 
+  // `keptData`, when given, holds the save and the preferences instead of `data`: a folder the
+  // test keeps over several runs, as a device keeps its data over restarts.
   explicit WorldScene(const std::string& nickname = "猎户",
-                      const std::string& account = "account01");
+                      const std::string& account = "account01",
+                      const std::filesystem::path& keptData = {});
   ~WorldScene();
   WorldScene(const WorldScene&) = delete;
   WorldScene& operator=(const WorldScene&) = delete;
@@ -40,6 +44,12 @@ class WorldScene {
 
   RoundMetrics metrics;
   ScratchDir data;
+  // Set while the scene lives, so that the settings read and write the test's own preferences.
+  struct DataDirectory {
+    explicit DataDirectory(const std::filesystem::path& dir);
+    ~DataDirectory();
+    std::optional<std::string> previous;
+  } dataDirectory;
   Engine engine{{.fixedStep = kStep}};
   EventSystem events{engine};
   std::vector<std::string> errors;

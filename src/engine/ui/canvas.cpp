@@ -9,6 +9,9 @@ namespace q {
 
 namespace {
 
+// The player's UI scale, shared by every canvas.
+float playerScale = 1;
+
 // Enabled canvases; handles, so a destroyed canvas drops out by itself.
 std::vector<Ref<Canvas>>& Registry() {
   static std::vector<Ref<Canvas>> canvases;
@@ -49,7 +52,15 @@ float Canvas::ScaleFactorFor(Vec2 screen, Vec2 reference, float match) {
 }
 
 float Canvas::scaleFactor() const {
-  return ScaleFactorFor(ScreenSize(), referenceResolution, matchWidthOrHeight);
+  return ScaleFactorFor(ScreenSize(), referenceResolution, matchWidthOrHeight) * playerScale;
+}
+
+void Canvas::SetPlayerScale(float scale) {
+  playerScale = scale > 0 ? scale : 1;
+}
+
+float Canvas::PlayerScale() {
+  return playerScale;
 }
 
 Vec2 Canvas::size() const {

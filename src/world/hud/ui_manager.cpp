@@ -90,8 +90,7 @@ void UIManager::Update() {
     SetShown(offLine, false);
     isOffline = false;
   }
-
-  if (Engine::Current().input().GetKeyDown(Key::Escape)) AskToExit();
+  // Escape belongs to keyboard play: it closes the front window or opens the game menu.
 }
 
 void UIManager::AskToExit() {
