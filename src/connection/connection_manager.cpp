@@ -24,9 +24,10 @@ double Now() {
 }
 
 constexpr std::string_view kLostTitle = "与服务器的连接已断开";
-constexpr std::string_view kSaved = "进度已保存。重新连接后可以接着玩。";
-constexpr std::string_view kNotSaved = "进度没能保存。重新连接后可以接着玩。";
-constexpr std::string_view kNoToken = "进度已保存。这次无法直接恢复，请重新登录。";
+constexpr std::string_view kSaved = "进度已保存。";
+constexpr std::string_view kNotSaved = "进度没能保存。";
+constexpr std::string_view kCanResume = "重新连接后可以接着玩。";
+constexpr std::string_view kNoToken = "这次无法直接恢复，请重新登录。";
 constexpr std::string_view kConnecting = "正在重新连接……";
 constexpr std::string_view kNoServer = "服务器暂时连不上，请稍后再试。";
 constexpr std::string_view kBusy = "服务器暂时无法恢复登录，请稍后再试。";
@@ -106,10 +107,9 @@ void ConnectionManager::LinkLost() {
   phase_ = Phase::Lost;
   const bool saved = saveGame();
   const bool canResume = !UsableToken().empty();
-  if (canResume)
-    Show(kLostTitle, saved ? kSaved : kNotSaved, true, true);
-  else
-    Show(kLostTitle, saved ? kNoToken : kNotSaved, false, true);
+  Show(kLostTitle,
+       std::string(saved ? kSaved : kNotSaved) + std::string(canResume ? kCanResume : kNoToken),
+       canResume, true);
   if (!canResume) phase_ = Phase::Ended;
   lost.Invoke();
 }

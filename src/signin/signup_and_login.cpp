@@ -102,7 +102,7 @@ void SignupAndLogin::Update() {
 
 void SignupAndLogin::WatchLoggedInLink() {
   const ClientTcpSocket* link = ClientTcpSocket::instance;
-  if (!loggedInLink_ || !link || link->IsAlive()) return;
+  if (!loggedInLink_ || joining_ || !link || link->IsAlive()) return;
   loggedInLink_ = false;
   Session::Current().SignOut();
   if (nicknameText) nicknameText->text.clear();
@@ -395,6 +395,7 @@ void SignupAndLogin::ConfirmNicknameButton() {
 // ---------- entering the world, leaving ----------
 
 void SignupAndLogin::JoinGameButton() {
+  joining_ = true;
   if (loadingSlider) Show(loadingSlider->gameObject().parent(), true);
   StartRoutine(LoadingSlider());
   Invoke([this] { LoadScene(); }, kLoadSceneDelay);

@@ -110,6 +110,7 @@ class SignupAndLogin : public Component, public ServerReplyReceiver {
   RoutineId replyWait_ = 0;
   bool awaitingReply_ = false;
   bool loggedInLink_ = false;  // the link carries this sign-in's login
+  bool joining_ = false;       // the world is loading: the world watches the link from now on
 };
 
 }  // namespace q

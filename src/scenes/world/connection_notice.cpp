@@ -31,7 +31,7 @@ void BuildConnectionNotice(const WindowContext& w, ConnectionManager& connection
   ui::TextOptions textOpt;
   textOpt.fontSize = 34;
   textOpt.color = kPaperText;
-  Text& text = ui::MakeText(bo, "Text", Place::At({0.5f, 1}, {0, -185}, {760, 120}), "", textOpt);
+  Text& text = ui::MakeText(bo, "Text", Place::At({0.5f, 1}, {0, -175}, {760, 120}), "", textOpt);
   text.richText = false;  // a kick's reason is the operator's text, shown as typed
   Button& reconnect = StyledButton(
       bo, "Reconnect", Place::At({0.5f, 0}, kLeftButton, kButtonSize), "重新连接",
