@@ -6,12 +6,16 @@ client shows the notice within 2 s and has saved that spot. The server starts ag
 database and the same ports; the reconnect logs in with the resume token, without the password,
 and the player walks on and saves, with nothing lost.
 
+A login with no server says so instead of waiting for ever, and the next try, once the server is
+there, goes through.
+
 An operator's message reaches the feed as plain text, and an operator's kick shows its reason,
 leads back to the sign-in and does not come back by itself; the player can log in again."""
 import argparse
 import os
 import sys
 import time
+import types
 import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
@@ -107,6 +111,36 @@ dump {nickname}
         for got, want in zip(xy(record["playerPosition"]), walked_on):
             self.assertAlmostEqual(got, want, delta=0.05)
         self.assertEqual(record["playerName"], nickname)
+
+
+class NoServerYet(unittest.TestCase):
+    def test_a_login_without_a_server_says_so_and_the_next_try_gets_through(self):
+        work = k.tempfile.TemporaryDirectory(prefix="e2e-noserver-")
+        self.addCleanup(work.cleanup)
+        with k.socket.socket() as s:  # a port nobody listens on yet
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        absent = types.SimpleNamespace(game_port=port, relay_port=port)  # where it will be
+        client = k.Client(BIN, absent, work.name, "early", """key F
+wait 2.5
+waitfor SignIn/LoginPrompt 连接服务器失败，请稍后重试 15
+type SignIn/LoginPanel/Account acctearly1
+type SignIn/LoginPanel/Password pw345678
+click SignIn/LoginPanel/LoginButton
+waitfor SignIn/LoginPrompt 连接服务器失败，请稍后重试 15
+active SignIn/Cover no
+active SignIn/AnimPrompt no
+dump SignIn/LoginPrompt
+wait 5
+""" + k.quiet() + """click SignIn/LoginPanel/RegisterButton
+waitfor SignIn/LoginPrompt 账号注册成功 15
+""" + k.login())
+        client.start()
+        self.addCleanup(client.stop)
+        client.wait_for_output(lambda o: o.dumps("LoginPrompt"), 60)
+        server = k.Server(BIN, work.name, game_port=port).__enter__()
+        self.addCleanup(server.__exit__, None, None, None)
+        k.expect_success(client.wait(60), server)
 
 
 class OperatorMessages(k.ServerTestCase):
