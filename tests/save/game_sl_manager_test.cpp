@@ -284,9 +284,15 @@ TEST_F(SaveTest, ALostSaveComesBackFromTheServersCopy) {
   asked = ready = 0;
   run(wire);
   EXPECT_EQ(asked, 1);
+  // The player's own save while the copy is awaited is made once the wait ends, not refused.
+  world->save->SaveManually();
+  EXPECT_FALSE(fs::exists(File()));
   world->RunFor(GameSLManager::kServerCopyWait);
   EXPECT_FALSE(world->save->WaitingForServerCopy());
   EXPECT_EQ(ready, 1);
+  EXPECT_TRUE(fs::exists(File()));
+  world->RunFor(3.0);  // the notice's time, then its feed line
+  EXPECT_TRUE(world->Feed().ends_with("\n[系]已手动保存。")) << world->Feed();
   EXPECT_EQ(world->InBag(0), nullptr);
   world->save->RestoreFromServer(serverCopy);  // too late: it changes nothing
   EXPECT_EQ(world->InBag(0), nullptr);

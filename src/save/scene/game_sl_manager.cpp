@@ -232,6 +232,11 @@ void GameSLManager::RestoreFromServer(const std::optional<std::string>& json) {
   if (!waitingForServerCopy_) return;  // given up already, or never asked
   waitingForServerCopy_ = false;
   if (serverCopyWait_) StopRoutine(std::exchange(serverCopyWait_, 0));
+  ApplyServerCopy(json);
+  if (std::exchange(manualSaveWaiting_, false)) SaveManually();
+}
+
+void GameSLManager::ApplyServerCopy(const std::optional<std::string>& json) {
   std::error_code ec;
   const bool fileThere = std::filesystem::exists(Store().FilePath(), ec) ||
                          std::filesystem::exists(Store().BackupPath(), ec);
@@ -359,6 +364,12 @@ bool GameSLManager::SaveOrShowFailure() {
 }
 
 void GameSLManager::SaveManually() {
+  if (waitingForServerCopy_) {
+    // A few seconds at most: the save the player asked for is made, and shown, once the
+    // server's answer is in.
+    manualSaveWaiting_ = true;
+    return;
+  }
   if (SaveGame())
     StartRoutine(ShowManualSavedText());
   else
