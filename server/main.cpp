@@ -174,6 +174,7 @@ int run(const qs::Options& options) {
         .game_io = game_io,
         .game = *game,
         .store = *operator_store,
+        .layout = std::get<qs::CharacterLayout>(layout),
         .chat = chat.get(),
         .player_maps = [&](std::function<void(qs::ConsoleCommands::PlayerMaps)> done) {
           asio::post(relay_io, [&, done = std::move(done)]() mutable {

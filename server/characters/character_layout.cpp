@@ -26,9 +26,12 @@ std::variant<nlohmann::json, std::string> read_json(const std::string& path, con
 CatalogueItem item_of(const nlohmann::json& entry) {
   CatalogueItem item;
   if (!entry.is_object()) return item;
+  const auto name = entry.find("name");
+  if (name != entry.end() && name->is_string()) item.name = name->get<std::string>();
   const auto kind = entry.find("kind");
   if (kind == entry.end() || !kind->is_string()) return item;
   if (*kind == "xuanjing") item.kind = ItemKind::stone;
+  if (*kind == "chest") item.kind = ItemKind::chest;
   if (*kind == "equipment") {
     const auto part = entry.find("part");
     for (std::size_t i = 0; part != entry.end() && part->is_string() && i < kParts.size(); ++i) {
@@ -42,6 +45,12 @@ CatalogueItem item_of(const nlohmann::json& entry) {
 }
 
 }  // namespace
+
+std::string_view equipment_part_name(int slot) {
+  return slot >= 0 && slot < CharacterLayout::kEquipmentSlots
+             ? kParts[static_cast<std::size_t>(slot)]
+             : std::string_view();
+}
 
 std::variant<CharacterLayout, std::string> read_character_layout(const std::string& catalogue,
                                                                  const std::string& scene_values) {

@@ -104,11 +104,13 @@ class GameSLManager : public Component {
   void SetLoadedCameraBounds(Vec3 max, Vec3 min);
 
   Routine GiveUpOnServerCopy();
+  void ApplyServerCopy(const std::optional<std::string>& json);
   void Ready();
 
   std::optional<save::SaveFileStore> store_;
   bool waitingForServerCopy_ = false;
   bool serverAsked_ = false;
+  bool manualSaveWaiting_ = false;  // asked for while the server's copy was awaited
   RoutineId serverCopyWait_ = 0;
   Ref<GameObject> loadedCameraMax_;
   Ref<GameObject> loadedCameraMin_;
