@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A player picks up the sword lying west of the birth point, equips it from the bag, walks back
-off the spot (a new run puts the sword there again), saves from the game menu and quits; the save file on disk holds the sword in the weapon slot. The
-next run of the same player shows the sword equipped, the bag slot it came from empty, the
-player where it stood, and the money the file holds.
+off the spot, saves from the game menu and quits; the save file on disk holds the sword in the
+weapon slot. The next run of the same player shows the sword equipped, the bag slot it came from
+empty, the player where it stood, the money the file holds, and no second sword on the map (a
+pickup is given once per character).
 
 Nothing in the game pays money yet before the shop and battles: between the runs the test puts
 3 gold 4 silver 5 copper into the file, as income would have, so that the second run shows a
@@ -117,6 +118,7 @@ dump HUD/EquipmentWindow/EquipmentGrid/Slot7
 click HUD/BagButton
 dump HUD/Bag/BagGrid/Slot0
 dump HUD/Bag/Money
+dump Pickups
 """, data_dir=first.data_dir, fixed_step=True).run()
         k.expect_success(r2, self.server)
         back = r2.output.dumps(nickname)[0]["position"]
@@ -129,6 +131,9 @@ dump HUD/Bag/Money
         shown = {name: k.find(money, name)["text"] for name in ("GoldText", "SilverText",
                                                                    "CopperText")}
         self.assertEqual(shown, {"GoldText": "3", "SilverText": "4", "CopperText": "5"})
+        lying = [c["name"] for c in r2.output.dumps("Pickups")[0].get("children", [])]
+        self.assertEqual(len(lying), 5, lying)
+        self.assertNotIn("铁剑", lying)
 
 
 if __name__ == "__main__":

@@ -55,6 +55,9 @@ class UIManager : public Component, public PlayerAnchor, public SystemFeed, publ
   enum class MovingMode : int { Joystick = 1, DirectionButtons = 2 };
   MovingMode movingMode = MovingMode::DirectionButtons;
   Ref<GameObject> ExitGameUI;
+  // A line of the exit confirmation shown only while the player is in the dungeon: the day's
+  // entry is spent and a quit does not give it back.
+  Ref<GameObject> exitInDungeonNote;
   // The character's values the HUD shows; connected by the scene.
   HudReadouts readouts;
 
@@ -73,6 +76,9 @@ class UIManager : public Component, public PlayerAnchor, public SystemFeed, publ
   void PlayerGetStuck();
   void SwitchMovingMode();
   void ExitGameBtnOnClicked();
+  // Escape and the menu's exit button: the exit confirmation, with the dungeon's note when the
+  // player is there.
+  void AskToExit();
 
   // The loading bar's visual steps, 1.5 s in all. It belongs to whichever component starts
   // it (hiding that component's object ends it early) and keeps no hold on this manager.

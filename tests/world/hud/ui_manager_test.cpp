@@ -116,6 +116,25 @@ TEST_F(HudTest, OnlyTheExitButtonQuits) {
   EXPECT_TRUE(engine.quitRequested());
 }
 
+TEST_F(HudTest, TheExitConfirmationSaysInTheDungeonThatTheDaysEntryIsSpent) {
+  GameObject& dungeonMin = engine.CreateObject("DungeonMin");
+  GameObject& dungeonMax = engine.CreateObject("DungeonMax");
+  dungeonMin.transform().SetPosition({100, 100, 0});
+  dungeonMax.transform().SetPosition({120, 120, 0});
+  ui.dungeonMinPosition = &dungeonMin;
+  ui.dungeonMaxPosition = &dungeonMax;
+  ui.exitInDungeonNote = &engine.CreateObject("DungeonNote", &scene.exitGameUI->transform());
+  Frame();
+  for (bool inDungeon : {true, false, true}) {
+    SCOPED_TRACE(inDungeon);
+    scene.player().transform().SetPosition(inDungeon ? Vec3{110, 110, 0} : Vec3{0, 0, 0});
+    ui.AskToExit();
+    EXPECT_TRUE(scene.exitGameUI->activeSelf());
+    EXPECT_EQ(ui.exitInDungeonNote->activeSelf(), inDungeon);
+    scene.exitGameUI->SetActive(false);
+  }
+}
+
 TEST_F(HudTest, MovingModeSwitch) {
   struct Case {
     int before;
