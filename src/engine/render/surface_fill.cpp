@@ -10,8 +10,17 @@ namespace {
 
 // One row of `n` pixels: each byte d becomes ⌊d·inva/255⌋ + its byte of `src`, masked by its byte
 // of `keep`. In 16-bit arithmetic (d·inva < 2^16), which the loop vectorises to 8 bytes a lane.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__ANDROID__)
-// Twice the bytes a step where the processor has them.
+#if defined(__SANITIZE_THREAD__)
+#define Q_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define Q_THREAD_SANITIZER 1
+#endif
+#endif
+// Twice the bytes a step where the processor has them. Not under the thread sanitizer: the clone
+// chooser runs while the program is being loaded, before the sanitizer is up, and crashes.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__ANDROID__) && \
+    !defined(Q_THREAD_SANITIZER)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void BlendRow(std::uint8_t* __restrict row, int n, std::uint16_t inva, std::uint32_t src,
