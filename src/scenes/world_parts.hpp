@@ -28,6 +28,7 @@ class PlayerTradingManager;
 class ShopManager;
 class TreasureChestReward;
 class UIManager;
+class WindowStack;
 }  // namespace q
 
 namespace q::items {
@@ -41,6 +42,7 @@ class TemplateStore;
 struct WorldParts {
   // The world's own.
   UIManager* ui = nullptr;
+  WindowStack* windows = nullptr;  // the HUD's windows, made with the HUD
   PlayerCamera* camera = nullptr;
   std::vector<Ref<MoveToNextMap>> exits;
   // The character and the items.

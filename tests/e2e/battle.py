@@ -24,8 +24,8 @@ ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "a
 SPEED = 5  # units per second
 GLIDE = 0.8  # how far a player glides after a direction button is let go (see map_exit.py)
 HALF_WIDTH, HEIGHT = 0.25, 0.3  # the player's feet collider
-ATTACK = "Battle/BattleUI/Panel/BattleButton/AttackButton"
-BUTTONS = "Battle/BattleUI/Panel/BattleButton"
+ATTACK = "HUD/BattleUI/Panel/BattleButton/AttackButton"
+BUTTONS = "HUD/BattleUI/Panel/BattleButton"
 
 
 def blocked(solids, left, right, bottom, top):
@@ -77,7 +77,7 @@ class Battle(k.ServerTestCase):
                 f"hold HUD/MovingButton/下键 {down:.3f}\n"
                 "wait 0.5\n"  # the glide ends before the next press
                 f"hold HUD/MovingButton/右键 {east:.3f}\n"
-                "waitactive Battle/BattleUI 5\n"), forest
+                "waitactive HUD/BattleUI 5\n"), forest
 
     def play(self, name, account, nickname, assets, fight):
         walk, forest = self.walk_to_the_boar()
@@ -104,10 +104,10 @@ class Battle(k.ServerTestCase):
                                  drop[1] - 0.4, drop[1] + HEIGHT + 0.4), [])
         assets = content(self.work.name, "content-win", lambda kind: None)
         fight = "".join(f"waitactive {BUTTONS} 20\nclick {ATTACK}\n" for _ in range(4))
-        fight += ("waitactive Battle/EndBattleUI 20\n"
-                  "dump Battle/EndBattleUI\n"
+        fight += ("waitactive HUD/EndBattleUI 20\n"
+                  "dump HUD/EndBattleUI\n"
                   "dump HUD/SmallFeed/SmallChannel\n"
-                  "waitinactive Battle/BattleUI 5\n"
+                  "waitinactive HUD/BattleUI 5\n"
                   "wait 0.1\n"
                   "dump HUD/Status\n"
                   'dump "Map bamboo_forest/Monsters"\n'
@@ -171,9 +171,9 @@ class Battle(k.ServerTestCase):
                 kind["damage"] = 100
         assets = content(self.work.name, "content-loss", strong)
         fight = (f"waitactive {BUTTONS} 20\nclick {ATTACK}\n"
-                 "waitactive Battle/EndBattleUI 20\n"
-                 "dump Battle/EndBattleUI\n"
-                 "waitinactive Battle/BattleUI 5\n"
+                 "waitactive HUD/EndBattleUI 20\n"
+                 "dump HUD/EndBattleUI\n"
+                 "waitinactive HUD/BattleUI 5\n"
                  "wait 0.5\n"
                  "dump\n")
         r, forest = self.play("loser", "acctlose01", "莽夫", assets, fight)

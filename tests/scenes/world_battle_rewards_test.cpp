@@ -34,7 +34,7 @@ struct WonBattle : ::testing::TestWithParam<DropCase> {
   WorldScene world;
   InventoryManager& bag = *InventoryManager::instance;
   // On the battle window, which wakes when it first opens.
-  BattleSystem& system = *world.Object("Battle/BattleUI").GetComponent<BattleSystem>();
+  BattleSystem& system = *world.Object("HUD/BattleUI").GetComponent<BattleSystem>();
 
   PlayerStats& Stats() { return *world.Player().GetComponent<PlayerStats>(); }
   // Meets `monster` where it stands and attacks until the battle is decided.

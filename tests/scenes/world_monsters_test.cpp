@@ -11,6 +11,7 @@
 #include "battle/monster_stats.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/ui/ui.hpp"
+#include "world/hud/window_stack.hpp"
 #include "world_scene_fixture.hpp"
 
 namespace {
@@ -54,22 +55,28 @@ TEST_F(WorldMonsters, EveryRouteHasAMonsterOfItsMapsKind) {
   EXPECT_EQ(names["Map dungeon"].size(), 3u);
 }
 
-TEST_F(WorldMonsters, TheBattleWindowLiesOverTheHudAndUnderTheNotices) {
-  q::GameObject* window = engine.FindAny("Battle/BattleUI");
+TEST_F(WorldMonsters, TheBattleWindowIsAModalWindowOfTheHudUnderTheNotices) {
+  q::GameObject* window = engine.FindAny("HUD/BattleUI");
   ASSERT_NE(window, nullptr);
-  EXPECT_NE(engine.FindAny("Battle/BattleUI/Panel/BattleButton/AttackButton"), nullptr);
-  EXPECT_NE(engine.FindAny("Battle/EndBattleUI/Close"), nullptr);
+  EXPECT_NE(engine.FindAny("HUD/BattleUI/Panel/BattleButton/AttackButton"), nullptr);
+  EXPECT_NE(engine.FindAny("HUD/EndBattleUI/Close"), nullptr);
   EXPECT_EQ(q::BattleManager::instance->BattleUI.get(), window);
   EXPECT_FALSE(window->activeSelf());
-  const q::Rect panel = q::ui::FrameOf(*engine.FindAny("Battle/BattleUI/Panel")).CanvasRect();
-  const q::Rect canvas = q::ui::FrameOf(*engine.FindAny("Battle")).CanvasRect();
+  const q::Rect panel = q::ui::FrameOf(*engine.FindAny("HUD/BattleUI/Panel")).CanvasRect();
+  const q::Rect canvas = q::ui::FrameOf(*engine.FindAny("HUD")).CanvasRect();
   EXPECT_GE(panel.x, canvas.x);
   EXPECT_LE(panel.x + panel.w, canvas.x + canvas.w);
   EXPECT_GE(panel.y, canvas.y);
   EXPECT_LE(panel.y + panel.h, canvas.y + canvas.h);
-  int battleOrder = engine.FindAny("Battle")->GetComponent<q::Canvas>()->sortingOrder;
-  EXPECT_GT(battleOrder, engine.FindAny("HUD")->GetComponent<q::Canvas>()->sortingOrder);
-  EXPECT_LT(battleOrder, engine.FindAny("Notices")->GetComponent<q::Canvas>()->sortingOrder);
+  EXPECT_LT(engine.FindAny("HUD")->GetComponent<q::Canvas>()->sortingOrder,
+            engine.FindAny("Notices")->GetComponent<q::Canvas>()->sortingOrder);
+
+  auto* stack = engine.FindAny("HUD")->GetComponent<q::WindowStack>();
+  ASSERT_NE(stack, nullptr);
+  window->SetActive(true);
+  EXPECT_EQ(stack->Front(), window);
+  EXPECT_TRUE(stack->ModalOpen());
+  EXPECT_FALSE(stack->CloseFront()) << "the battle is answered in it, never closed by a key";
 }
 
 }  // namespace
