@@ -18,6 +18,10 @@ class Canvas : public Component {
  public:
   Vec2 referenceResolution{1920, 1080};
   float matchWidthOrHeight = 0.5f;  // 0: width decides, 1: height decides
+  // The whole reference rect fits on every screen: the smaller of the width and height ratios
+  // decides, so the canvas is never narrower nor lower than the reference (matchWidthOrHeight
+  // is then not used).
+  bool expand = false;
   int sortingOrder = 0;
 
   Q_CLONEABLE(Canvas)

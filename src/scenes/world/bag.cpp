@@ -22,8 +22,9 @@ namespace {
 constexpr int kBagColumns = 6;
 constexpr float kBagSlot = 116, kBagGap = 12;
 constexpr float kDescribeW = 520;
-// Lower than the centre: the window keeps clear of the HUD's top-right buttons.
-constexpr float kPanelDrop = 60;
+// Lower than the centre: the window keeps clear of the HUD's top-right buttons, and of the top of
+// the trade window it opens over.
+constexpr float kPanelDrop = 80;
 
 // A coin and its counter.
 Text& Coin(GameObject& row, const char* name, float x, const char* icon) {
