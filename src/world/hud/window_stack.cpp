@@ -37,8 +37,8 @@ void WindowStack::Add(GameObject& window, WindowOptions options) {
   if (Has(window) || window.parent() != &gameObject()) return;
   windows_.push_back({&window, std::move(options)});
   window.transform().SetAsLastSibling();
-  // Shown already: the new component's OnEnable opens it.
   window.AddComponent<StackedWindow>().stack = this;
+  if (window.activeInHierarchy()) Opened(window);
   dirty_ = true;
 }
 
