@@ -39,7 +39,6 @@ void WindowStack::Add(GameObject& window, WindowOptions options) {
   window.transform().SetAsLastSibling();
   window.AddComponent<StackedWindow>().stack = this;
   if (window.activeInHierarchy()) Opened(window);
-  dirty_ = true;
 }
 
 bool WindowStack::Has(const GameObject& window) const {
@@ -93,7 +92,22 @@ void WindowStack::Place(GameObject& window) {
       return o && o->options.modal;
     });
   open_.insert(at, &window);
+  Changed();
+}
+
+void WindowStack::Changed() {
   dirty_ = true;
+  // At once, so that a tap in the next frame finds what it sees; but not while the canvas itself
+  // is being shown, hidden or destroyed, which walks the very children this would reorder.
+  if (!deferred_) Arrange();
+}
+
+void WindowStack::OnEnable() {
+  deferred_ = true;
+}
+
+void WindowStack::OnDisable() {
+  deferred_ = true;
 }
 
 void WindowStack::Opened(GameObject& window) {
@@ -102,7 +116,7 @@ void WindowStack::Opened(GameObject& window) {
 
 void WindowStack::Closed(GameObject& window) {
   std::erase_if(open_, [&](const Ref<GameObject>& w) { return !w || w.get() == &window; });
-  dirty_ = true;
+  Changed();
 }
 
 void WindowStack::BringToFront(GameObject& window) {
@@ -127,6 +141,7 @@ void WindowStack::Update() {
 }
 
 void WindowStack::LateUpdate() {
+  deferred_ = false;
   if (dirty_) Arrange();
 }
 

@@ -59,10 +59,13 @@ class WindowStack : public Component {
   // open).
   GameObject* dimLayer() const { return dimmer_.get(); }
 
-  // Puts the drawing and hit order in line with the stack now; every LateUpdate does it too.
+  // Puts the drawing and hit order in line with the stack: done at once on every change, except
+  // while the canvas itself is being shown or hidden (then in the next LateUpdate).
   void Arrange();
 
   void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
   // A press on a window brings it to the front.
   void Update() override;
   void LateUpdate() override;
@@ -79,12 +82,14 @@ class WindowStack : public Component {
   const Entry* EntryOf(const GameObject& window) const;
   GameObject* WindowAt(GameObject* hit) const;
   void Place(GameObject& window);
+  void Changed();
 
   std::vector<Entry> windows_;
   std::vector<Ref<GameObject>> open_;  // back to front
   Ref<GameObject> dimmer_;
   Ref<Image> dimImage_;
   bool dirty_ = false;
+  bool deferred_ = true;  // the order waits for the next LateUpdate
 };
 
 }  // namespace q
