@@ -23,6 +23,7 @@ class GameSLManager;
 class InventoryManager;
 class MonsterReward;
 class MoveToNextMap;
+class NameLabelSpacing;
 class PlayerCamera;
 class PlayerTradingManager;
 class ShopManager;
@@ -44,6 +45,7 @@ struct WorldParts {
   UIManager* ui = nullptr;
   WindowStack* windows = nullptr;  // the HUD's windows, made with the HUD
   PlayerCamera* camera = nullptr;
+  NameLabelSpacing* labels = nullptr;  // on the camera
   std::vector<Ref<MoveToNextMap>> exits;
   // The character and the items.
   GameObject* playerTemplate = nullptr;

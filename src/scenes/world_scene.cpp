@@ -34,6 +34,7 @@
 #include "scenes/world_wiring.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
+#include "world/labels/name_label_spacing.hpp"
 #include "world/movement/move_and_position_sync.hpp"
 #include "world/movement/other_player_position_sync.hpp"
 
@@ -149,6 +150,7 @@ void BuildWorldScene(Engine& engine) {
   cam.orthographicSize = Value<float>(v, "cameraHalfHeight", 5.625f);
   cam.backgroundColor = Color::Bytes(24, 34, 28);
   parts.camera = &camObj.AddComponent<PlayerCamera>();
+  parts.labels = &camObj.AddComponent<NameLabelSpacing>();
   parts.camera->SetBounds(maps.Marker(town, "town_camera_max"),
                           maps.Marker(town, "town_camera_min"));
   if (auto birth = maps.Marker(town, "birth_point"))

@@ -19,6 +19,7 @@
 #include "trade/player_trading_manager.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
+#include "world/labels/name_label_spacing.hpp"
 #include "world/map_exit/move_to_next_map.hpp"
 
 namespace q::scenes {
@@ -37,6 +38,10 @@ void ConnectWorld(const WorldParts& parts) {
   if (parts.reward) ConnectBattleRewards(*parts.reward, parts);
   ConnectTrading(parts);
   ConnectNpcServices(parts);
+  if (parts.labels)
+    parts.labels->player = [ui = Ref<UIManager>(parts.ui)]() -> GameObject* {
+      return ui ? ui->player.get() : nullptr;
+    };
 }
 
 void ConnectFeed(const WorldParts& parts) {

@@ -55,28 +55,32 @@ void BuildChat(const WindowContext& w, Chat& chat) {
   chat.chatAppSettings.chatServer = Value<std::string>(w.values, "chatServer", "");
 
   // The summary: every channel's newest lines, over the world at the left, under a title bar
-  // with the button that opens the big window.
-  GameObject& s = ui::MakeObject(w.canvas, "ChatSummary", Place::At({0, 0}, {24, 530}, {620, 310}));
-  Image& box = ui::MakeImage(s, "Box", Place::At({0, 0}, {0, 0}, {620, 254}),
+  // with the button that opens the big window. Below the status and above the player's head,
+  // where the camera holds the player at a map's left edge; hung from the top, so
+  // that a taller screen (4:3) keeps it there.
+  constexpr float kWidth = 560, kHeight = 170, kTitle = 50;
+  GameObject& s =
+      ui::MakeObject(w.canvas, "ChatSummary", Place::At({0, 1}, {24, -230}, {kWidth, kHeight}));
+  Image& box = ui::MakeImage(s, "Box", Place::At({0, 0}, {0, 0}, {kWidth, kHeight - kTitle}),
                              Color::Bytes(10, 12, 18, 110), {}, true);
-  ui::MakeImage(s, "TitleBar", Place::At({0, 1}, {0, 0}, {620, 56}), Color::Bytes(26, 18, 16, 190),
-                {}, true);
-  ui::MakeImage(s, "Rim", Place::At({0, 1}, {0, -56}, {620, 2}), Color::Bytes(238, 205, 120, 160),
-                {}, false);
+  ui::MakeImage(s, "TitleBar", Place::At({0, 1}, {0, 0}, {kWidth, kTitle}),
+                Color::Bytes(26, 18, 16, 190), {}, true);
+  ui::MakeImage(s, "Rim", Place::At({0, 1}, {0, -kTitle}, {kWidth, 2}),
+                Color::Bytes(238, 205, 120, 160), {}, false);
   ui::TextOptions title;
   title.fontSize = 28;
   title.color = kGold;
   title.bold = true;
   title.alignment = TextAnchor::MiddleLeft;
-  ui::MakeText(s, "Title", Place::At({0, 1}, {18, 0}, {400, 56}), "江湖传音", title);
-  Text& small = HistoryView(s, "SmallChannelText", Place::Fill(14, 8, 14, 64), 28);
+  ui::MakeText(s, "Title", Place::At({0, 1}, {18, 0}, {400, kTitle}), "江湖传音", title);
+  Text& small = HistoryView(s, "SmallChannelText", Place::Fill(14, 6, 14, kTitle + 6), 26);
   auto& fit = s.AddComponent<ShownWithText>();
   fit.text = &small;
   fit.parts = {&box.gameObject(), &small.gameObject()};
   box.gameObject().SetActive(false);
   small.gameObject().SetActive(false);
   // The big window lies above its button, so the open window covers it.
-  IconButton(s, "ChatButton", Place::At({1, 1}, {6, 14}, {84, 84}), "icons/talk.png",
+  IconButton(s, "ChatButton", Place::At({1, 1}, {6, 10}, {76, 76}), "icons/talk.png",
              [&chat] { chat.openChat(); });
 
   // Lower than the centre: clear of the HUD's top-right buttons.

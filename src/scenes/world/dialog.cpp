@@ -102,7 +102,7 @@ void BuildDialog(const WindowContext& w) {
   // A talk button for each NPC of the scene values, all in one place above the window's right
   // end: only the one the player stands by shows. The scene binds each to its NPC.
   GameObject& talks =
-      ui::MakeObject(w.canvas, "TalkButtons", Place::At({0.5f, 0}, {820, 404}, {132, 132}));
+      ui::MakeObject(w.canvas, "TalkButtons", Place::At({0.5f, 0}, {820, 392}, {132, 132}));
   if (auto npcs = w.values.find("npcDialogs"); npcs != w.values.end() && npcs->is_object())
     for (const auto& [role, npc] : npcs->items()) {
       (void)npc;

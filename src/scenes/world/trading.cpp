@@ -81,7 +81,7 @@ void BuildRequestWindow(GameObject& canvas, PlayerTradingManager& trading) {
 // The avatars share it; the scene hands it to the avatar template once the HUD stands.
 void BuildTradingButton(GameObject& canvas) {
   // Beside the talk buttons, so an NPC and a player close by both stay reachable.
-  Button& button = IconButton(canvas, "TradingButton", Place::At({0.5f, 0}, {660, 404}, {132, 132}),
+  Button& button = IconButton(canvas, "TradingButton", Place::At({0.5f, 0}, {660, 392}, {132, 132}),
                               "icons/trade.png", [] { OtherPlayerStatsSync::PressTradingBtn(); });
   GameObject& b = button.gameObject();
   PromptBar(b, "Label", Place::At({0.5f, 0}, {0, -34}, {120, 44}), "交易").fontSize = 28;
