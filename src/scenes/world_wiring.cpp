@@ -4,6 +4,7 @@
 #include "battle/battle_system.hpp"
 #include "battle/monster_reward.hpp"
 #include "character/player_stats.hpp"
+#include "character/role_titles.hpp"
 #include "character/stats_panel.hpp"
 #include "chat/chat.hpp"
 #include "items/enhance_manager.hpp"
@@ -38,6 +39,7 @@ void ConnectWorld(const WorldParts& parts) {
   if (parts.reward) ConnectBattleRewards(*parts.reward, parts);
   ConnectTrading(parts);
   ConnectNpcServices(parts);
+  ConnectNotices(parts);
   if (parts.labels)
     parts.labels->player = [ui = Ref<UIManager>(parts.ui)]() -> GameObject* {
       return ui ? ui->player.get() : nullptr;
@@ -129,6 +131,20 @@ void ConnectTrading(const WorldParts& parts) {
   if (parts.save)
     trading->saveGame = [manager = Ref<GameSLManager>(parts.save)] {
       return manager && manager->SaveGame();
+    };
+}
+
+void ConnectNotices(const WorldParts& parts) {
+  UIManager* ui = parts.ui;
+  if (PlayerStats* stats =
+          parts.playerTemplate ? parts.playerTemplate->GetComponent<PlayerStats>() : nullptr;
+      stats && ui)
+    stats->levelledUp = [hud = Ref<UIManager>(ui)](int level) {
+      if (hud) hud->ShowNotice(character::LevelUpNotice(level));
+    };
+  if (EnterDungeon* dungeon = parts.dungeon)
+    dungeon->notice = [hud = Ref<UIManager>(ui)](std::string_view text) {
+      if (hud) hud->ShowNotice(std::string(text));
     };
 }
 

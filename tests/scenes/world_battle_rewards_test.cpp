@@ -10,6 +10,7 @@
 #include "battle/monster_reward.hpp"
 #include "battle/monster_stats.hpp"
 #include "character/player_stats.hpp"
+#include "character/role_titles.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "items/equipment.hpp"
@@ -81,6 +82,10 @@ TEST_P(WonBattle, PaysIntoTheBagLevelsUpAndLeavesTheDropForThePlayer) {
   EXPECT_EQ(bag.CopperText->text, std::to_string(money % 100));
   EXPECT_EQ(Stats().playerLevel, 2);
   EXPECT_EQ(Stats().currentExp, 9 + experience - 10);
+  // The level reached shows in the HUD's notice.
+  const Text& notice = *UIManager::instance->noticeText;
+  EXPECT_TRUE(notice.gameObject().activeInHierarchy());
+  EXPECT_EQ(notice.text, character::LevelUpNotice(2));
 
   // The drop, named as the item, two units above the boar's place under the map's monsters,
   // drawn over everything there but the figures' names, over the player's figure too.

@@ -249,7 +249,8 @@ TEST_P(WorldLayout, ShortNoticesKeepClearOfTheMenuTheStatusAndTheControls) {
   const q::Rect canvas = CanvasRect("Notices");
   // The save notice takes the stuck notice's place: those two never show together.
   const std::vector<const char*> notices = {"Notices/TitleNotice", "Notices/StuckNotice",
-                                            "Notices/TradingPrompt", "Notices/SaveNotice"};
+                                            "Notices/TradingPrompt", "Notices/SaveNotice",
+                                            "Notices/Notice"};
   std::vector<q::GameObject*> controls;
   Controls(Object("HUD"), controls);
   std::vector<q::Rect> clear = {CanvasRect("HUD/SystemMenu"), CanvasRect("HUD/Status/ExpBar"),
