@@ -247,7 +247,8 @@ TEST_P(WorldLayout, NoticesLieAboveTheLoadingPanelAndTheOpenMenu) {
 TEST_P(WorldLayout, ShortNoticesKeepClearOfTheMenuTheStatusAndTheControls) {
   CloseAll();
   const q::Rect canvas = CanvasRect("Notices");
-  // The save notice takes the stuck notice's place: those two never show together.
+  // The save notice takes the stuck notice's place, the game's notice the title notice's: those
+  // pairs never show together.
   const std::vector<const char*> notices = {"Notices/TitleNotice", "Notices/StuckNotice",
                                             "Notices/TradingPrompt", "Notices/SaveNotice",
                                             "Notices/Notice"};
@@ -263,7 +264,8 @@ TEST_P(WorldLayout, ShortNoticesKeepClearOfTheMenuTheStatusAndTheControls) {
     EXPECT_TRUE(Inside(r, canvas));
     for (const q::Rect& other : clear) EXPECT_FALSE(Overlap(r, other));
     for (std::size_t j = i + 1; j < notices.size(); ++j)
-      if (std::string(notices[j]) != "Notices/SaveNotice" || i != 1) {
+      if ((std::string(notices[j]) != "Notices/SaveNotice" || i != 1) &&
+          (std::string(notices[j]) != "Notices/Notice" || i != 0)) {
         EXPECT_FALSE(Overlap(r, CanvasRect(notices[j]))) << notices[j];
       }
   }

@@ -48,7 +48,7 @@ class UIManager : public Component, public PlayerAnchor, public SystemFeed, publ
   Ref<Text> gotChestText;  // its parent is the chest panel
   Ref<Text> disengageStuckText;
   Ref<Slider> loadingSlider;  // its parent is the loading panel
-  Ref<Text> noticeText;       // the short notice in big letters under the top band
+  Ref<Text> noticeText;       // the game's own notice in the top band
   Ref<GameObject> movingCircle;
   Ref<GameObject> movingButton;
   // Which control set drives the player. The values are those of the scene data; any other
@@ -75,8 +75,8 @@ class UIManager : public Component, public PlayerAnchor, public SystemFeed, publ
   void SwitchMovingMode();
   void ExitGameBtnOnClicked();
 
-  // A notice in big letters under the top band (a level reached, the dungeon's time up) for
-  // `seconds`; a newer one takes its place at once.
+  // A notice in the top band (a level reached, the dungeon's time up) for `seconds`; a newer
+  // one takes its place at once.
   void ShowNotice(std::string text, double seconds = kNoticeSeconds);
   static constexpr double kNoticeSeconds = 3;
 
