@@ -205,7 +205,8 @@ void BuildWorldScene(Engine& engine) {
   parts.chat = &engine.CreateObject("Chat").AddComponent<Chat>();
   world::BuildHud(parts, v);
   WireNpcDialogs(engine, maps, v);
-  BuildMonsters(engine, maps, battle, catalogue);
+  BuildMonsters(engine, maps, battle, catalogue,
+                Value<std::map<std::string, std::string>>(v, "battleFields", {}));
   WireDungeonExit(engine, maps, parts);
   WireTradingButton(engine, *parts.avatarTemplate);
   // A won battle pays into the bag and leaves its drop as a pickup where the monster was met;

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "battle/battle_manager.hpp"
+#include "battle/battle_system.hpp"
 #include "battle/into_battle.hpp"
 #include "battle/monster_move.hpp"
 #include "battle/monster_stats.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/ui/ui.hpp"
+#include "scenes/content.hpp"
 #include "world/hud/window_stack.hpp"
 #include "world_scene_fixture.hpp"
 
@@ -51,6 +53,16 @@ TEST_F(WorldMonsters, EveryRouteHasAMonsterOfItsMapsKind) {
     names[m->parent()->parent()->name].insert(stats->monsterName);
   }
   EXPECT_EQ(names["Map bamboo_forest"], (std::set<std::string>{"山林野猪", "竹林灰狼"}));
+  // Each map's battles show that map's field.
+  for (const auto& ref : battle->monsterList) {
+    q::GameObject* m = ref.get();
+    auto* stats = m->GetComponent<q::MonsterStats>();
+    const std::string map = m->parent()->parent()->name;
+    const char* picture = map == "Map pine_ridge" ? "battle/field_pine_ridge.png"
+                          : map == "Map dungeon"  ? "battle/field_dungeon.png"
+                                                  : "battle/field.png";
+    EXPECT_EQ(stats->battleField.texture, q::scenes::Picture(picture).texture) << map;
+  }
   EXPECT_EQ(names["Map pine_ridge"], (std::set<std::string>{"苍岭恶狼", "松岭山贼"}));
   EXPECT_EQ(names["Map dungeon"].size(), 3u);
 }
@@ -77,6 +89,18 @@ TEST_F(WorldMonsters, TheBattleWindowIsAModalWindowOfTheHudUnderTheNotices) {
   EXPECT_EQ(stack->Front(), window);
   EXPECT_TRUE(stack->ModalOpen());
   EXPECT_FALSE(stack->CloseFront()) << "the battle is answered in it, never closed by a key";
+}
+
+// A fight on the pine ridge shows the ridge's field, not the bamboo forest's.
+TEST_F(WorldMonsters, TheBattleShowsTheFieldOfTheMapWhereItHappens) {
+  q::GameObject& wolf = world.Object("Map pine_ridge/Monsters/pine_ridge_route1");
+  world.Player().transform().SetPosition(wolf.transform().position());
+  auto* system = world.Object("HUD/BattleUI").GetComponent<q::BattleSystem>();
+  ASSERT_TRUE(world.RunUntil([&] { return world.Object("HUD/BattleUI").activeSelf(); }, 2));
+  world.Frame();
+  ASSERT_NE(system->field.get(), nullptr);
+  EXPECT_EQ(system->field->sprite.texture,
+            q::scenes::Picture("battle/field_pine_ridge.png").texture);
 }
 
 }  // namespace
