@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "battle/battle_system.hpp"
+#include "items/inventory_manager.hpp"
 #include "world/hud/window_stack.hpp"
 #include "world_scene_fixture.hpp"
 
@@ -119,6 +120,36 @@ TEST_F(WorldWindows, ATapWhereTwoWindowsOverlapReachesTheOneInFront) {
       EXPECT_EQ(stack->Front()->name, c.reached);
     }
   }
+}
+
+// The bag in the shop keeper's selling mode, and offering to a trade, each look apart from the
+// plain bag: their own heading and hint, a warmer panel for selling.
+TEST_F(WorldWindows, TheBagsModesLookApart) {
+  auto& bag = *world.Object("HUD/Bag").GetComponent<Image>();
+  const Text& heading = *world.Object("HUD/Bag/Header").GetComponent<Text>();
+  const Text& hint = *world.Object("HUD/Bag/Hint").GetComponent<Text>();
+  auto* manager = InventoryManager::instance;
+  ASSERT_NE(manager, nullptr);
+  struct Look {
+    std::string heading, hint;
+    Color panel;
+  };
+  std::vector<Look> looks;
+  for (int mode : {0, 1, 2}) {
+    manager->btnCase = mode;
+    manager->OpenBag();
+    world.Frame();
+    looks.push_back({heading.text, hint.text, bag.color});
+    manager->CloseBag();
+    world.Object("HUD/Bag").SetActive(false);
+    world.Frame();
+  }
+  EXPECT_EQ(looks[0].heading, "行囊");
+  EXPECT_EQ(looks[1].heading, "出售物品");
+  EXPECT_EQ(looks[2].heading, "选择交易物品");
+  EXPECT_NE(looks[1].hint, looks[0].hint);
+  EXPECT_NE(looks[2].hint, looks[0].hint);
+  EXPECT_NE(looks[1].panel, looks[0].panel);
 }
 
 }  // namespace
