@@ -32,8 +32,8 @@ void BuildFeed(const WindowContext& w) {
   Text& small = FeedView(smallBack.gameObject(), "SmallChannel", Place::Fill(16, 10, 16, 10), 28);
   // The feed button lies below the panel it opens, so the open panel covers it.
   auto panelRef = std::make_shared<Ref<GameObject>>();
-  IconButton(w.canvas, "FeedButton", Place::At({0, 0}, {530, 24}, {100, 100}),
-             "icons/chat.png", [panelRef] {
+  IconButton(w.canvas, "FeedButton", Place::At({0, 0}, {530, 24}, {100, 100}), "icons/chat.png",
+             [panelRef] {
                if (GameObject* p = panelRef->get()) p->SetActive(!p->activeSelf());
              });
   // Lower than the centre: clear of the HUD's top-right buttons.
