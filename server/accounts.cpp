@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "log.hpp"
+#include "schema.hpp"
 
 namespace quendrith::server {
 
@@ -51,40 +52,10 @@ class AccountStore::Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-namespace {
-
-// The file holds password hashes: made owner-only, and SQLite gives its WAL and shared-memory
-// files the mode of the database file.
-void create_owner_only(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;  // sqlite3_open_v2 reports why
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(st.st_mode & 0777));
-    log_warn("account database " + path + " has mode " + mode +
-             ": other users can read it; chmod 600 it and its -wal and -shm files");
-  }
-  ::close(fd);
-}
-
-}  // namespace
-
 AccountStore::AccountStore(const std::string& path, HashCost cost) : cost_(cost) {
   init_crypto();
-  create_owner_only(path);
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-    std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw StoreError("cannot open account database " + path + ": " + message);
-  }
+  db_ = open_database(path);
   try {
-    sqlite3_busy_timeout(db_, 5000);
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=NORMAL");
-    migrate();
     find_account_ = std::make_unique<Statement>(
         db_, "SELECT id, password_hash, nickname FROM accounts WHERE account = ?1");
     insert_account_ = std::make_unique<Statement>(
@@ -118,36 +89,6 @@ void AccountStore::exec(const char* sql) {
     std::string message = error ? error : "unknown error";
     sqlite3_free(error);
     throw StoreError(std::string("account database: ") + message);
-  }
-}
-
-void AccountStore::migrate() {
-  int version = 0;
-  {
-    Statement pragma(db_, "PRAGMA user_version");
-    if (sqlite3_step(pragma.get()) == SQLITE_ROW) version = sqlite3_column_int(pragma.get(), 0);
-  }
-  if (version > kSchemaVersion) {
-    throw StoreError("account database has schema version " + std::to_string(version) +
-                     ", newer than this server's " + std::to_string(kSchemaVersion));
-  }
-  if (version == kSchemaVersion) return;
-  exec("BEGIN IMMEDIATE");
-  try {
-    if (version < 1) {
-      exec(
-          "CREATE TABLE IF NOT EXISTS accounts ("
-          " id INTEGER PRIMARY KEY,"
-          " account TEXT NOT NULL UNIQUE,"
-          " password_hash TEXT NOT NULL,"
-          " nickname TEXT UNIQUE,"
-          " created_at INTEGER NOT NULL)");
-    }
-    exec("PRAGMA user_version = 1");
-    exec("COMMIT");
-  } catch (...) {
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
   }
 }
 

@@ -1,4 +1,5 @@
-// The account store: one SQLite file holding accounts, password hashes and nicknames.
+// The account store: accounts, password hashes and nicknames in the game server's SQLite file
+// (its tables: schema.hpp).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "password.hpp"
+#include "schema.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -43,12 +45,9 @@ class AccountStore {
   enum class NicknameResult { set, taken, failed };
   NicknameResult set_nickname(std::int64_t id, std::string_view nickname);
 
-  static constexpr int kSchemaVersion = 1;
-
  private:
   class Statement;
 
-  void migrate();
   void exec(const char* sql);
 
   HashCost cost_;

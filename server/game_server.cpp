@@ -10,6 +10,7 @@
 
 #include "framing.hpp"
 #include "log.hpp"
+#include "protocol/bodies.hpp"
 #include "protocol/catalogue.hpp"
 #include "protocol/fields.hpp"
 #include "trade_router.hpp"
@@ -46,7 +47,8 @@ std::string seconds_text(ConnectionLimits::Clock::duration d) {
 
 GameServer::GameServer(asio::io_context& io, const asio::ip::tcp::endpoint& listen,
                        AccountStore& store, AccountWorkers& workers, Presence& presence,
-                       TradeTable::Settings trade, ConnectionLimits limits)
+                       CharacterBook& characters, TradeTable::Settings trade,
+                       ConnectionLimits limits, TradeRate::Settings trade_rate)
     : io_(io),
       acceptor_(io),
       accept_retry_(io),
@@ -54,9 +56,16 @@ GameServer::GameServer(asio::io_context& io, const asio::ip::tcp::endpoint& list
       store_(store),
       workers_(workers),
       presence_(presence),
+      characters_(characters),
       limits_(limits),
-      trades_(trade),
-      online_([this](std::string_view nickname) { return by_nickname_.contains(nickname); }) {
+      trades_(trade,
+              [this](std::string_view nickname, int id) {
+                const auto it = by_nickname_.find(nickname);
+                if (it == by_nickname_.end() || !it->second->login) return 0;
+                return characters_.owns(it->second->login->account_id, id);
+              }),
+      online_([this](std::string_view nickname) { return by_nickname_.contains(nickname); }),
+      trade_rate_(trade_rate) {
   limits_.max_connections = connections_allowed(limits.max_connections);
   acceptor_.open(listen.protocol());
   acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));
@@ -272,6 +281,8 @@ void GameServer::on_closed(Session& session) {
     }
   }
   release_login(session);
+  characters_.connection_closed(session.id());
+  trade_rate_.forget(session.id());
   if (log_enabled(LogLevel::debug)) {
     log_debug("connection " + std::to_string(session.id()) + " closed");
   }
@@ -292,6 +303,8 @@ void GameServer::on_message(Session& session, std::string_view body) {
     handle_chat(session, fields);
   } else if (fields[0] == protocol::kSessionCategory) {
     handle_session(session, fields);
+  } else if (fields[0] == protocol::kCharacterCategory) {
+    handle_character(session, fields);
   } else if (log_enabled(LogLevel::debug)) {
     log_debug("connection " + std::to_string(session.id()) + " sent unknown category \"" +
               printable(fields[0]) + "\"; dropped");
@@ -305,30 +318,68 @@ void GameServer::handle_trade(Session& session, const std::vector<std::string_vi
     return;
   }
   const std::string& sender = session.login->nickname;
+  const auto now = std::chrono::steady_clock::now();
+  const bool request = fields.size() > 1 && fields[1] == protocol::kTradeRequest;
+  if (!trade_rate_.allow(session.id(), request, now)) {
+    if (auto line = trade_rate_.report(session.id(), sender, now); !line.empty()) log_info(line);
+    return;
+  }
   const auto result = trades_.handle(sender, fields, online_);
   if (!result.dropped.empty() && log_enabled(LogLevel::debug)) {
     const std::string kind = fields.size() > 1 ? printable(fields[1]) : std::string();
     log_debug("trade message \"" + kind + "\" from " + printable(sender) + ": " + result.dropped +
               (result.deliveries.empty() ? "; dropped" : ""));
   }
+  // Both players of a commit are online now; sending may close a connection.
+  std::int64_t accounts[2] = {0, 0};
   if (result.commit) {
-    ++trades_committed_;
-    const auto ids = [](const std::vector<int>& row) {
-      std::string text;
-      for (const int id : row) text += (text.empty() ? "" : ",") + std::to_string(id);
-      return "[" + text + "]";
-    };
-    const auto& c = *result.commit;
-    log_event(LogLevel::info, "trade.done",
-              "trade done: " + printable(c.first) + " gives " + ids(c.first_gives) + ", " +
-                  printable(c.second) + " gives " + ids(c.second_gives),
-              {{"first", printable(c.first)},
-               {"first_gives", ids(c.first_gives)},
-               {"second", printable(c.second)},
-               {"second_gives", ids(c.second_gives)}});
+    const std::string* names[2] = {&result.commit->first, &result.commit->second};
+    for (int i = 0; i < 2; ++i) {
+      const auto it = by_nickname_.find(*names[i]);
+      if (it != by_nickname_.end() && it->second->login) {
+        accounts[i] = it->second->login->account_id;
+      }
+    }
   }
-  // Sending may close a connection whose partner is then told; `sender` may go with it.
+  // `sender` may go with a closed connection.
   deliver(result.deliveries);
+  if (result.commit) commit_trade(*result.commit, accounts[0], accounts[1]);
+}
+
+void GameServer::commit_trade(const TradeTable::Commit& c, std::int64_t first,
+                              std::int64_t second) {
+  const auto ids = [](const std::vector<int>& row) {
+    std::string text;
+    for (const int id : row) text += (text.empty() ? "" : ",") + std::to_string(id);
+    return "[" + text + "]";
+  };
+  const auto id =
+      characters_.commit({first, c.first, c.first_gives}, {second, c.second, c.second_gives});
+  if (!id) {
+    log_warn("trade between " + printable(c.first) + " and " + printable(c.second) +
+             " could not be stored; cancelled for both");
+    deliver({{c.first, protocol::TradeCancel(c.second, c.first)},
+             {c.second, protocol::TradeCancel(c.first, c.second)}});
+    return;
+  }
+  ++trades_committed_;
+  log_event(LogLevel::info, "trade.done",
+            "trade " + std::to_string(*id) + " done: " + printable(c.first) + " gives " +
+                ids(c.first_gives) + ", " + printable(c.second) + " gives " + ids(c.second_gives),
+            {{"trade", std::to_string(*id)},
+             {"first", printable(c.first)},
+             {"first_gives", ids(c.first_gives)},
+             {"second", printable(c.second)},
+             {"second_gives", ids(c.second_gives)}});
+  // The commit's record first: the client acknowledges it once the "9"'s exchange is saved.
+  const auto record = [&](const std::string& partner, const std::vector<int>& gives,
+                          const std::vector<int>& gets) {
+    return protocol::CharacterCommit(protocol::kCharacterCommit, *id, partner, gives, gets);
+  };
+  deliver({{c.first, record(c.second, c.first_gives, c.second_gives)},
+           {c.first, protocol::TradeDone(c.second, c.first)},
+           {c.second, record(c.first, c.second_gives, c.first_gives)},
+           {c.second, protocol::TradeDone(c.first, c.second)}});
 }
 
 void GameServer::deliver(const std::vector<TradeTable::Delivery>& deliveries) {
@@ -341,7 +392,23 @@ void GameServer::deliver(const std::vector<TradeTable::Delivery>& deliveries) {
       }
       continue;
     }
-    it->second->send(delivery.body);
+    Session& addressee = *it->second;
+    // Half the connection's own limit at most, so that an operator's smaller limit still leaves
+    // room for its own replies.
+    const std::size_t routed_limit = std::min(kRoutedOutputLimit, limits_.output_limit / 2);
+    if (addressee.queued_output() + delivery.body.size() > routed_limit) {
+      // Not read for long: what others send it waits no more, and it is not closed for it.
+      ++routed_dropped_;
+      const auto now = std::chrono::steady_clock::now();
+      if (routed_dropped_ == 1 || now - routed_reported_ >= std::chrono::seconds(10)) {
+        routed_reported_ = now;
+        log_info("trade message for " + printable(delivery.addressee) + ", who has " +
+                 std::to_string(addressee.queued_output()) + " bytes unread, dropped (" +
+                 std::to_string(routed_dropped_) + " such so far)");
+      }
+      continue;
+    }
+    addressee.send(delivery.body);
   }
 }
 
@@ -375,6 +442,7 @@ void GameServer::release_login(Session& session) {
     by_account_.erase(it);
   }
   const std::string nickname = session.login->nickname;
+  characters_.logged_out(session.login->account_id);
   session.login.reset();
   if (const auto it = by_nickname_.find(nickname);
       it != by_nickname_.end() && it->second == &session) {

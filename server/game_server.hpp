@@ -1,5 +1,5 @@
 // The game server: accepts client connections, answers registration, login and nickname
-// requests, and passes trade messages between logged-in players.
+// requests, passes trade messages between logged-in players and keeps their characters.
 #pragma once
 
 #include <asio/io_context.hpp>
@@ -20,6 +20,7 @@
 
 #include "account_workers.hpp"
 #include "accounts.hpp"
+#include "characters/character_book.hpp"
 #include "chat_secret.hpp"
 #include "connection_limits.hpp"
 #include "login_throttle.hpp"
@@ -27,6 +28,7 @@
 #include "presence.hpp"
 #include "resume_token.hpp"
 #include "session.hpp"
+#include "trade_rate.hpp"
 #include "trade_table.hpp"
 
 namespace quendrith::server {
@@ -38,8 +40,14 @@ class GameServer {
   // Binds and listens at once (throws std::system_error); `workers` run the account requests.
   // `limits.max_connections` 0 means as many as the descriptor limit allows.
   GameServer(asio::io_context& io, const asio::ip::tcp::endpoint& listen, AccountStore& store,
-             AccountWorkers& workers, Presence& presence, TradeTable::Settings trade,
-             ConnectionLimits limits = {});
+             AccountWorkers& workers, Presence& presence, CharacterBook& characters,
+             TradeTable::Settings trade, ConnectionLimits limits = {},
+             TradeRate::Settings trade_rate = {});
+
+  // Trade messages wait for a client only up to this much of its output; past it they are
+  // dropped, so that no sender can make the server close the player it names. An honest
+  // client reading as it should never has a tenth of it waiting.
+  static constexpr std::size_t kRoutedOutputLimit = 64 * 1024;
   ~GameServer();
   GameServer(const GameServer&) = delete;
   GameServer& operator=(const GameServer&) = delete;
@@ -143,6 +151,10 @@ class GameServer {
   void set_nickname(Session& session, std::string_view account, std::string_view password,
                     std::string_view nickname);
   void handle_trade(Session& session, const std::vector<std::string_view>& fields);
+  // Stores a committed trade and tells both players, or cancels it for both if it cannot be
+  // stored.
+  void commit_trade(const TradeTable::Commit& commit, std::int64_t first, std::int64_t second);
+  void handle_character(Session& session, const std::vector<std::string_view>& fields);
   // The player's trade ends: its partner is told.
   void leave_trades(std::string_view nickname);
   void deliver(const std::vector<TradeTable::Delivery>& deliveries);
@@ -171,11 +183,15 @@ class GameServer {
   AccountStore& store_;
   AccountWorkers& workers_;
   Presence& presence_;
+  CharacterBook& characters_;
   ConnectionLimits limits_;
   PasswordDigest digest_;
   LoginThrottle throttle_;
   TradeTable trades_;
   TradeTable::Online online_;
+  TradeRate trade_rate_;
+  std::uint64_t routed_dropped_ = 0;
+  std::chrono::steady_clock::time_point routed_reported_{};
   std::optional<ChatSecret> chat_secret_;
   std::optional<ChatSecret> resume_key_;
   SpentTokens spent_resume_tokens_;

@@ -24,6 +24,9 @@
 #include "admin/console_commands.hpp"
 #include "admin/console_socket.hpp"
 #include "admin/operator_store.hpp"
+#include "characters/character_book.hpp"
+#include "characters/character_layout.hpp"
+#include "characters/character_store.hpp"
 #include "chat_secret.hpp"
 #include "game_server.hpp"
 #include "item_count.hpp"
@@ -82,11 +85,13 @@ int run(const qs::Options& options) {
 
   std::optional<qs::AccountStore> store;
   std::optional<qs::OperatorStore> operator_store;
+  std::optional<qs::CharacterStore> character_store;
   qs::Relay::Settings relay_settings;
   try {
     relay_settings.world = qs::world_layout_for(options.world);
     store.emplace(options.db, qs::HashCost::interactive());
     operator_store.emplace(options.db);
+    character_store.emplace(options.db);
   } catch (const std::exception& e) {
     qs::log_error(e.what());
     return 1;
@@ -99,6 +104,14 @@ int run(const qs::Options& options) {
   }
   const int item_count = std::get<int>(items);
   if (item_count == 0) qs::log_warn("the item catalogue is empty: no item can be traded");
+  auto layout = qs::read_character_layout(options.item_catalogue, options.scene_values);
+  if (const auto* problem = std::get_if<std::string>(&layout)) {
+    qs::log_error(*problem);
+    return 1;
+  }
+  qs::CharacterBook::Settings character_settings{.layout = std::get<qs::CharacterLayout>(layout)};
+  if (options.trade_rate == 0) character_settings.messages_per_second = 0;  // a load test's
+  qs::CharacterBook characters(*character_store, std::move(character_settings));
 
   // The message names the file and what is wrong with it, never its content.
   qs::ChatSecret chat_secret{};
@@ -130,7 +143,8 @@ int run(const qs::Options& options) {
   std::optional<qs::Relay> relay;
   try {
     game.emplace(game_io, asio::ip::tcp::endpoint(address, options.game_port), *store, workers,
-                 presence, qs::TradeTable::Settings{.item_count = item_count}, options.connections);
+                 presence, characters, qs::TradeTable::Settings{.item_count = item_count},
+                 options.connections, qs::TradeRate::scaled(options.trade_rate));
     game->set_chat_secret(chat_secret);
     game->set_resume_key(resume_key);
     game->set_operator_store(*operator_store);
@@ -157,6 +171,7 @@ int run(const qs::Options& options) {
         .game_io = game_io,
         .game = *game,
         .store = *operator_store,
+        .layout = std::get<qs::CharacterLayout>(layout),
         .chat = chat.get(),
         .player_maps = [&](std::function<void(qs::ConsoleCommands::PlayerMaps)> done) {
           asio::post(relay_io, [&, done = std::move(done)]() mutable {

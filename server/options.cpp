@@ -69,11 +69,12 @@ bool is_loopback(const std::string& address) {
   return address == "::1" || address.starts_with("127.");
 }
 
-constexpr std::array<std::string_view, 23> kNames = {"--listen",
+constexpr std::array<std::string_view, 25> kNames = {"--listen",
                                                      "--game-port",
                                                      "--relay-port",
                                                      "--db",
                                                      "--item-catalogue",
+                                                     "--scene-values",
                                                      "--world",
                                                      "--chat-secret",
                                                      "--log-level",
@@ -91,7 +92,8 @@ constexpr std::array<std::string_view, 23> kNames = {"--listen",
                                                      "--hash-threads",
                                                      "--hash-queue",
                                                      "--hash-jobs-per-address",
-                                                     "--relay-rebind-after"};
+                                                     "--relay-rebind-after",
+                                                     "--trade-rate"};
 
 }  // namespace
 
@@ -172,6 +174,9 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
     } else if (name == "--item-catalogue") {
       if (value->empty()) return OptionError{"--item-catalogue needs a path"};
       options.item_catalogue = std::string(*value);
+    } else if (name == "--scene-values") {
+      if (value->empty()) return OptionError{"--scene-values needs a path"};
+      options.scene_values = std::string(*value);
     } else if (name == "--world") {
       options.world = std::string(*value);
     } else if (name == "--chat-secret") {
@@ -227,6 +232,10 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
       error = count(options.hash_jobs_per_host, 0);
     } else if (name == "--relay-rebind-after") {
       error = seconds(options.relay_rebind_after);
+    } else if (name == "--trade-rate") {
+      error = count(options.trade_rate, 0);
+      if (!error && options.trade_rate > 100000)
+        error = OptionError{"--trade-rate: at most 100000"};
     }
     if (error) return *error;
   }
@@ -253,6 +262,11 @@ std::string usage(const std::string& program) {
          "                     the game's item catalogue; a traded item id must be one of its\n"
          "                     entries (default " +
          std::string(kDefaultItemCatalogue) +
+         ")\n"
+         "  --scene-values PATH\n"
+         "                     the world scene's values; a stored character's bag and stone\n"
+         "                     slots are counted from it (default " +
+         std::string(kDefaultSceneValues) +
          ")\n"
          "  --world PATH       world file with the maps' places; the relay sends each client\n"
          "                     only the players on its own map (default: the shipped\n"
@@ -300,6 +314,10 @@ std::string usage(const std::string& program) {
          "  --relay-rebind-after S  a player's position stream moves to a new port of its\n"
          "                          address only once the old port has been silent for S\n"
          "                          seconds (default 3)\n"
+         "  --trade-rate N          trade messages a second one player may have passed on to\n"
+         "                          others, in bursts of 4 N; a tenth of it for trade requests,\n"
+         "                          in bursts of 3 (default 10; 0: no limit on these nor on\n"
+         "                          the character uploads around trades, for load tests)\n"
          "\n"
          "Before serving, the server prints \"game-port N\" and \"relay-port N\" on stdout, and\n"
          "\"metrics-port N\" with --metrics.\n";

@@ -16,6 +16,8 @@ inline constexpr unsigned short kDefaultGamePort = 7700;
 inline constexpr unsigned short kDefaultRelayPort = 7701;
 // The item catalogue shipped with the game's content data.
 inline constexpr const char* kDefaultItemCatalogue = QUENDRITH_DEFAULT_ITEM_CATALOGUE;
+// The world scene's values shipped with it (the bag's and the stone slots' counts).
+inline constexpr const char* kDefaultSceneValues = QUENDRITH_DEFAULT_SCENE_VALUES;
 // The operator console's socket of a database: in a folder "admin" beside it, named after it
 // ("/srv/q/quendrith.db": "/srv/q/admin/quendrith.sock"), so that servers of two databases in
 // one folder each have their own.
@@ -35,6 +37,7 @@ struct Options {
   unsigned short relay_port = kDefaultRelayPort;
   std::string db = "quendrith.db";
   std::string item_catalogue = kDefaultItemCatalogue;
+  std::string scene_values = kDefaultSceneValues;
   // The secret shared with the chat server; parse_options puts it next to the database unless
   // --chat-secret names another file.
   std::string chat_secret;
@@ -61,6 +64,8 @@ struct Options {
   // A player's relay stream moves to a new port of its address only after the old one has been
   // silent this long.
   std::chrono::steady_clock::duration relay_rebind_after = std::chrono::seconds(3);
+  // Trade messages a second one connection may have passed on (trade_rate.hpp); 0: no limit.
+  std::size_t trade_rate = 10;
 };
 
 struct ShowHelp {};

@@ -1,5 +1,7 @@
 #include "trade_table.hpp"
 
+#include <algorithm>
+
 #include "protocol/bodies.hpp"
 #include "protocol/catalogue.hpp"
 #include "trade_router.hpp"
@@ -45,6 +47,9 @@ TradeTable::Result TradeTable::request(std::string_view sender, std::string_view
   if (!online(target)) return dropped("a request for a player who is not online");
   if (trading(sender)) return dropped("a request from a player who is trading");
   if (trading(target)) return dropped("a request for a player who is trading");
+  if (const auto it = asked_.find(sender); it != asked_.end() && it->second == target) {
+    return dropped("a request repeated while it stands");
+  }
   withdraw(sender);
   asked_.emplace(std::string(sender), std::string(target));
   auto it = asked_by_.find(target);
@@ -95,6 +100,13 @@ TradeTable::Result TradeTable::in_trade(std::string_view sender, std::string_vie
     const auto id = protocol::ReadItemId(fields[4]);
     if (!id || *id >= settings_.item_count) return dropped("an item id outside the catalogue");
     if (me.row.size() >= settings_.max_row_items) return dropped("an item for a full row");
+    const auto offered = static_cast<int>(std::count(me.row.begin(), me.row.end(), *id));
+    if (owns_(sender, *id) <= offered) {
+      Result result = dropped("an item the sender's stored character does not own (" +
+                              std::to_string(offered) + " offered already)");
+      result.deliveries.push_back({me.name, protocol::CharacterOfferDropped(*id)});
+      return result;
+    }
     me.row.push_back(*id);
     me.locked = false;  // putting an item in shows the sender unlocked on both sides
     change();
@@ -103,8 +115,10 @@ TradeTable::Result TradeTable::in_trade(std::string_view sender, std::string_vie
     me.row.pop_back();
     change();
   } else if (kind == protocol::kTradeLock) {
+    // The partner may have confirmed before an unlock and this lock: it confirms what it sees
+    // now, again.
     me.locked = true;
-    me.confirmed = false;  // a lock starts the player's confirmation afresh
+    change();
   } else if (kind == protocol::kTradeUnlock) {
     me.locked = false;
     change();
@@ -113,9 +127,9 @@ TradeTable::Result TradeTable::in_trade(std::string_view sender, std::string_vie
     me.confirmed = true;
     if (other.confirmed && other.locked) {
       Result result = passed(partner, std::move(body));
-      result.deliveries.push_back({other.name, protocol::TradeDone(me.name, other.name)});
-      result.deliveries.push_back({me.name, protocol::TradeDone(other.name, me.name)});
-      result.commit = Commit{me.name, other.name, me.row, other.row};
+      const Side& a = trade->sides[0];
+      const Side& b = trade->sides[1];
+      result.commit = Commit{a.name, b.name, a.row, b.row};
       close(*trade);
       return result;
     }

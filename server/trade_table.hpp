@@ -2,17 +2,20 @@
 // answer, open trades with what each side has offered, the lock and confirmation marks, and the
 // commit that tells both players the exchange is done.
 //
-// The server never sees a bag, so it cannot tell who owns an item. It keeps the exchange honest
-// between two well-behaved clients and drops what no client in that state would send:
+// It keeps the exchange honest between two well-behaved clients and drops what no client in that
+// state would send:
 // - A request ("0") stands until it is answered, its requester asks someone else or starts a
-//   trade, or either player leaves. "1" and "2" only answer a standing request from the player
-//   they name. Nobody who is trading asks or is asked.
+//   trade, or either player leaves; the same request again while it stands is not passed on.
+//   "1" and "2" only answer a standing request from the player they name. Nobody who is
+//   trading asks or is asked.
 // - "3" to "8" only pass between the two players of an open trade. A "3" carries an id of the
-//   item catalogue; "4" needs something offered; "7" comes only from a locked player.
-// - "3", "4" and "6" change the trade and clear both confirmations; "5" locks and clears only
-//   the locking player's own confirmation. When a "7" completes two confirmations given since
-//   the last change, with both players locked, both get "9" and the trade is over: whatever of
-//   it arrives later is dropped.
+//   item catalogue that the sender's newest stored character owns more of than it has offered
+//   already (Owns); otherwise the sender alone is told ("4\n4"). "4" needs something offered;
+//   "7" comes only from a locked player.
+// - "3", "4", "5" and "6" change the trade and clear both confirmations. When a "7" completes
+//   two confirmations given since the last change, with both players locked, the trade is
+//   committed (Result::commit; the game server stores it and tells both with "9") and over:
+//   whatever of it arrives later is dropped.
 // - A player who leaves (connection closed, replaced by a newer login, renamed) ends the trade;
 //   the partner gets "8" naming that player.
 // The sender of a message is always the nickname logged in on its connection.
@@ -42,7 +45,7 @@ class TradeTable {
     std::string body;
   };
 
-  // What a commit exchanged, for the log.
+  // What a commit exchanged; first is the player who asked.
   struct Commit {
     std::string first, second;
     std::vector<int> first_gives, second_gives;
@@ -51,13 +54,15 @@ class TradeTable {
   struct Result {
     std::vector<Delivery> deliveries;  // in order of sending
     std::string dropped;               // why the message was not passed on; empty if it was
-    std::optional<Commit> commit;
+    std::optional<Commit> commit;      // the trade is done: both must be told
   };
 
   // Whether a nickname is logged in right now.
   using Online = std::function<bool(std::string_view nickname)>;
+  // How many of catalogue item `id` the newest stored character of `nickname` owns.
+  using Owns = std::function<int(std::string_view nickname, int id)>;
 
-  explicit TradeTable(Settings settings) : settings_(settings) {}
+  TradeTable(Settings settings, Owns owns) : settings_(settings), owns_(std::move(owns)) {}
 
   // One trade message from `sender`; `fields` are the whole message, field 0 the category.
   Result handle(std::string_view sender, const std::vector<std::string_view>& fields,
@@ -107,6 +112,7 @@ class TradeTable {
   void close(const Trade& trade);
 
   Settings settings_;
+  Owns owns_;
   ByName<std::string> asked_;               // requester -> the player asked
   ByName<Names> asked_by_;                  // player asked -> requesters
   ByName<std::shared_ptr<Trade>> trading_;  // both players of a trade -> the trade

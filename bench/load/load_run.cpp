@@ -12,17 +12,18 @@
 #include <stdexcept>
 #include <variant>
 
+#include "characters/character_layout.hpp"
 #include "chat/channels.hpp"
 #include "chat_crowd.hpp"
 #include "chat_server_child.hpp"
 #include "chatting.hpp"
-#include "item_count.hpp"
 #include "relay_listener.hpp"
 #include "server_child.hpp"
 #include "sim_player.hpp"
 #include "sources.hpp"
 #include "stats.hpp"
 #include "trading.hpp"
+#include "uploading.hpp"
 #include "walk.hpp"
 #include "walking.hpp"
 #include "world_layout.hpp"
@@ -78,14 +79,10 @@ class UdpSockets {
 // The tool's own sign-in limit decides who took too long. --server-arg options come after these
 // and win.
 std::vector<std::string> server_args(const Config& config) {
-  std::vector<std::string> args = {"--max-connections-per-address",
-                                   "0",
-                                   "--hash-jobs-per-address",
-                                   "0",
-                                   "--hash-queue",
-                                   "1000000",
-                                   "--sign-in-timeout",
-                                   "0"};
+  std::vector<std::string> args = {"--max-connections-per-address", "0", "--hash-jobs-per-address",
+                                   "0", "--hash-queue", "1000000", "--sign-in-timeout", "0",
+                                   // The pairs trade far faster than two hands do.
+                                   "--trade-rate", "0"};
   args.insert(args.end(), config.server_args.begin(), config.server_args.end());
   return args;
 }
@@ -111,14 +108,22 @@ RoundResult run_round(const Config& config, int players, const std::atomic<bool>
   const auto layout = server::WorldLayout::load(config.world, error);
   if (!layout) throw std::runtime_error(error);
   const auto& maps = layout->maps();
-  int item_count = 0;
+  // Traded ids are equipment: only equipment can lie in a stored character's bag.
+  std::vector<int> equipment;
   {
-    const auto count = server::read_item_count(config.item_catalogue);
-    if (const auto* why = std::get_if<std::string>(&count)) throw std::runtime_error(*why);
-    item_count = std::get<int>(count);
-    if (config.trade && item_count < 1)
-      throw std::runtime_error(config.item_catalogue + " has no items to trade");
+    const auto read = server::read_character_layout(config.item_catalogue, config.scene_values);
+    if (const auto* why = std::get_if<std::string>(&read)) throw std::runtime_error(*why);
+    const auto& items = std::get<server::CharacterLayout>(read).items;
+    for (std::size_t id = 0; id < items.size(); ++id) {
+      if (items[id].kind == server::ItemKind::equipment) equipment.push_back(static_cast<int>(id));
+    }
+    if (config.trade && equipment.empty())
+      throw std::runtime_error(config.item_catalogue + " has no equipment to trade");
   }
+  const auto item_of = [&](int player) {
+    return equipment.empty() ? -1 : equipment[static_cast<std::size_t>(player) % equipment.size()];
+  };
+  UploadBook uploads;
 
   TempDir dir;
   const std::string chat_secret = dir.file("chat.secret");
@@ -204,11 +209,16 @@ RoundResult run_round(const Config& config, int players, const std::atomic<bool>
         sim.add_activity(
             std::make_unique<WalkActivity>(walks[p], udp.fds[p], relay, book, reports_sent));
       }
+      // Before the trade: a trade that opens is uploaded first.
+      if (config.upload || config.trade) {
+        sim.add_activity(std::make_unique<UploadActivity>(item_of(sim.index()),
+                                                          config.upload_interval_s, uploads));
+      }
       if (config.trade) {
         if (const auto partner = trade_partner(sim.index(), players, maps.size())) {
           const bool asks = sim.index() < *partner;
           TradePair& pair = pairs[static_cast<std::size_t>(asks ? sim.index() : *partner)];
-          sim.add_activity(std::make_unique<TradeActivity>(pair, asks, sim.index() % item_count,
+          sim.add_activity(std::make_unique<TradeActivity>(pair, asks, item_of(sim.index()),
                                                            config.trade_pause_s, trades));
         }
       }
@@ -266,6 +276,7 @@ RoundResult run_round(const Config& config, int players, const std::atomic<bool>
       if (crowd)
         crowd->time_sends(nanoseconds(measure_from), nanoseconds(measure_to - chat_lateness));
       trades.measuring = true;
+      uploads.measuring = true;
       cpu_from = server.figures().cpu_s;
       if (chat_server) chat_cpu_from = chat_server->figures().cpu_s;
       tool_cpu_from = figures_of(getpid()).cpu_s;
@@ -304,6 +315,7 @@ RoundResult run_round(const Config& config, int players, const std::atomic<bool>
     }
   }
   trades.measuring = false;
+  uploads.measuring = false;
   const auto end = Clock::now();
   const auto server_end = server.figures();
   const auto chat_end = chat_server ? chat_server->figures() : ProcessFigures{};
@@ -363,6 +375,11 @@ RoundResult run_round(const Config& config, int players, const std::atomic<bool>
   r.trade_sessions_per_s = static_cast<double>(trades.session_s.size()) / measured;
   r.trade_s = spread(trades.session_s);
   r.trade_sessions = trades.committed;
+  r.uploads_per_player_min = players > 0 ? uploads.uploads / measured / players * 60 : 0;
+  r.upload_bytes_per_player_min = players > 0 ? uploads.bytes / measured / players * 60 : 0;
+  r.uploads_stored = uploads.stored;
+  r.uploads_refused = uploads.refused;
+  r.offers_dropped = uploads.offers_dropped;
   r.trade_stalled = trades.stalled;
   r.trade_cancelled = trades.cancelled;
 

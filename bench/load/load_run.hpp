@@ -25,9 +25,12 @@ struct Config {
   bool walk = true;
   bool trade = false;
   bool chat = false;
-  double trade_pause_s = 1;     // after a commit, before the pair's next request
-  std::string item_catalogue;   // the ids the players offer are taken from it
-  double chat_interval_s = 60;  // between one player's chat messages
+  double trade_pause_s = 1;        // after a commit, before the pair's next request
+  std::string item_catalogue;      // the ids the players offer are taken from it
+  std::string scene_values;        // the bag's size for the uploaded records
+  bool upload = false;             // also on with trade: a trade needs the stored records
+  double upload_interval_s = 120;  // between one player's uploads, as the auto-save
+  double chat_interval_s = 60;     // between one player's chat messages
   int chat_threads = 2;
   std::string prosody_start;  // scripts/prosody-start
 };
@@ -67,6 +70,12 @@ struct RoundResult {
   long long trade_sessions = 0;     // all committed in the round
   long long trade_stalled = 0;
   long long trade_cancelled = 0;
+
+  double uploads_per_player_min = 0;  // while measured
+  double upload_bytes_per_player_min = 0;
+  long long uploads_stored = 0;  // answers, the whole round
+  long long uploads_refused = 0;
+  long long offers_dropped = 0;
 
   int chat_joined = 0;
   int chat_failed = 0;  // no chat login, or the connection failed

@@ -33,11 +33,14 @@ const char* kUsage =
     "Plays simulated players against a quendrith-server it starts on free loopback ports, one\n"
     "round per player count, each with a fresh account database (and, for chat, a fresh chat\n"
     "server started by scripts/prosody-start with the game server's secret). The server is\n"
-    "started with its limits per address and on the account queue lifted, and without its\n"
-    "sign-in time-out.\n"
+    "started with its limits per address, on the account queue and on the trade rate lifted,\n"
+    "and without its sign-in time-out.\n"
     "\n"
     "  --players N,N,...   player counts, one round each (default 100,1000)\n"
-    "  --activities LIST   what signed-in players do: walk, trade, chat (default walk)\n"
+    "  --activities LIST   what signed-in players do: walk, trade, chat, upload (default walk);\n"
+    "                      trading uploads too, as the client does when a trade opens and\n"
+    "                      after it\n"
+    "  --upload-interval S seconds between one player's uploads of its save (default 120)\n"
     "  --trade-pause S     seconds a pair waits after a commit before asking again (default 1)\n"
     "  --item-catalogue P  the item catalogue the server checks trades against and the traded\n"
     "                      ids come from (default: the shipped one)\n"
@@ -78,7 +81,7 @@ std::optional<double> number(std::string_view text) {
 
 // "walk,trade,chat" in any order and choice; false for anything else.
 bool activities(std::string_view text, ql::Config& config) {
-  config.walk = config.trade = config.chat = false;
+  config.walk = config.trade = config.chat = config.upload = false;
   while (!text.empty()) {
     const auto comma = text.find(',');
     const auto name = text.substr(0, comma);
@@ -88,12 +91,14 @@ bool activities(std::string_view text, ql::Config& config) {
       config.trade = true;
     } else if (name == "chat") {
       config.chat = true;
+    } else if (name == "upload") {
+      config.upload = true;
     } else {
       return false;
     }
     text = comma == std::string_view::npos ? "" : text.substr(comma + 1);
   }
-  return config.walk || config.trade || config.chat;
+  return config.walk || config.trade || config.chat || config.upload;
 }
 
 std::optional<std::vector<int>> counts(std::string_view text) {
@@ -119,6 +124,7 @@ std::optional<Options> parse(int argc, char** argv) {
   o.config.server = QUENDRITH_LOAD_SERVER;
   o.config.world = QUENDRITH_LOAD_WORLD;
   o.config.item_catalogue = QUENDRITH_DEFAULT_ITEM_CATALOGUE;
+  o.config.scene_values = QUENDRITH_DEFAULT_SCENE_VALUES;
   o.config.prosody_start = QUENDRITH_LOAD_PROSODY_START;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -152,7 +158,7 @@ std::optional<Options> parse(int argc, char** argv) {
       ok = activities(*value, o.config);
     } else if (name == "--seconds" || name == "--warm-up" || name == "--arrival" ||
                name == "--trade-pause" || name == "--chat-interval" ||
-               name == "--chat-join-limit") {
+               name == "--chat-join-limit" || name == "--upload-interval") {
       const auto v = number(*value);
       ok = v && (name != "--seconds" || *v > 0) && (name != "--chat-interval" || *v >= 0.1);
       if (ok) {
@@ -161,6 +167,7 @@ std::optional<Options> parse(int argc, char** argv) {
          : name == "--trade-pause"     ? o.config.trade_pause_s
          : name == "--chat-interval"   ? o.config.chat_interval_s
          : name == "--chat-join-limit" ? o.config.chat_join_limit_s
+         : name == "--upload-interval" ? o.config.upload_interval_s
                                        : o.config.arrival_rate) = *v;
       }
     } else if (name == "--probes" || name == "--receivers" || name == "--chat-threads") {
@@ -263,6 +270,13 @@ void print_round(const ql::Config& c, const ql::RoundResult& r) {
         "%.1f ms, 99th %.1f ms; %lld committed in all, %lld stalled, %lld cancelled\n",
         r.trading_pairs, r.trade_sessions_per_s, trade_med, trade_p99, r.trade_sessions,
         r.trade_stalled, r.trade_cancelled);
+  }
+  if (c.upload || c.trade) {
+    std::printf(
+        "  uploads            %.2f a minute per player, %.0f B a minute per player; %lld stored, "
+        "%lld refused; %lld offers dropped\n",
+        r.uploads_per_player_min, r.upload_bytes_per_player_min, r.uploads_stored,
+        r.uploads_refused, r.offers_dropped);
   }
   if (c.chat) {
     const auto [join_med, join_p99] = ms(r.chat_join_s);

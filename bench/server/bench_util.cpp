@@ -21,7 +21,7 @@ namespace quendrith::bench {
 
 std::vector<std::string> with_load_limits_lifted(std::vector<std::string> args) {
   args.insert(args.end(), {"--max-connections-per-address", "0", "--hash-jobs-per-address", "0",
-                           "--hash-queue", "1000000"});
+                           "--hash-queue", "1000000", "--trade-rate", "0"});
   return args;
 }
 

@@ -162,7 +162,8 @@ BENCHMARK(BM_TradeSessionsVsRouting)->Iterations(1)->UseManualTime()->Unit(bench
 
 // The same sessions through the trade table alone, without sockets: what the bookkeeping costs.
 void BM_TradeTableSessions(benchmark::State& state) {
-  server::TradeTable table({.item_count = 30});
+  // Every player's stored character owns one of item 0, the one offered.
+  server::TradeTable table({.item_count = 30}, [](std::string_view, int id) { return id == 0; });
   const server::TradeTable::Online everyone = [](std::string_view) { return true; };
   struct Message {
     int side;  // 0: A sends, 1: B sends
@@ -189,8 +190,10 @@ void BM_TradeTableSessions(benchmark::State& state) {
     const std::size_t p = next++ % sessions.size();
     for (const auto& m : sessions[p]) {
       const auto fields = q::protocol::SplitFields(m.body);
-      delivered += table.handle(names[2 * p + static_cast<std::size_t>(m.side)], fields, everyone)
-                       .deliveries.size();
+      const auto result =
+          table.handle(names[2 * p + static_cast<std::size_t>(m.side)], fields, everyone);
+      // A commit is told to both by the server, after it has stored it.
+      delivered += result.deliveries.size() + (result.commit ? 2 : 0);
     }
   }
   if (delivered != static_cast<std::size_t>(state.iterations()) * kDeliveriesPerSession) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "admin/character_text.hpp"
 #include "admin/chat_operator.hpp"
 #include "admin/duration.hpp"
 #include "admin/operator_store.hpp"
@@ -59,6 +60,20 @@ std::optional<std::string> one_line(const std::string& text, Reply& refusal, con
   return line;
 }
 
+constexpr std::int64_t kDefaultTradeLimit = 20;
+constexpr std::int64_t kMaxTradeLimit = 10000;
+
+// A whole number from 1 to `max`, written plainly.
+std::optional<std::int64_t> count_of(const std::string& text, std::int64_t max) {
+  if (text.empty() || text.size() > 6 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const std::int64_t n = std::stoll(text);
+  if (n < 1 || n > max) return std::nullopt;
+  return n;
+}
+
 }  // namespace
 
 ConsoleCommands::ConsoleCommands(Parts parts) : parts_(std::move(parts)) {}
@@ -82,6 +97,12 @@ std::string ConsoleCommands::usage() {
          "                                  (0 lifts it)\n"
          "  backup PATH                     a consistent copy of the account database, taken\n"
          "                                  while players play\n"
+         "  character ACCOUNT [--json]      the account's stored character: version, when\n"
+         "                                  stored, level, money, items; --json: the record\n"
+         "                                  as stored, alone\n"
+         "  trades ACCOUNT [--limit N]      the account's trades, newest first (the last 20,\n"
+         "                                  or N): partner, items each side gave, whether its\n"
+         "                                  client has applied it\n"
          "DURATION: 90s, 30m, 2h, 7d, 1w or combined (1h30m); a bare number is seconds.\n";
 }
 
@@ -108,9 +129,13 @@ void ConsoleCommands::run(const ConsoleSocket::Caller& caller, std::vector<std::
   // Every action goes to the log with who asked, once its outcome is known.
   auto logged = [caller, line = joined(argv, 0), command = argv[0],
                  respond = std::move(respond)](Reply reply) {
-    // The gist: the first line, or the count below the table of "online".
-    const auto first = command == "online" ? reply.output.substr(reply.output.rfind('\n') + 1)
-                                           : reply.output.substr(0, reply.output.find('\n'));
+    // The gist: the first line, or the count below a table; never a whole record.
+    const bool table = command == "online" || (command == "trades" && reply.exit == console::kDone);
+    const bool record = command == "character" && reply.output.starts_with('{');
+    const auto first =
+        table    ? reply.output.substr(reply.output.rfind('\n') + 1)
+        : record ? "the record as stored, " + std::to_string(reply.output.size()) + " bytes"
+                 : reply.output.substr(0, reply.output.find('\n'));
     log_event(LogLevel::info, "admin",
               "admin " + printable(caller.user) + " (uid " + std::to_string(caller.uid) + ", pid " +
                   std::to_string(caller.pid) + ") ran \"" + printable(line, 300) + "\": exit " +
@@ -144,10 +169,15 @@ void ConsoleCommands::run(const ConsoleSocket::Caller& caller, std::vector<std::
     mute(args, std::move(logged));
   } else if (command == "backup" && args.size() == 1) {
     backup(args, std::move(logged));
+  } else if (command == "character") {
+    character(args, std::move(logged));
+  } else if (command == "trades") {
+    trades(args, std::move(logged));
   } else {
     const bool known = command == "online" || command == "who" || command == "broadcast" ||
                        command == "kick" || command == "ban" || command == "unban" ||
-                       command == "mute" || command == "backup";
+                       command == "mute" || command == "backup" || command == "character" ||
+                       command == "trades";
     logged(usage_error(known ? "wrong arguments for " + command : "unknown command " + command));
   }
 }
@@ -366,6 +396,67 @@ void ConsoleCommands::backup(const Args& args, Respond respond) {
                             .count();
         respond({console::kDone, "backup of " + std::to_string(*bytes) + " bytes written to " +
                                      path + " in " + std::to_string(ms) + " ms"});
+      });
+}
+
+void ConsoleCommands::character(const Args& args, Respond respond) {
+  std::string account;
+  bool as_json = false;
+  for (const auto& arg : args) {
+    if (arg == "--json" && !as_json) {
+      as_json = true;
+    } else if (account.empty() && !arg.empty() && arg != "--json") {
+      account = arg;
+    } else {
+      return respond(usage_error("wrong arguments for character"));
+    }
+  }
+  if (account.empty()) return respond(usage_error("character needs an ACCOUNT"));
+  // Formatted there too: the game's thread only hands the answer on.
+  off_thread(
+      [this, account, as_json]() -> Reply {
+        const auto found = parts_.store.account_named(account);
+        if (!found) return {console::kFailed, "no account " + account};
+        const auto character = parts_.store.character_of(found->id);
+        if (!character) {
+          return {console::kFailed,
+                  account + " has no stored character (its client has not uploaded one)"};
+        }
+        return {console::kDone,
+                as_json ? character->record : character_text(*found, *character, parts_.layout)};
+      },
+      [respond = std::move(respond)](auto reply, const std::string& failure) {
+        respond(failure.empty() ? std::move(*reply) : Reply{console::kServerError, failure});
+      });
+}
+
+void ConsoleCommands::trades(const Args& args, Respond respond) {
+  std::string account;
+  std::optional<std::int64_t> limit;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--limit" && !limit) {
+      if (i + 1 == args.size()) return respond(usage_error("--limit needs a number"));
+      limit = count_of(args[++i], kMaxTradeLimit);
+      if (!limit) {
+        return respond(usage_error("--limit takes a number from 1 to " +
+                                   std::to_string(kMaxTradeLimit) + ", not " + args[i]));
+      }
+    } else if (account.empty() && !args[i].empty() && args[i] != "--limit") {
+      account = args[i];
+    } else {
+      return respond(usage_error("wrong arguments for trades"));
+    }
+  }
+  if (account.empty()) return respond(usage_error("trades needs an ACCOUNT"));
+  off_thread(
+      [this, account, limit = limit.value_or(kDefaultTradeLimit)]() -> Reply {
+        const auto found = parts_.store.account_named(account);
+        if (!found) return {console::kFailed, "no account " + account};
+        return {console::kDone,
+                trades_text(*found, parts_.store.trades_of(found->id, limit), parts_.layout)};
+      },
+      [respond = std::move(respond)](auto reply, const std::string& failure) {
+        respond(failure.empty() ? std::move(*reply) : Reply{console::kServerError, failure});
       });
 }
 

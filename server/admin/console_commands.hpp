@@ -18,6 +18,7 @@ namespace quendrith::server {
 
 class ChatOperator;
 class GameServer;
+struct CharacterLayout;
 class OperatorStore;
 
 class ConsoleCommands {
@@ -27,7 +28,8 @@ class ConsoleCommands {
     asio::io_context& game_io;
     GameServer& game;
     OperatorStore& store;
-    ChatOperator* chat = nullptr;  // none: no chat server
+    const CharacterLayout& layout;  // the item catalogue's kinds and names
+    ChatOperator* chat = nullptr;   // none: no chat server
     // Asks the relay where its players are; the answer is handed back on the game's thread.
     std::function<void(std::function<void(PlayerMaps)>)> player_maps;
   };
@@ -55,6 +57,8 @@ class ConsoleCommands {
   void unban(const Args& args, Respond respond);
   void mute(const Args& args, Respond respond);
   void backup(const Args& args, Respond respond);
+  void character(const Args& args, Respond respond);
+  void trades(const Args& args, Respond respond);
   void end_chat(std::int64_t account_id);
 
   // Runs `work` on the console's thread, then `then` with its result on the game's thread.

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "accounts.hpp"
+#include "protocol/bodies.hpp"
 
 namespace quendrith::server {
 namespace {
@@ -171,6 +172,59 @@ bool OperatorStore::unban(std::int64_t account_id, std::int64_t now_unix) {
   sqlite3_bind_int64(old.get(), 1, account_id);
   sqlite3_step(old.get());
   return lifted;
+}
+
+std::optional<OperatorStore::Character> OperatorStore::character_of(std::int64_t account_id) {
+  std::lock_guard lock(mutex_);
+  const auto s =
+      prepare(db_, "SELECT record, version, stored_at FROM characters WHERE account_id = ?1");
+  sqlite3_bind_int64(s.get(), 1, account_id);
+  const int rc = sqlite3_step(s.get());
+  if (rc == SQLITE_DONE) return std::nullopt;
+  if (rc != SQLITE_ROW) throw StoreError(std::string("operator store: ") + sqlite3_errmsg(db_));
+  return Character{text_of(s.get(), 0), sqlite3_column_int64(s.get(), 1),
+                   sqlite3_column_int64(s.get(), 2)};
+}
+
+namespace {
+
+std::vector<int> item_ids(const std::string& text) {
+  auto ids = q::protocol::ReadItemIdList(text);
+  return ids ? std::move(*ids) : std::vector<int>{};
+}
+
+// One side's view of its trades, `me` being its own side; ?1 the account.
+#define TRADES_OF(me, other)                                                               \
+  "SELECT t.id, t.committed_at, t." other "_nickname, a.account, t." me "_gives, t." other \
+  "_gives, t." me "_acknowledged FROM trades t LEFT JOIN accounts a ON a.id = t." other    \
+  "_account WHERE t." me "_account = ?1"
+
+}  // namespace
+
+OperatorStore::TradeLog OperatorStore::trades_of(std::int64_t account_id, std::int64_t limit) {
+  std::lock_guard lock(mutex_);
+  const auto s = prepare(db_, "SELECT *, COUNT(*) OVER () FROM (" TRADES_OF(
+                                  "first", "second") " UNION ALL " TRADES_OF("second", "first") ")"
+                                                     " ORDER BY id DESC LIMIT ?2");
+  sqlite3_bind_int64(s.get(), 1, account_id);
+  sqlite3_bind_int64(s.get(), 2, limit);
+  TradeLog log;
+  for (;;) {
+    const int rc = sqlite3_step(s.get());
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) throw StoreError(std::string("operator store: ") + sqlite3_errmsg(db_));
+    Trade t;
+    t.id = sqlite3_column_int64(s.get(), 0);
+    t.committed_at = sqlite3_column_int64(s.get(), 1);
+    t.partner_nickname = text_of(s.get(), 2);
+    t.partner_account = text_of(s.get(), 3);
+    t.gave = item_ids(text_of(s.get(), 4));
+    t.received = item_ids(text_of(s.get(), 5));
+    t.acknowledged = sqlite3_column_int64(s.get(), 6) != 0;
+    log.total = sqlite3_column_int64(s.get(), 7);
+    log.trades.push_back(std::move(t));
+  }
+  return log;
 }
 
 std::int64_t OperatorStore::backup_to(const std::string& path) {

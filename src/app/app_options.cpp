@@ -18,14 +18,15 @@ bool ParseSize(std::string_view s, int& w, int& h) {
 }  // namespace
 
 const char* AppUsage() {
-  return "usage: quendrith [--headless --script FILE [--fixed-step [SECONDS]]] [--size WxH]\n"
-         "  --headless          run without a window (needs --script)\n"
-         "  --script FILE       run the automation steps of FILE, then quit\n"
+  return "usage: quendrith [--headless] [--script FILE] [--fixed-step [SECONDS]] [--size WxH]\n"
+         "  --headless          run without a window and without sound (needs --script)\n"
+         "  --script FILE       run the automation steps of FILE, then quit (also in a window)\n"
          "  --fixed-step [S]    every frame advances game time by S seconds (default 1/60)\n"
          "  --size WxH          window size, or the size of headless screenshots (1280x720)\n"
          "  --scene N           start in scene N (0 sign-in, 1 world) instead of 0\n"
          "Environment: QUENDRITH_SERVER=host:port, QUENDRITH_RELAY=ip:port,\n"
-         "  QUENDRITH_DATA_DIR, QUENDRITH_ASSETS_DIR, QUENDRITH_FONT, QUENDRITH_RENDERER.\n";
+         "  QUENDRITH_DATA_DIR, QUENDRITH_ASSETS_DIR, QUENDRITH_FONT, QUENDRITH_RENDERER;\n"
+         "  SDL_AUDIODRIVER picks the sound driver (\"disk\" writes SDL_DISKAUDIOFILE).\n";
 }
 
 std::optional<AppOptions> ParseAppOptions(int argc, char** argv, std::string& error) {

@@ -2,14 +2,21 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "app/scene_probe.hpp"
+#include "audio/sound_board.hpp"
 #include "automation/driver.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/platform/audio_device.hpp"
 #include "engine/platform/offscreen.hpp"
+#include "engine/platform/sdl_mixer_audio.hpp"
 #include "engine/platform/sdl_platform.hpp"
 #include "engine/render/render_target.hpp"
 #include "engine/render/world_renderer.hpp"
@@ -53,23 +60,31 @@ class OffscreenShots final : public ScreenshotTaker {
   Presenter presenter_;
 };
 
-int RunHeadless(const AppOptions& o, Engine& engine, text::FontLibrary& fonts, FrameDrawer& draw) {
-  std::ifstream in(o.script);
+// The steps of the script file, or nullopt after saying why not.
+std::optional<std::vector<automation::Step>> ReadScript(const std::string& file) {
+  std::ifstream in(file);
   if (!in) {
-    std::fprintf(stderr, "quendrith: cannot read script %s\n", o.script.c_str());
-    return 2;
+    std::fprintf(stderr, "quendrith: cannot read script %s\n", file.c_str());
+    return std::nullopt;
   }
   std::stringstream ss;
   ss << in.rdbuf();
   auto parsed = automation::ParseScript(ss.str());
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "quendrith: %s\n", parsed.error.c_str());
-    return 2;
+    return std::nullopt;
   }
+  return std::move(parsed.steps);
+}
+
+// Runs the script to its end; `poll` takes the window's events first when there is a window.
+int RunScript(const AppOptions& o, Engine& engine, text::FontLibrary& fonts, FrameDrawer& draw,
+              std::vector<automation::Step> steps, std::function<void(InputState&)> poll) {
   OffscreenShots shots(o.width, o.height, fonts, draw);
   GameSceneProbe probe(shots);
-  automation::ScriptDriver driver(engine, std::move(parsed.steps), probe, std::cout);
+  automation::ScriptDriver driver(engine, std::move(steps), probe, std::cout);
   engine.pollInput = [&](InputState& input) {
+    if (poll) poll(input);
     input.screenWidth = o.width;
     input.screenHeight = o.height;
     driver.FeedInput(input);
@@ -91,7 +106,8 @@ int RunHeadless(const AppOptions& o, Engine& engine, text::FontLibrary& fonts, F
   return 0;
 }
 
-int RunWindow(const AppOptions& o, Engine& engine, text::FontLibrary& fonts, FrameDrawer& draw) {
+int RunWindow(const AppOptions& o, Engine& engine, text::FontLibrary& fonts, FrameDrawer& draw,
+              std::optional<std::vector<automation::Step>> steps) {
   WindowOptions wo;
   wo.title = "江湖行";
   wo.width = o.width;
@@ -106,9 +122,22 @@ int RunWindow(const AppOptions& o, Engine& engine, text::FontLibrary& fonts, Fra
   window->Attach(engine);
   Presenter presenter(*window, [&draw](Renderer2D& r) { draw(r); });
   presenter.Attach(engine);
+  if (steps)
+    return RunScript(o, engine, fonts, draw, std::move(*steps),
+                     [&window](InputState& in) { window->PollInput(in); });
   engine.LoadSceneNow(o.firstScene);
   engine.Run();
   return 0;
+}
+
+// The mixer in a window; silence headless, or when there is no sound to be had.
+std::unique_ptr<AudioDevice> OpenAudio(const AppOptions& o) {
+  if (!o.headless) {
+    std::string error;
+    if (auto mixer = SdlMixerAudio::Open(error)) return mixer;
+    Log::Warning("no sound: " + error);
+  }
+  return std::make_unique<NullAudio>();
 }
 
 }  // namespace
@@ -121,18 +150,25 @@ int RunGame(const AppOptions& o) {
     return 1;
   }
   Text::SetMetrics(fonts.get());
+  std::optional<std::vector<automation::Step>> steps;
+  if (!o.script.empty() && !(steps = ReadScript(o.script))) return 2;
   int status = 0;
+  std::unique_ptr<AudioDevice> device = OpenAudio(o);
+  audio::SoundBoard sound(*device);
+  audio::SoundBoard::Install(&sound);
   try {
     Engine engine({.fixedStep = o.fixedStep});
     EventSystem events(engine);
     scenes::RegisterScenes(engine);
     FrameDrawer draw;
-    status = o.headless ? RunHeadless(o, engine, *fonts, draw) : RunWindow(o, engine, *fonts, draw);
+    status = o.headless ? RunScript(o, engine, *fonts, draw, std::move(*steps), {})
+                        : RunWindow(o, engine, *fonts, draw, std::move(steps));
   } catch (const std::exception& e) {
     // A scene that cannot be built (a shipped map that does not load) ends the run.
     std::fprintf(stderr, "quendrith: %s\n", e.what());
     status = 1;
   }
+  audio::SoundBoard::Install(nullptr);
   Text::SetMetrics(nullptr);
   return status;
 }

@@ -1,19 +1,11 @@
 #include "automation/driver.hpp"
 
-#include <map>
+#include "engine/input/key_names.hpp"
 
 namespace q::automation {
 
 namespace {
 constexpr double kEpsilon = 1e-6;
-
-const std::map<std::string, Key>& KeyNames() {
-  static const std::map<std::string, Key> names = {
-      {"Escape", Key::Escape},       {"F", Key::F},
-      {"Return", Key::Return},       {"KeypadEnter", Key::KeypadEnter},
-      {"Backspace", Key::Backspace}, {"Tab", Key::Tab}};
-  return names;
-}
 
 // The longest prefix of at most 31 bytes that ends on a code point boundary, as a keyboard's
 // text events deliver it.
@@ -82,17 +74,21 @@ void ScriptDriver::FeedInput(InputState& input) {
         pending_.erase(0, n);
       }
       break;
-    case StepKind::Key: {
-      auto it = KeyNames().find(s->text);
-      if (it == KeyNames().end()) {
+    case StepKind::Key:
+    case StepKind::KeyDown:
+    case StepKind::KeyUp: {
+      auto key = KeyFromName(s->text);
+      if (!key) {
         Fail(*s, "unknown key '" + s->text + "'");
         return;
       }
-      if (phase_ == 0) {
-        input.PressKey(it->second);
-      } else {
-        input.ReleaseKey(it->second);
-      }
+      // A timed key goes like hold: 0 pressed, 1 kept down, 2 let go.
+      const bool release = s->kind == StepKind::KeyUp ||
+                           (s->kind == StepKind::Key && s->number > 0 ? phase_ == 2 : phase_ > 0);
+      if (release)
+        input.ReleaseKey(*key);
+      else if (phase_ == 0)
+        input.PressKey(*key);
       break;
     }
     default:
@@ -127,7 +123,20 @@ void ScriptDriver::AfterFrame() {
       if (phase_ > 2 && pending_.empty()) Next();
       break;
     case StepKind::Key:
-      if (++phase_ >= 2) Next();
+      if (s->number <= 0) {
+        if (++phase_ >= 2) Next();
+      } else if (phase_ == 0) {
+        until_ = engine_.time() + s->number;
+        phase_ = 1;
+      } else if (phase_ == 1) {
+        if (engine_.time() + kEpsilon >= until_) phase_ = 2;
+      } else {
+        Next();
+      }
+      break;
+    case StepKind::KeyDown:
+    case StepKind::KeyUp:
+      Next();
       break;
     case StepKind::Wait:
       if (phase_ == 0) {

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <map>
 
+#include "engine/input/key_names.hpp"
+
 namespace q::automation {
 
 namespace {
@@ -66,6 +68,8 @@ ParseResult ParseScript(std::string_view script) {
       {"hold", StepKind::Hold},
       {"type", StepKind::Type},
       {"key", StepKind::Key},
+      {"keydown", StepKind::KeyDown},
+      {"keyup", StepKind::KeyUp},
       {"wait", StepKind::Wait},
       {"frames", StepKind::Frames},
       {"print", StepKind::Print},
@@ -134,6 +138,16 @@ ParseResult ParseScript(std::string_view script) {
         break;
       }
       case StepKind::Key:
+      case StepKind::KeyDown:
+      case StepKind::KeyUp:
+        step.text = std::string(NextWord(rest));
+        if (step.text.empty()) return fail("a name is missing");
+        if (!KeyFromName(step.text)) return fail("unknown key '" + step.text + "'");
+        if (std::string_view t = Trim(rest); !t.empty()) {
+          if (step.kind != StepKind::Key || !ToNumber(t, step.number))
+            return fail("only key takes a number of seconds");
+        }
+        break;
       case StepKind::Screenshot:
         step.text = std::string(Trim(rest));
         if (step.text.empty()) return fail("a name is missing");

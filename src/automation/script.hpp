@@ -4,7 +4,10 @@
 //   click PATH            press and release the pointer on the object's centre
 //   hold PATH SECONDS     press on the object's centre, keep it down that long, release
 //   type PATH TEXT        focus the input field and type TEXT (in pieces, like a keyboard)
-//   key NAME              press a key: Escape, F, Return, KeypadEnter, Backspace, Tab
+//   key NAME [SECONDS]    press a key for one frame, or keep it down that long (as hold does):
+//                         Escape, Return, Space, W, Up, 1, … (engine/input/key_names.hpp)
+//   keydown NAME          press a key and keep it down
+//   keyup NAME            let go of a key
 //   wait SECONDS          let that much game time pass
 //   frames N              run N frames
 //   print PATH            print the object's text
@@ -31,6 +34,8 @@ enum class StepKind {
   Hold,
   Type,
   Key,
+  KeyDown,
+  KeyUp,
   Wait,
   Frames,
   Print,
@@ -47,7 +52,7 @@ struct Step {
   int line = 0;  // 1-based line in the script, for messages
   std::string path;
   std::string text;   // TEXT, key name, file name
-  double number = 0;  // seconds, frames, time-out
+  double number = 0;  // seconds, frames, time-out; for `key`, how long (0: one frame)
   bool flag = false;  // for `active`: yes
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/play.hpp"
 #include "battle/battle_manager.hpp"
 #include "battle/battle_texts.hpp"
 #include "battle/monster_reward.hpp"
@@ -265,6 +266,7 @@ Routine BattleSystem::PlayerAttack() {
   playerAnimTrueOrFalse = false;
   ShowFrame(player, m->playerSprite3);
   const bool isDead = MonsterTakeDamage(m->baseDamage);
+  audio::Play(audio::Cue::Strike);
   SetDialog(std::string(battle::kAttackLine));
   SetMonsterHP();
   Float(enemyHitText, enemyFloat_, battle::HitNumber(std::max(m->baseDamage, 0)), kHitColor);
@@ -303,6 +305,7 @@ Routine BattleSystem::MonsterTurn() {
   enemyAnimTrueOrFalse = false;
   ShowFrame(enemy, m->monsterSprite3);
   const bool isDead = PlayerTakeDamage(m->monsterDamage);
+  audio::Play(audio::Cue::Strike);
   Float(playerHitText, playerFloat_, battle::HitNumber(std::max(m->monsterDamage, 0)), kHitColor);
   MoveBy(playerBattleStation, {15, -15, 0});
   co_await Wait(0.1);
@@ -335,6 +338,7 @@ Routine BattleSystem::PlayerHeal(int amount) {
   const int before = m->currentHP;
   m->currentHP = std::max(m->currentHP, std::min(m->currentHP + amount, m->baseHP));
   SetPlayerHpAndSp();
+  audio::Play(audio::Cue::Heal);
   SetDialog(std::string(battle::kHealLine));
   Float(playerHitText, playerFloat_, battle::HealNumber(m->currentHP - before), kHealColor);
   co_await Wait(2);
@@ -362,6 +366,7 @@ Routine BattleSystem::EndBattle() {
   }
   co_await Wait(1);
   if (endBattleUI) endBattleUI->SetActive(true);
+  audio::Play(won ? audio::Cue::Win : audio::Cue::Loss);
   if (won) m->reloadOrNot = true;
   m->closeOrNot = true;
   co_await Wait(1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "audio/play.hpp"
 #include "character/role_titles.hpp"
 #include "engine/text/rich_text.hpp"
 #include "engine/ui/text.hpp"
@@ -50,6 +51,7 @@ void PlayerStats::LevelUp() {
   if (currentExp >= levelUpExp) {
     playerLevel += 1;
     currentExp -= levelUpExp;
+    if (playerLevel <= kMaxLevel) audio::Play(audio::Cue::LevelUp);
   }
   if (playerLevel > kMaxLevel) playerLevel = kMaxLevel;
   if (playerLevel > was && levelledUp) levelledUp(playerLevel);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "audio/play.hpp"
 #include "chat/chat_text.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/services/log.hpp"
@@ -162,7 +163,12 @@ void Chat::OnMessages(const std::string& channel, const std::vector<chat::Messag
   for (const auto& m : messages) {
     record.Add(m.sender, m.text, static_cast<std::size_t>(std::max(1, maxStoredMessages)));
   }
-  if (channel == selectedChannelName) ShowChannel(selectedChannelName);
+  if (channel == selectedChannelName) {
+    ShowChannel(selectedChannelName);
+    // What was said before this client joined comes in silently.
+    if (std::any_of(messages.begin(), messages.end(), [](const auto& m) { return !m.isHistory; }))
+      audio::Play(audio::Cue::ChatMessage);
+  }
   const int index = ChannelIndex(channel);
   if (index >= 0 && index < 6 && record.MessageCount() > 0) {
     AppendSummary(chat::SummaryLine(index, channel, record.senders.back(), record.messages.back()));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "audio/play.hpp"
 #include "engine/services/format.hpp"
 #include "engine/services/log.hpp"
 #include "engine/ui/text.hpp"
@@ -313,6 +314,7 @@ void InventoryManager::ConfirmSellBtnClicked() {
   const std::int32_t price = item->soldMoney;
   AddCopper(price);
   RemoveItem(equipmentID);
+  audio::Play(audio::Cue::Sell);
   if (confirmSellText)
     if (GameObject* window = confirmSellText->gameObject().parent()) window->SetActive(false);
   SetShown(sellBtn, false);

@@ -1,5 +1,6 @@
 #include "items/pickups.hpp"
 
+#include "audio/play.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/services/log.hpp"
@@ -29,6 +30,7 @@ void EquipmentOnWorld::AddNewEquipment() {
     return;
   }
   feed("\n[系]获得 " + item->color + gameObject().name + "</color>");
+  audio::Play(audio::Cue::Pickup);
   Engine::Current().Destroy(gameObject());
 }
 
@@ -45,6 +47,7 @@ void XuanJingOnWorld::AddNewXuanJing() {
     feed(kBagFull);
   } else {
     feed("\n[系]获得 " + stone->color + gameObject().name + "</color>×1");
+    audio::Play(audio::Cue::Pickup);
   }
   bag->ShowXuanJingInBag();
   Engine::Current().Destroy(gameObject());

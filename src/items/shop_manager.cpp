@@ -1,5 +1,6 @@
 #include "items/shop_manager.hpp"
 
+#include "audio/play.hpp"
 #include "engine/services/format.hpp"
 #include "engine/services/log.hpp"
 #include "engine/text/rich_text.hpp"
@@ -126,6 +127,7 @@ void ShopManager::BuyEquipment(const GameObject& goods) {
   if (bag->gold < price) return Outcome(kNotEnoughGold);
   if (!bag->AddEquipment(goods, e.equipmentName)) return Outcome(kBagFull);
   bag->SpendGold(price);
+  audio::Play(audio::Cue::Buy);
   Outcome("成功购买 " + Coloured(e.color, e.equipmentName));
 }
 
@@ -148,6 +150,7 @@ void ShopManager::BuyXuanJing(const GameObject& goods) {
   }
   bag->AddXuanJing(goods);
   bag->SpendGold(price);
+  audio::Play(audio::Cue::Buy);
   Outcome("成功购买 " + Coloured(x.color, x.xuanJingName) + "×1");
   bag->ShowXuanJingInBag();
 }

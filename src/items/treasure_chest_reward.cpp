@@ -1,5 +1,6 @@
 #include "items/treasure_chest_reward.hpp"
 
+#include "audio/play.hpp"
 #include "engine/services/format.hpp"
 #include "engine/services/log.hpp"
 #include "engine/services/random.hpp"
@@ -85,6 +86,7 @@ void TreasureChestReward::OpenTreasureChest() {
     gotRewardsText->gameObject().SetActive(true);
   }
   feed("\n[系]获得 " + color + name + "</color>");
+  audio::Play(audio::Cue::ChestOpen);
 }
 
 }  // namespace q

@@ -2,7 +2,8 @@
 // The client's only TCP link to the game server. It lives in the sign-in scene, connects
 // before its first frame without holding up the frame loop, survives the change of scene, and
 // hands every received message to the addressee registered for its category: "0" to
-// `SignupAndLogin`, "1" to `PlayerTradingManager`, "2" to `Chat` (see ServerReplyReceiver).
+// `SignupAndLogin`, "1" to `PlayerTradingManager`, "2" to `Chat`, "4" to `CharacterLink` (see
+// ServerReplyReceiver).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,8 +43,8 @@ class ClientTcpSocket : public Component {
   // Packs `body` and queues it for sending; packets go out whole and in the order sent.
   void Send(std::string_view body);
 
-  // Where a complete message goes (runs on the socket thread): categories "0", "1" and "2" to
-  // their registered addressee, anything else is logged and dropped.
+  // Where a complete message goes (runs on the socket thread): categories "0", "1", "2" and "4"
+  // to their registered addressee, anything else is logged and dropped.
   static void HandOver(std::vector<std::string>&& fields);
 };
 

@@ -97,4 +97,62 @@ std::string OperatorMessage(std::string_view text) {
   return JoinFields({kSessionCategory, kOperatorMessageKind, text});
 }
 
+std::string ItemIdList(const std::vector<int>& ids) {
+  std::string text;
+  for (const int id : ids) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(id);
+  }
+  return text;
+}
+
+std::optional<std::vector<int>> ReadItemIdList(std::string_view text) {
+  std::vector<int> ids;
+  if (text.empty()) return ids;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const auto id = ReadItemId(text.substr(0, comma));
+    if (!id) return std::nullopt;
+    ids.push_back(*id);
+    if (comma == std::string_view::npos) return ids;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+std::optional<long long> ReadTradeId(std::string_view text) {
+  if (text.empty() || (text.size() > 1 && text.front() == '0')) return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  long long id = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return id;
+}
+
+std::string CharacterCopyAsk() {
+  return JoinFields({kCharacterCategory, kCharacterCopyAsk});
+}
+std::string CharacterCommitDone(long long tradeId) {
+  return JoinFields({kCharacterCategory, kCharacterCommitDone, std::to_string(tradeId)});
+}
+std::string CharacterCommitsAsk() {
+  return JoinFields({kCharacterCategory, kCharacterCommitsAsk});
+}
+
+std::string CharacterAnswer(std::string_view code) {
+  return JoinFields({kCharacterCategory, kCharacterAnswer, code});
+}
+std::string CharacterNoCopy() {
+  return JoinFields({kCharacterCategory, kCharacterNoCopy});
+}
+std::string CharacterCommit(std::string_view kind, long long tradeId, std::string_view partner,
+                            const std::vector<int>& given, const std::vector<int>& received) {
+  return JoinFields({kCharacterCategory, kind, std::to_string(tradeId), partner, ItemIdList(given),
+                     ItemIdList(received)});
+}
+std::string CharacterOfferDropped(int itemId) {
+  return JoinFields({kCharacterCategory, kCharacterOfferDropped, std::to_string(itemId)});
+}
+
 }  // namespace q::protocol

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "protocol/catalogue.hpp"
 
@@ -57,5 +58,27 @@ std::string ResumeTokenReply(std::string_view token);
 // Server to client. The texts are one line each: the server turns line breaks into spaces.
 std::string KickedNotice(std::string_view reason);
 std::string OperatorMessage(std::string_view text);
+
+// ---------- category "4" ----------
+// (Record parts: protocol/record_parts.hpp.)
+
+// Item ids joined by ",", "" for none; read back only when every id is plain decimal.
+std::string ItemIdList(const std::vector<int>& ids);
+std::optional<std::vector<int>> ReadItemIdList(std::string_view text);
+// A trade id: plain decimal like an item id, up to 64 bits.
+std::optional<long long> ReadTradeId(std::string_view text);
+
+// Client to server.
+std::string CharacterCopyAsk();
+std::string CharacterCommitDone(long long tradeId);
+std::string CharacterCommitsAsk();
+
+// Server to client.
+std::string CharacterAnswer(std::string_view code);
+std::string CharacterNoCopy();
+// `kind` is kCharacterCommit or kCharacterCommitOwed.
+std::string CharacterCommit(std::string_view kind, long long tradeId, std::string_view partner,
+                            const std::vector<int>& given, const std::vector<int>& received);
+std::string CharacterOfferDropped(int itemId);
 
 }  // namespace q::protocol

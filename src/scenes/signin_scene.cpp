@@ -1,11 +1,13 @@
 // The sign-in scene (index 0): the server link, the sign-in's manager and its panels, one file
 // each in scenes/signin/, in drawing order.
+#include "audio/window_sounds.hpp"
 #include "engine/core/engine.hpp"
 #include "net/client_tcp_socket.hpp"
 #include "scenes/content.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/signin/panels.hpp"
 #include "scenes/style.hpp"
+#include "settings/settings_manager.hpp"
 #include "signin/signup_and_login.hpp"
 
 namespace q::scenes {
@@ -25,13 +27,18 @@ void BuildSignInScene(Engine& engine) {
   s.textSpeed = Value<float>(values, "textSpeed", 0.06f);
 
   const signin::PanelContext p{style::Canvas("SignIn", 0), s, values};
+  auto& settings = engine.CreateObject("SettingsManager").AddComponent<settings::SettingsManager>();
   signin::BuildTitle(p);
+  signin::BuildSettingsButton(p, settings);
   signin::BuildLoginPanel(p);
   signin::BuildAreaList(p);
   signin::BuildCharacterPanel(p);
   signin::BuildPrompts(p);
   signin::BuildIntro(p);
+  // The settings lie above the panels; the loading and exit panels above the settings.
+  audio::WindowSounds& sounds = signin::BuildSettings(p, settings);
   signin::BuildLoadingAndExit(p);
+  if (s.ExitGameUI) sounds.Watch(*s.ExitGameUI);
 }
 
 }  // namespace q::scenes

@@ -1,6 +1,8 @@
 #include "scenes/tiled_map.hpp"
 
+#include <array>
 #include <limits>
+#include <map>
 
 #include "engine/services/storage.hpp"
 
@@ -104,6 +106,111 @@ int TileIndex(int gid, int firstGid, std::size_t tileCount) {
   return static_cast<std::size_t>(index) < tileCount ? static_cast<int>(index) : -1;
 }
 
+namespace {
+// A tile of the corner set: its corners' terrains (0 none, else 1 + the colour's index), in the
+// order top-left, top-right, bottom-right, bottom-left.
+struct CornerTerrains {
+  std::vector<std::string> names;
+  std::map<int, std::array<int, 4>> tiles;
+};
+
+// The tileset's corner set (wang ids list edges and corners in turn, from the top edge
+// clockwise: the corners are at the odd places).
+void ReadCornerSet(const json& tileset, CornerTerrains& out) {
+  for (const auto& ws : tileset.value("wangsets", json::array())) {
+    if (!ws.is_object() || !out.names.empty()) continue;
+    for (const auto& c : ws.value("colors", json::array()))
+      out.names.push_back(c.is_object() ? Str(c, "name") : std::string());
+    for (const auto& wt : ws.value("wangtiles", json::array())) {
+      if (!wt.is_object()) continue;
+      auto id = wt.find("tileid");
+      auto wid = wt.find("wangid");
+      if (id == wt.end() || !id->is_number_integer() || wid == wt.end() || !wid->is_array() ||
+          wid->size() != 8)
+        continue;
+      const int tile = IntIn(*id, -1);
+      if (tile < 0) continue;
+      std::array<int, 4> corners{};
+      constexpr std::size_t kPlace[4] = {7, 1, 3, 5};  // TL, TR, BR, BL
+      for (std::size_t k = 0; k < 4; ++k) {
+        const json& v = (*wid)[kPlace[k]];
+        const int colour = v.is_number_integer() ? IntIn(v, 0) : 0;
+        corners[k] =
+            colour > 0 && static_cast<std::size_t>(colour) <= out.names.size() ? colour : 0;
+      }
+      out.tiles[tile] = corners;
+    }
+  }
+}
+
+// Each tile's terrain: a tile of the corner set has the one on most of its corners. A plain
+// tile (outside the set, one terrain all over) has the terrain of the corners it shares with
+// tiles of the set beside it on the ground layer, by a vote over the map.
+void FillTerrains(TiledMap& m, const CornerTerrains& set) {
+  for (const auto& [tile, corners] : set.tiles) {
+    int count[16] = {}, best = 0;
+    for (int c : corners)
+      if (c > 0 && c < 16 && ++count[c] > count[best]) best = c;
+    if (best > 0) m.tileTerrain.emplace(tile, set.names[static_cast<std::size_t>(best - 1)]);
+  }
+  const TileLayer* ground = nullptr;
+  for (const TileLayer& t : m.tileLayers)
+    if (t.name == "地面") ground = &t;
+  if (!ground || set.tiles.empty()) return;
+  const int w = ground->width, h = ground->height;
+  auto tileAt = [&](int r, int c) {
+    if (r < 0 || c < 0 || r >= h || c >= w) return -1;
+    return TileIndex(ground->gids[static_cast<std::size_t>(r) * static_cast<std::size_t>(w) +
+                                  static_cast<std::size_t>(c)],
+                     m.firstTileGid, std::numeric_limits<std::size_t>::max());
+  };
+  // Neighbour offset, then which of its corners touch ours.
+  struct Side {
+    int dr, dc;
+    int theirs[2];
+  };
+  constexpr Side kSides[] = {{0, 1, {0, 3}}, {0, -1, {1, 2}}, {-1, 0, {3, 2}}, {1, 0, {0, 1}}};
+  std::map<int, std::map<int, int>> votes;  // plain tile -> colour -> count
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      const int tile = tileAt(r, c);
+      if (tile < 0 || set.tiles.count(tile)) continue;
+      for (const Side& s : kSides) {
+        auto n = set.tiles.find(tileAt(r + s.dr, c + s.dc));
+        if (n == set.tiles.end()) continue;
+        for (int k : s.theirs)
+          if (int colour = n->second[static_cast<std::size_t>(k)]; colour > 0)
+            ++votes[tile][colour];
+      }
+    }
+  for (const auto& [tile, byColour] : votes) {
+    int best = 0, most = 0;
+    for (const auto& [colour, n] : byColour)
+      if (n > most) most = n, best = colour;
+    if (best > 0) m.tileTerrain.emplace(tile, set.names[static_cast<std::size_t>(best - 1)]);
+  }
+}
+}  // namespace
+
+std::string TiledMap::TerrainAt(Vec2 world) const {
+  if (tileLayers.empty()) return {};
+  const TileLayer* layer = &tileLayers.front();
+  for (const TileLayer& t : tileLayers)
+    if (t.name == "地面") layer = &t;
+  const TileLayer& ground = *layer;
+  const float col = world.x - static_cast<float>(worldX);
+  const float row = static_cast<float>(worldY) - world.y;
+  if (col < 0 || row < 0 || col >= static_cast<float>(ground.width) ||
+      row >= static_cast<float>(ground.height))
+    return {};
+  const std::size_t i = static_cast<std::size_t>(row) * static_cast<std::size_t>(ground.width) +
+                        static_cast<std::size_t>(col);
+  if (i >= ground.gids.size()) return {};
+  const int tile = TileIndex(ground.gids[i], firstTileGid, std::numeric_limits<std::size_t>::max());
+  auto it = tileTerrain.find(tile);
+  return it != tileTerrain.end() ? it->second : std::string();
+}
+
 std::optional<TiledMap> ParseTiledMap(std::string_view key, std::string_view text,
                                       std::string& error) {
   json j = json::parse(text, nullptr, false);
@@ -130,11 +237,13 @@ std::optional<TiledMap> ParseTiledMap(std::string_view key, std::string_view tex
                                                                : std::string(key);
   const float ppu = static_cast<float>(m.tileWidth);
 
+  CornerTerrains corners;
   for (const auto& ts : j.value("tilesets", json::array())) {
     if (ts.contains("image") && ts["image"].is_string() && m.tilesetImage.empty()) {
       m.tilesetImage = ContentPath(ts["image"].get<std::string>());
       m.tilesetColumns = Int(ts, "columns");
       m.firstTileGid = Int(ts, "firstgid");
+      ReadCornerSet(ts, corners);
     }
   }
 
@@ -179,6 +288,7 @@ std::optional<TiledMap> ParseTiledMap(std::string_view key, std::string_view tex
       }
     }
   }
+  FillTerrains(m, corners);
   return m;
 }
 

@@ -41,10 +41,17 @@ struct TiledMap {
   int firstTileGid = 1;
   std::string tilesetImage;  // path inside the content folder
   int tilesetColumns = 0;
+  // Tileset index -> its terrain, by the names of the tileset's corner set (草地, 土路, …): the
+  // one on most of a set tile's corners; a plain tile takes that of the set tiles beside it.
+  // Tiles never seen beside one (the dungeon's floors) are missing.
+  std::map<int, std::string> tileTerrain;
   std::vector<TileLayer> tileLayers;
   std::vector<MapObject> objects;
 
   const MapObject* Find(std::string_view name) const;
+  // The terrain of the ground tile (layer 地面, else the first) at a world position, or "" off the
+  // map or on a tile without one.
+  std::string TerrainAt(Vec2 world) const;
   const MapObject* ById(int id) const;
   std::vector<const MapObject*> OfLayer(std::string_view layer) const;
 };

@@ -14,6 +14,7 @@
 namespace q {
 class BattleManager;
 class BattleSystem;
+class CharacterLink;
 class Chat;
 class DailyRewards;
 class EnhanceManager;
@@ -34,6 +35,9 @@ class WindowStack;
 
 namespace q::items {
 class ItemCatalogue;
+}
+namespace q::settings {
+class SettingsManager;
 }
 
 namespace q::scenes {
@@ -69,6 +73,10 @@ struct WorldParts {
   DailyRewards* dailyRewards = nullptr;
   PlayerTradingManager* trading = nullptr;
   Chat* chat = nullptr;
+  // The player's settings and their window.
+  settings::SettingsManager* settings = nullptr;
+  // The server's copy of the character.
+  CharacterLink* characterLink = nullptr;
 
   // A line into the HUD's system feed, for whoever writes one; a line written once the HUD is
   // gone (the scene is ending) goes nowhere.

@@ -23,15 +23,21 @@
 #include "scenes/npc_dialogs.hpp"
 #include "scenes/npc_services.hpp"
 #include "scenes/scenes.hpp"
+#include "scenes/settings_window.hpp"
 #include "scenes/style.hpp"
 #include "scenes/template_store.hpp"
+#include "scenes/world/front_window.hpp"
 #include "scenes/world/windows.hpp"
+#include "scenes/world_audio.hpp"
+#include "scenes/world_character_link.hpp"
 #include "scenes/world_drops.hpp"
+#include "scenes/world_keyboard.hpp"
 #include "scenes/world_maps.hpp"
 #include "scenes/world_monsters.hpp"
 #include "scenes/world_pickups.hpp"
 #include "scenes/world_trading.hpp"
 #include "scenes/world_wiring.hpp"
+#include "settings/settings_manager.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
 #include "world/labels/name_label_spacing.hpp"
@@ -187,6 +193,7 @@ void BuildWorldScene(Engine& engine) {
   BuildNpcServices(engine, maps, parts, v);
   BuildItemServices(engine, parts, v);
   parts.trading = &AddTradingManager(engine);
+  parts.characterLink = &AddCharacterLink(engine);
 
   GameObject& managerObj = engine.CreateObject("UIManager");
   UIManager& m = managerObj.AddComponent<UIManager>();
@@ -203,6 +210,8 @@ void BuildWorldScene(Engine& engine) {
   m.dungeonMinPosition = maps.Marker("dungeon", "dungeon_min");
   m.titleStats = Value<std::string>(v, "titleStats", "level");
   parts.chat = &engine.CreateObject("Chat").AddComponent<Chat>();
+  parts.settings =
+      &engine.CreateObject("SettingsManager").AddComponent<settings::SettingsManager>();
   world::BuildHud(parts, v);
   WireNpcDialogs(engine, maps, v);
   BuildMonsters(engine, maps, battle, catalogue,
@@ -212,6 +221,11 @@ void BuildWorldScene(Engine& engine) {
   // A won battle pays into the bag and leaves its drop as a pickup where the monster was met;
   // every other connection between the parts is made here too.
   ConnectWorld(parts);
+  // Sound and keys come last: they hear and press what the HUD has built.
+  ConnectSettings(*parts.settings, {engine.FindAny("HUD"), engine.FindAny("Notices")});
+  const auto windows = world::ClosableWindows(engine);
+  WireWorldAudio(engine, maps, parts, windows);
+  WireKeyboard(engine, parts);
 }
 
 }  // namespace q::scenes

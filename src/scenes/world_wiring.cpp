@@ -1,5 +1,6 @@
 #include "scenes/world_wiring.hpp"
 
+#include "audio/play.hpp"
 #include "battle/battle_manager.hpp"
 #include "battle/battle_system.hpp"
 #include "battle/monster_reward.hpp"
@@ -16,6 +17,7 @@
 #include "npc/daily_rewards/daily_rewards.hpp"
 #include "npc/dungeon/enter_dungeon.hpp"
 #include "save/scene/game_sl_manager.hpp"
+#include "scenes/world_character_link.hpp"
 #include "scenes/world_drops.hpp"
 #include "trade/player_trading_manager.hpp"
 #include "world/camera/player_camera.hpp"
@@ -44,6 +46,7 @@ void ConnectWorld(const WorldParts& parts) {
     parts.labels->player = [ui = Ref<UIManager>(parts.ui)]() -> GameObject* {
       return ui ? ui->player.get() : nullptr;
     };
+  ConnectCharacterLink(parts);
 }
 
 void ConnectFeed(const WorldParts& parts) {
@@ -130,7 +133,7 @@ void ConnectTrading(const WorldParts& parts) {
   trading->templates = parts.templates;
   if (parts.save)
     trading->saveGame = [manager = Ref<GameSLManager>(parts.save)] {
-      return manager && manager->SaveGame();
+      return manager && manager->SaveOrShowFailure();
     };
 }
 
@@ -145,6 +148,7 @@ void ConnectNotices(const WorldParts& parts) {
   if (EnterDungeon* dungeon = parts.dungeon)
     dungeon->notice = [hud = Ref<UIManager>(ui)](std::string_view text) {
       if (hud) hud->ShowNotice(std::string(text));
+      audio::Play(audio::Cue::Notice);
     };
 }
 

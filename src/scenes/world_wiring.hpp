@@ -28,5 +28,7 @@ void ConnectTrading(const WorldParts& parts);
 void ConnectNotices(const WorldParts& parts);
 // The dungeon to the save and the battle; the daily chest to the save and the bag.
 void ConnectNpcServices(const WorldParts& parts);
+// (ConnectCharacterLink, scenes/world_character_link.hpp: the server's copy of the character to
+// the save and the trade window.)
 
 }  // namespace q::scenes

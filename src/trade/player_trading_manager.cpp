@@ -12,6 +12,7 @@
 #include "protocol/catalogue.hpp"
 #include "session/session.hpp"
 #include "trade/other_player_stats_sync.hpp"
+#include "trade/trade_texts.hpp"
 
 namespace q {
 
@@ -140,6 +141,10 @@ void PlayerTradingManager::AddItemToTrading() {
     effects = state_->AddItem({item->saveID, key});
     if (effects.placedInSlot) {
       ownItems_[key] = &object;
+      // Only the id travels: the partner gets the catalogue's item.
+      if (item->enhancement > 0)
+        effects.feed.push_back(
+            trade::FeedEnhancementLost(item->color, item->equipmentName, item->enhancement));
       if (GameObject* slot = items::SlotAt(tradingSlots, *effects.placedInSlot))
         items::MoveInto(object, *slot, items::kSlotScale);
     }
@@ -223,12 +228,49 @@ void PlayerTradingManager::IfTradingSuccess() {
 }
 
 void PlayerTradingManager::Receive() {
-  if (state_) Apply(state_->Receive(receivedMessage, RoomForTrade()));
+  if (!state_) return;
+  const bool wasTrading = state_->trading();
+  const std::string partner = state_->partner();
+  const std::string_view kind =
+      receivedMessage.size() > 1 ? std::string_view(receivedMessage[1]) : std::string_view();
+  auto effects = state_->Receive(receivedMessage, RoomForTrade());
+  const bool completed = wasTrading && kind == protocol::kTradeCommit && effects.closed;
+  const bool saved = Apply(std::move(effects));
+  if (completed && saved) {
+    savedExchange_ = partner;
+    SettleCommit();
+  }
+}
+
+void PlayerTradingManager::CommitRecorded(long long tradeId, const std::string& partner) {
+  commitId_ = std::pair{tradeId, partner};
+  SettleCommit();
+}
+
+void PlayerTradingManager::SettleCommit() {
+  if (!commitId_ || !savedExchange_ || commitId_->second != *savedExchange_) return;
+  if (commitApplied) commitApplied(commitId_->first);
+  commitId_.reset();
+  savedExchange_.reset();
+}
+
+void PlayerTradingManager::CommitOwed(long long tradeId, const std::string& partner,
+                                      const std::vector<int>& given,
+                                      const std::vector<int>& received) {
+  if (!state_) return;
+  auto effects = state_->ApplyOwedCommit(partner, given, received, RoomForTrade());
+  const bool savesItself = !IsTrading() && !effects.intoBag.empty();
+  const bool saved = Apply(std::move(effects));
+  if ((savesItself ? saved : Save()) && commitApplied) commitApplied(tradeId);
+}
+
+void PlayerTradingManager::OfferDropped(int itemId) {
+  if (state_) Apply(state_->OfferDropped(itemId, FreeBagSlots()));
 }
 
 // ---------- carrying out ----------
 
-void PlayerTradingManager::Apply(trade::Effects e) {
+bool PlayerTradingManager::Apply(trade::Effects e) {
   for (const auto& line : e.log) {
     if (line.level == trade::LogLine::Level::Warning)
       Log::Warning(line.text);
@@ -240,6 +282,9 @@ void PlayerTradingManager::Apply(trade::Effects e) {
     if (GameObject* item = OwnItemObject(given.key)) DestroyAtOnce(*item);
     ownItems_.erase(given.key);
   }
+  for (const int id : e.takenFromBag) {
+    if (!TakeFromBag(id)) Log::Warning("背包里没有交易中交出的物品" + std::to_string(id) + "。");
+  }
   IntoBag(e.intoBag);
   for (const auto& line : e.feed) feed(line);
   if (!e.prompt.empty()) ShowPrompt(std::move(e.prompt));
@@ -249,7 +294,25 @@ void PlayerTradingManager::Apply(trade::Effects e) {
   }
   Refresh();
   // What the trade gave or gave back is written at once: a crash after it loses nothing.
-  if (e.closed || (!IsTrading() && !e.intoBag.empty())) Save();
+  if (e.closed || (!IsTrading() && !e.intoBag.empty())) return Save();
+  return true;
+}
+
+bool PlayerTradingManager::TakeFromBag(int itemId) {
+  InventoryManager* bagManager = inventory.get();
+  if (!bagManager) return false;
+  int chosen = -1;
+  for (int slot = 0; slot < static_cast<int>(bagManager->slots.size()); ++slot) {
+    const Equipment* e = bagManager->EquipmentInSlot(slot);
+    // `<=`: among equals the highest slot.
+    if (e && e->saveID == itemId &&
+        (chosen < 0 || e->enhancement <= bagManager->EquipmentInSlot(chosen)->enhancement)) {
+      chosen = slot;
+    }
+  }
+  if (chosen < 0) return false;
+  bagManager->RemoveItem(chosen);
+  return true;
 }
 
 void PlayerTradingManager::IntoBag(const std::vector<trade::IntoBag>& items) {
@@ -299,6 +362,13 @@ void PlayerTradingManager::Refresh() {
   if (s.trading() != tradeShown_) {
     tradeShown_ = s.trading();
     OtherPlayerStatsSync::TradeOpen(tradeShown_);
+    // The server checks what is offered against the newest record it holds.
+    if (tradeShown_ && tradeOpened) tradeOpened();
+    // What was left of an earlier trade's commit belongs to none that is still to be saved.
+    if (tradeShown_) {
+      commitId_.reset();
+      savedExchange_.reset();
+    }
   }
   SetShown(tradingWindow, s.trading());
   if (s.trading()) SetText(tradingWindowTitle, s.windowTitle());
@@ -354,8 +424,8 @@ Routine PlayerTradingManager::OpenThenCloseTradingPromptText() {
   promptRoutine_ = 0;
 }
 
-void PlayerTradingManager::Save() {
-  saveGame();
+bool PlayerTradingManager::Save() {
+  return saveGame();
 }
 
 // ---------- the bag ----------

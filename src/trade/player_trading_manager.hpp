@@ -10,9 +10,13 @@
 // Items are never lost to a trade:
 // - own items offered, and items waiting for bag room after a trade, count as the bag's when
 //   saving (items/bag_claims.hpp) and keep their bag room free of new items;
-// - the save is written right after every exchange and every cancel;
-// - a quit with a trade open cancels it first (the partner is told, the items come back).
+// - the save is written right after every exchange and every cancel (a failure shows
+//   "保存失败"), and only then is the server told that the exchange is applied;
+// - a quit with a trade open cancels it first (the partner is told, the items come back);
+// - a commit the server holds that this client never applied (its "9" was lost) is applied to
+//   the bag when the server names it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +80,11 @@ class PlayerTradingManager : public Component,
   FeedWriter feed{"PlayerTradingManager: the system feed"};
   Wired<bool()> saveGame{"PlayerTradingManager: the save"};
 
+  // Connected by the scene: a trade has opened (the record goes to the server first); the
+  // exchange of trade `tradeId` is saved.
+  std::function<void()> tradeOpened;
+  std::function<void(long long tradeId)> commitApplied;
+
   void Awake() override;
   void Start() override;
   void Update() override;
@@ -124,6 +133,15 @@ class PlayerTradingManager : public Component,
   // "9", the server's commit: the exchange happens here and nowhere else.
   void IfTradingSuccess();
 
+  // ---- from the server's copy of the character ----
+  // The id of the trade with `partner` the server has just committed (it comes beside "9").
+  void CommitRecorded(long long tradeId, const std::string& partner);
+  // A commit this client never applied: `given` leaves the bag, `received` comes in.
+  void CommitOwed(long long tradeId, const std::string& partner, const std::vector<int>& given,
+                  const std::vector<int>& received);
+  // The server dropped the own offer of item `itemId`.
+  void OfferDropped(int itemId);
+
   bool IsTrading() const { return state_ && state_->trading(); }
   const trade::TradeState* state() const { return state_ ? &*state_ : nullptr; }
 
@@ -132,8 +150,9 @@ class PlayerTradingManager : public Component,
  private:
   // Hands a received message to the trade state.
   void Receive();
-  // Carries out what the state asked for, then draws the windows from it.
-  void Apply(trade::Effects effects);
+  // Carries out what the state asked for, then draws the windows from it; false when a save it
+  // wrote failed.
+  bool Apply(trade::Effects effects);
   // Own items back and the partner's new ones into the bag, in order.
   void IntoBag(const std::vector<trade::IntoBag>& items);
   // The closing reset of the window's widgets and of the bag's trading mode.
@@ -144,7 +163,13 @@ class PlayerTradingManager : public Component,
   // Own items of an ended trade that found no bag room wait out of every row.
   void HoldLeftOwnItems();
   void ShowPrompt(std::string text);
-  void Save();
+  // Writes the save; false (with "保存失败" shown) when it could not be written.
+  bool Save();
+  // Destroys one bag item of catalogue id `itemId`: the least enhanced, the highest slot among
+  // equals (the one the server takes out of its copy).
+  bool TakeFromBag(int itemId);
+  // Tells the server a saved exchange is applied, once both its id and the save are there.
+  void SettleCommit();
 
   // The bag's free slots for a trade (0 without the bag).
   int FreeBagSlots() const;
@@ -160,6 +185,10 @@ class PlayerTradingManager : public Component,
   RoutineId promptRoutine_ = 0;
   bool quitHandled_ = false;
   bool tradeShown_ = false;  // the trade window was last drawn open
+  // The commit of the trade ending now: its id (from the server's record of it) and whether
+  // its exchange is saved; either may come first.
+  std::optional<std::pair<long long, std::string>> commitId_;
+  std::optional<std::string> savedExchange_;  // the partner of a saved exchange
 };
 
 }  // namespace q

@@ -87,7 +87,7 @@ Effects TradeState::LockOrUnlock() {
   if (!trading_) return out;
   if (!ownLocked_) {
     ownLocked_ = true;
-    ownConfirmed_ = false;
+    Change();
     out.send.push_back(protocol::TradeLock(own_, partner_));
   } else {
     ownLocked_ = false;
@@ -199,7 +199,8 @@ Effects TradeState::Receive(const std::vector<std::string>& fields, int emptyBag
     last->reset();
   } else if (kind == protocol::kTradeLock) {
     partnerLocked_ = true;
-    partnerConfirmed_ = false;
+    if (ownConfirmed_) out.feed.emplace_back(kFeedConfirmAgain);
+    Change();
   } else if (kind == protocol::kTradeUnlock) {
     partnerLocked_ = false;
     Change();
@@ -213,6 +214,41 @@ Effects TradeState::Receive(const std::vector<std::string>& fields, int emptyBag
   } else {
     Complete(out, emptyBagSlots);
   }
+  return out;
+}
+
+Effects TradeState::OfferDropped(int itemId, int emptyBagSlots) {
+  Effects out;
+  const auto last = std::find_if(ownRow_.rbegin(), ownRow_.rend(),
+                                 [&](const auto& slot) { return slot && slot->itemId == itemId; });
+  if (!trading_ || last == ownRow_.rend()) {
+    out.log.push_back({LogLine::Level::Info,
+                       "服务器退回了物品" + std::to_string(itemId) + "，但交易栏里没有它。"});
+    return out;
+  }
+  out.log.push_back({LogLine::Level::Warning,
+                     "服务器没有接受物品" + std::to_string(itemId) + "：角色记录里没有它。"});
+  std::vector<IntoBag> back{{(*last)->itemId, (*last)->key}};
+  last->reset();
+  IntoBagOrHeld(out, std::move(back), emptyBagSlots);
+  out.feed.emplace_back(kFeedOfferDropped);
+  out.prompt = kOfferDropped;
+  return out;
+}
+
+Effects TradeState::ApplyOwedCommit(std::string_view partner, const std::vector<int>& given,
+                                    const std::vector<int>& received, int emptyBagSlots) {
+  Effects out;
+  out.log.push_back({LogLine::Level::Info, "补上与" + std::string(partner) + "的交易：交出" +
+                                               std::to_string(given.size()) + "件，得到" +
+                                               std::to_string(received.size()) + "件。"});
+  out.takenFromBag = given;
+  out.feed.push_back(FeedOwedCommit(partner));
+  std::vector<IntoBag> items;
+  for (const int id : received) items.push_back({id, std::nullopt});
+  // What is given leaves the bag first and frees its slots.
+  IntoBagOrHeld(out, std::move(items), emptyBagSlots + static_cast<int>(given.size()));
+  if (!held_.empty()) out.prompt = kBagFull;
   return out;
 }
 
@@ -292,17 +328,14 @@ void TradeState::ReturnOwnItems(Effects& out, int emptyBagSlots) {
 }
 
 void TradeState::Complete(Effects& out, int emptyBagSlots) {
-  std::vector<OwnItem> given;
-  if (confirmedOwn_) {
-    given = *confirmedOwn_;
-  } else {
-    // The server saw a confirmation this side has no record of: hand over the row as it is.
-    out.log.push_back(
-        {LogLine::Level::Warning, "交易完成，但我方没有确认记录，按当前交易栏交付。"});
-    given = OwnItems();
+  if (!confirmedOwn_) {
+    Ignore(out, protocol::kTradeCommit, partner_, "我方没有确认过这次交易",
+           LogLine::Level::Warning);
+    return;
   }
+  const std::vector<OwnItem> given = *confirmedOwn_;
   const auto partnerItems = PartnerItems();
-  if (confirmedOwn_ && partnerItems != confirmedPartner_) {
+  if (partnerItems != confirmedPartner_) {
     out.log.push_back({LogLine::Level::Warning, "交易完成时对方的交易栏与我方确认时不同。"});
   }
 

@@ -9,12 +9,17 @@
 // - The partner is fixed when a trade opens. Messages from anyone else, a request while trading
 //   and kinds "1" to "9" without a trade (or an answer from a player not asked) are ignored,
 //   with a log line.
-// - Any change to either row (own add, put-back or unlock; a received "3", "4" or "6") clears
-//   both confirmations. A lock clears only the locking side's own.
-// - The exchange completes only on the server's "9": the own items handed over are those in the
-//   own row at the last confirmation; the partner's are those its row holds when "9" arrives,
-//   which is what the server committed (every message of the partner before the commit has come
-//   by then, none after it ever comes).
+// - Any change to either row (own add, put-back or unlock; a received "3", "4" or "6") and a
+//   lock of either side clear both confirmations, as the server's do: a confirmation is of what
+//   both sides showed locked at that moment.
+// - The exchange completes only on the server's "9", and only once this side has confirmed in
+//   this trade (a "9" without is ignored: the server sends none). The own items handed over are
+//   those in the own row at the last confirmation; the partner's are those its row holds when
+//   "9" arrives, which is what the server committed (every message of the partner before the
+//   commit has come by then, none after it ever comes).
+// - An own offer the server dropped (its stored character does not own the item) comes back
+//   to the bag; a commit the server holds for this account that was never applied (its "9" was
+//   lost) is applied to the bag as the server committed it.
 // - Confirming needs empty bag slots for all the partner's items; at completion and cancel,
 //   whatever the bag cannot take waits (held) instead of staying in a row, so no row that a
 //   later trade hands over keeps anything.
@@ -65,7 +70,10 @@ struct Effects {
   std::optional<int> placedInSlot;  // AddItem: the own slot the item went into
   std::vector<IntoBag> intoBag;     // into the first empty bag slots, in this order
   std::vector<OwnItem> handedOver;  // own items given away: destroy them wherever they lie
-  bool closed = false;              // the trade ended: hide the window, reset its widgets
+  // Catalogue ids of equipment in the bag given away by a commit owed: one bag item each (of
+  // the copies of an id, the least enhanced, the highest slot among equals).
+  std::vector<int> takenFromBag;
+  bool closed = false;  // the trade ended: hide the window, reset its widgets
 };
 
 class TradeState {
@@ -93,6 +101,13 @@ class TradeState {
   // ---- from the game server ----
   // A category "1" message (all its fields, field 0 the category).
   Effects Receive(const std::vector<std::string>& fields, int emptyBagSlots);
+  // The server dropped this side's offer of catalogue item `itemId` ("4\n4"): the partner
+  // never saw it, and the last own item of that id goes back.
+  Effects OfferDropped(int itemId, int emptyBagSlots);
+  // A trade with `partner` that the server committed and this client never applied: `given`
+  // leaves the bag, `received` comes in.
+  Effects ApplyOwedCommit(std::string_view partner, const std::vector<int>& given,
+                          const std::vector<int>& received, int emptyBagSlots);
 
   // Items that found no bag slot when the trade ended, placed as room appears.
   bool HasHeld() const { return !held_.empty(); }

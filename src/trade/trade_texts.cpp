@@ -40,4 +40,14 @@ std::string FeedReceived(std::string_view color, std::string_view name) {
   return "\n[系]获得 " + std::string(color) + std::string(name) + "</color>";
 }
 
+std::string FeedOwedCommit(std::string_view partner) {
+  return "\n[系]与" + Named(partner) + "的交易上次没有完成，已按服务器的记录补上。";
+}
+
+std::string FeedEnhancementLost(std::string_view color, std::string_view name, int level) {
+  return "\n[系]<color='#FF6347'>注意：</color>" + std::string(color) + std::string(name) +
+         "</color>的强化等级+" + std::to_string(level) +
+         "在交易中不会保留，对方得到的是未强化的同款装备。";
+}
+
 }  // namespace q::trade

@@ -15,6 +15,9 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+
+#include "server_process.hpp"
 
 namespace quendrith::testkit {
 namespace {
@@ -102,6 +105,15 @@ unsigned short metrics_port(const std::string& log) {
   static const std::regex pattern(R"(metrics on http://127\.0\.0\.1:(\d+)/metrics)");
   if (!std::regex_search(log, match, pattern)) return 0;
   return static_cast<unsigned short>(std::stoi(match[1]));
+}
+
+unsigned short metrics_port(const ServerProcess& server) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    const unsigned short port = metrics_port(server.log());
+    if (port != 0 || std::chrono::steady_clock::now() > deadline) return port;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 std::optional<double> sample(const std::string& text, const std::string& series) {

@@ -26,6 +26,10 @@ HttpReply http_request(unsigned short port, const std::string& method, const std
 
 // The port the server's start line names ("metrics on http://127.0.0.1:N/metrics"), or 0.
 unsigned short metrics_port(const std::string& log);
+// The same, waiting up to 5 s for the line: the server writes it to its log after it reports
+// its ports on stdout.
+class ServerProcess;
+unsigned short metrics_port(const ServerProcess& server);
 
 // The value of the sample `series` (a name with its labels as written, e.g.
 // `quendrith_logins_total{result="ok"}`) in a metrics text.

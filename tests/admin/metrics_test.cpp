@@ -23,7 +23,7 @@ TEST(Metrics, TheEndpointServesMetricsAndHealthOnly) {
   const auto seeds = seed_accounts(dir.file("accounts.db"), 1);
   ServerProcess server(dir.file("accounts.db"), dir.file("server.log"),
                        {"--metrics", "127.0.0.1:0"});
-  const unsigned short port = metrics_port(server.log());
+  const unsigned short port = metrics_port(server);
   ASSERT_NE(port, 0) << server.log();
 
   const auto health = http_request(port, "GET", "/health");

@@ -52,7 +52,7 @@ class Resume : public testing::Test {
     return client.request("0\n3\n" + account + "\n" + token);
   }
   double metric(const std::string& series) {
-    const auto reply = http_request(metrics_port(server->log()), "GET", "/metrics");
+    const auto reply = http_request(metrics_port(*server), "GET", "/metrics");
     return sample(reply.body, series).value_or(-1);
   }
 

@@ -28,9 +28,12 @@ TEST(Script, ParsesEveryStep) {
       "waitactive Canvas/Rooms 3\n"
       "hold HUD/MovingButton/上键 1.5\n"
       "dump \"Main Camera\"\n"
-      "waitinactive SignIn/AnimPrompt 4");
+      "waitinactive SignIn/AnimPrompt 4\n"
+      "key D 1.5\n"
+      "keydown W\n"
+      "keyup Up");
   ASSERT_EQ(r.error, "");
-  ASSERT_EQ(r.steps.size(), 17u);
+  ASSERT_EQ(r.steps.size(), 20u);
   EXPECT_EQ(r.steps[0].kind, StepKind::Click);
   EXPECT_EQ(r.steps[0].path, "Canvas/Login/Button");
   EXPECT_EQ(r.steps[0].line, 3);
@@ -55,6 +58,12 @@ TEST(Script, ParsesEveryStep) {
   EXPECT_EQ(r.steps[16].kind, StepKind::WaitActive);
   EXPECT_FALSE(r.steps[16].flag);
   EXPECT_DOUBLE_EQ(r.steps[16].number, 4);
+  EXPECT_EQ(r.steps[2].number, 0);  // a key for one frame
+  EXPECT_EQ(r.steps[17].text, "D");
+  EXPECT_DOUBLE_EQ(r.steps[17].number, 1.5);
+  EXPECT_EQ(r.steps[18].kind, StepKind::KeyDown);
+  EXPECT_EQ(r.steps[19].kind, StepKind::KeyUp);
+  EXPECT_EQ(r.steps[19].text, "Up");
 }
 
 TEST(Script, ErrorsNameTheLine) {
@@ -68,7 +77,11 @@ TEST(Script, ErrorsNameTheLine) {
                  Case{"wait -1", "script line 1: a number is missing"},
                  Case{"hold A", "script line 1: a number is missing"},
                  Case{"active A maybe", "script line 1: use: active PATH yes|no"},
-                 Case{"\n\nscreenshot", "script line 3: a name is missing"}}) {
+                 Case{"\n\nscreenshot", "script line 3: a name is missing"},
+                 Case{"key Pause", "script line 1: unknown key 'Pause'"},
+                 Case{"keydown", "script line 1: a name is missing"},
+                 Case{"keyup W 2", "script line 1: only key takes a number of seconds"},
+                 Case{"key W soon", "script line 1: only key takes a number of seconds"}}) {
     EXPECT_EQ(ParseScript(c.script).error, c.error) << c.script;
   }
 }

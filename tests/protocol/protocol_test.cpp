@@ -12,6 +12,7 @@
 #include "protocol/fields.hpp"
 #include "protocol/packet.hpp"
 #include "protocol/position.hpp"
+#include "protocol/record_parts.hpp"
 
 namespace q::protocol {
 namespace {
@@ -109,6 +110,20 @@ TEST(Protocol, EveryBodyAsBuiltAndTheFieldsItSplitsInto) {
        OperatorMessage("今晚维护"),
        "3\n2\n今晚维护",
        {kSessionCategory, kOperatorMessageKind, "今晚维护"}},
+      {"ask for the stored character", CharacterCopyAsk(), "4\n1", {kCharacterCategory, "1"}},
+      {"a commit applied", CharacterCommitDone(12), "4\n2\n12", {"4", "2", "12"}},
+      {"ask for the commits owed", CharacterCommitsAsk(), "4\n3", {"4", "3"}},
+      {"an upload's answer", CharacterAnswer(kUploadGivenAway), "4\n0\n7", {"4", "0", "7"}},
+      {"no stored character", CharacterNoCopy(), "4\n2", {"4", "2"}},
+      {"a commit: id, partner, given, received",
+       CharacterCommit(kCharacterCommit, 3, "乙", {7, 7}, {}),
+       "4\n3\n3\n乙\n7,7\n",
+       {"4", "3", "3", "乙", "7,7", ""}},
+      {"an offer dropped", CharacterOfferDropped(5), "4\n4\n5", {"4", "4", "5"}},
+      {"a commit owed",
+       CharacterCommit(kCharacterCommitOwed, 4, "甲", {}, {1}),
+       "4\n5\n4\n甲\n\n1",
+       {"4", "5", "4", "甲", "", "1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,6 +131,71 @@ TEST(Protocol, EveryBodyAsBuiltAndTheFieldsItSplitsInto) {
     EXPECT_EQ(SplitFields(c.built), c.fields);
     const auto copies = SplitFields<std::string>(c.built);
     EXPECT_EQ(Fields(copies.begin(), copies.end()), c.fields);
+  }
+}
+
+TEST(Protocol, ItemIdListsAndTradeIds) {
+  EXPECT_EQ(ItemIdList({}), "");
+  EXPECT_EQ(ItemIdList({0, 17, 3}), "0,17,3");
+  EXPECT_EQ(ReadItemIdList(""), std::vector<int>{});
+  EXPECT_EQ(ReadItemIdList("0,17,3"), (std::vector<int>{0, 17, 3}));
+  for (const char* bad : {",", "1,", ",1", "1,,2", "1, 2", "01", "-1", "1;2"}) {
+    EXPECT_FALSE(ReadItemIdList(bad)) << bad;
+  }
+  EXPECT_EQ(ReadTradeId("9000000000"), 9000000000LL);
+  for (const char* bad : {"", "0x1", "01", "-2", "99999999999999999999"}) {
+    EXPECT_FALSE(ReadTradeId(bad)) << bad;
+  }
+}
+
+TEST(Protocol, ARecordGoesInPartsThatFitTheClientAndJoinBack) {
+  // 700 three-byte characters: the cut falls inside one unless it backs off.
+  std::string text = "{\"playerName\":\"";
+  for (int i = 0; i < 700; ++i) text += "侠";
+  text += "\"}";
+  const auto parts = RecordParts(kCharacterUpload, text);
+  ASSERT_EQ(parts.size(), 3u);
+  RecordJoiner joiner;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    EXPECT_LE(parts[i].size(), kMaxBodyToClient);
+    const auto fields = SplitFields(parts[i]);
+    ASSERT_EQ(fields.size(), 5u);
+    EXPECT_EQ(fields[2], std::to_string(i));
+    EXPECT_EQ(fields[3], "3");
+    // Every piece is whole characters.
+    const auto lead = static_cast<unsigned char>(fields[4].front());
+    EXPECT_NE(lead & 0xC0, 0x80) << "part " << i;
+    EXPECT_EQ(joiner.Add(fields),
+              i + 1 < parts.size() ? RecordJoiner::Status::More : RecordJoiner::Status::Done);
+  }
+  EXPECT_EQ(joiner.Take(), text);
+  EXPECT_TRUE(RecordParts(kCharacterUpload, "").empty());
+  EXPECT_TRUE(RecordParts(kCharacterUpload, std::string(kMaxRecordBytes + 1, 'x')).empty());
+
+  // A line feed in a piece splits it into fields that are joined back.
+  RecordJoiner lf;
+  EXPECT_EQ(lf.Add(SplitFields("4\n0\n0\n1\na\nb")), RecordJoiner::Status::Done);
+  EXPECT_EQ(lf.Take(), "a\nb");
+
+  const struct {
+    const char* name;
+    std::vector<std::string> bodies;
+  } broken[] = {
+      {"no part 0", {"4\n0\n1\n2\nx"}},
+      {"a part skipped", {"4\n0\n0\n3\nx", "4\n0\n2\n3\ny"}},
+      {"the count changes", {"4\n0\n0\n3\nx", "4\n0\n1\n2\ny"}},
+      {"a part past the count", {"4\n0\n3\n3\nx"}},
+      {"too many parts", {"4\n0\n0\n9\nx"}},
+      {"no parts", {"4\n0\n0\n0\nx"}},
+      {"not decimal", {"4\n0\n00\n1\nx"}},
+      {"no piece", {"4\n0\n0\n1"}},
+  };
+  for (const auto& c : broken) {
+    RecordJoiner joiner;
+    auto status = RecordJoiner::Status::More;
+    for (const auto& body : c.bodies) status = joiner.Add(SplitFields(body));
+    EXPECT_EQ(status, RecordJoiner::Status::Broken) << c.name;
+    EXPECT_EQ(joiner.Take(), "") << c.name;
   }
 }
 

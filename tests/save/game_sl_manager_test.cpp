@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "items/enhancement.hpp"
@@ -213,6 +214,91 @@ TEST_F(SaveTest, AFileThatCannotBeReadIsSaidInTheFeedAndTheGameStartsFresh) {
   fs::remove(File().string() + ".bak");
   NewRun();
   EXPECT_TRUE(world->Feed().ends_with(save::kFeedUnreadable));
+  EXPECT_EQ(world->InBag(0), nullptr);
+}
+
+// With the save file and its backup both gone the server's copy is asked for; it becomes the
+// save and the game plays on from it. A local file is never replaced by it.
+TEST_F(SaveTest, ALostSaveComesBackFromTheServersCopy) {
+  std::vector<std::string> uploaded;
+  world->save->uploadRecord = [&](const std::string& json) { uploaded.push_back(json); };
+  world->PutInBag(kSword);
+  world->bag->copper = 777;
+  ASSERT_TRUE(world->save->SaveGame());
+  ASSERT_EQ(uploaded.size(), 1u);
+  const std::string serverCopy = uploaded.back();
+  world.reset();
+  fs::remove(File());
+  fs::remove(File().string() + ".bak");
+
+  const auto run = [&](const std::function<void()>& beforeStart = {}) {
+    world.reset();
+    world = std::make_unique<BagWorld>(dir.path);
+    if (beforeStart) beforeStart();
+    world->Start();
+  };
+  int asked = 0, ready = 0;
+  const auto wire = [&] {
+    world->save->askServerCopy = [&] { ++asked; };
+    world->save->characterReady = [&] { ++ready; };
+  };
+  run(wire);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(ready, 0);
+  EXPECT_TRUE(world->save->WaitingForServerCopy());
+  EXPECT_FALSE(world->save->SaveGame()) << "a fresh character would hide the server's copy";
+  EXPECT_FALSE(fs::exists(File()));
+  world->save->RestoreFromServer(serverCopy);
+  EXPECT_EQ(ready, 1);
+  ASSERT_NE(world->InBag(0), nullptr);
+  EXPECT_EQ(world->InBag(0)->equipmentName, "铁剑");
+  world->Frame();
+  EXPECT_EQ(world->bag->copper, 77);
+  EXPECT_EQ(world->bag->silver, 7);
+  EXPECT_TRUE(world->Feed().ends_with("\n[系]本地存档已无法读取，已从服务器取回角色记录。"));
+  EXPECT_EQ(OnDisk().slotsSaveID, std::vector<std::int32_t>{kSword});
+  EXPECT_TRUE(world->save->SaveGame());
+
+  // A readable file loads as ever: nothing is asked.
+  asked = ready = 0;
+  run(wire);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(ready, 1);
+
+  // No answer: the game starts fresh after a while, and saves again.
+  world.reset();
+  fs::remove(File());
+  fs::remove(File().string() + ".bak");
+  asked = ready = 0;
+  run(wire);
+  EXPECT_EQ(asked, 1);
+  // The player's own save while the copy is awaited is made once the wait ends, not refused.
+  world->save->SaveManually();
+  EXPECT_FALSE(fs::exists(File()));
+  world->RunFor(GameSLManager::kServerCopyWait);
+  EXPECT_FALSE(world->save->WaitingForServerCopy());
+  EXPECT_EQ(ready, 1);
+  EXPECT_TRUE(fs::exists(File()));
+  world->RunFor(3.0);  // the notice's time, then its feed line
+  EXPECT_TRUE(world->Feed().ends_with("\n[系]已手动保存。")) << world->Feed();
+  EXPECT_EQ(world->InBag(0), nullptr);
+  world->save->RestoreFromServer(serverCopy);  // too late: it changes nothing
+  EXPECT_EQ(world->InBag(0), nullptr);
+  EXPECT_TRUE(world->save->SaveGame());
+
+  // A file that appeared while the copy was on its way is kept.
+  world.reset();
+  fs::remove(File());
+  fs::remove(File().string() + ".bak");
+  run(wire);
+  const GameData fresh = [&] {
+    GameData other;
+    other.playerLevel = 3;
+    std::ofstream(File(), std::ios::binary) << save::EncodeSave(other);
+    return OnDisk();
+  }();
+  world->save->RestoreFromServer(serverCopy);
+  EXPECT_EQ(OnDisk(), fresh);
   EXPECT_EQ(world->InBag(0), nullptr);
 }
 

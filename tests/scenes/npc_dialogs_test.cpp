@@ -25,6 +25,7 @@ bool Overlap(const q::Rect& a, const q::Rect& b) {
 struct WorldNpcs : ::testing::TestWithParam<int> {
   q::testing::RoundMetrics metrics;
   q::testing::ScratchDir data;  // the save's folder, never the player's data
+  q::testing::WorldScene::DataDirectory prefs{data.path};  // and the settings' file
   q::Engine engine{{.fixedStep = 1.0 / 60}};
   q::EventSystem events{engine};
 

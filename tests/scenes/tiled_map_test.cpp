@@ -1,5 +1,6 @@
-// Reading maps: world coordinates of the three object shapes, broken files refused with a
-// reason, and the shipped maps hanging together (every exit leads to markers that exist).
+// Reading maps: world coordinates of the three object shapes, the ground's terrain, broken
+// files refused with a reason, and the shipped maps hanging together (every exit leads to
+// markers that exist).
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -51,6 +52,37 @@ TEST(TiledMap, ObjectsLandInWorldUnitsWithYUp) {
   const auto* well = m->Find("well");
   EXPECT_TRUE(well->picture);
   EXPECT_EQ(well->position, q::Vec2(11, 17));  // a picture: its lower-left corner
+}
+
+// Tiles 0, 1 and 6 are plain; 2 is grass on the left and paving on the right, 4 is paving but
+// for its top-left corner, 3 names a colour the set lacks, 5 is cut short. The top row: plain,
+// the transition, plain; the bottom row: the lacking colour, mostly paving, plain.
+const char* kTerrainMap = R"({
+  "orientation": "orthogonal", "width": 3, "height": 2, "tilewidth": 32, "tileheight": 32,
+  "properties": [{"name": "worldX", "type": "int", "value": 0},
+                 {"name": "worldY", "type": "int", "value": 2}],
+  "tilesets": [{"firstgid": 1, "image": "t.png", "columns": 4, "wangsets": [{
+    "name": "地形", "type": "corner",
+    "colors": [{"name": "草地"}, {"name": "石板"}],
+    "wangtiles": [{"tileid": 2, "wangid": [0, 2, 0, 2, 0, 1, 0, 1]},
+                  {"tileid": 3, "wangid": [0, 9, 0, 9, 0, 9, 0, 9]},
+                  {"tileid": 4, "wangid": [0, 2, 0, 2, 0, 2, 0, 1]},
+                  {"tileid": 5, "wangid": [0, 1, 0]}]}]}],
+  "layers": [{"type": "tilelayer", "name": "地面", "width": 3, "height": 2,
+              "data": [1, 3, 2, 4, 5, 7]}]
+})";
+
+TEST(TiledMap, TheGroundsTerrainComesFromTheCornerSetAndTheTilesBesideIt) {
+  std::string error;
+  auto m = ParseTiledMap("field", kTerrainMap, error);
+  ASSERT_TRUE(m) << error;
+  EXPECT_EQ(m->TerrainAt({0.5f, 1.5f}), "草地") << "plain, beside the transition's grass side";
+  EXPECT_EQ(m->TerrainAt({1.5f, 0.5f}), "石板") << "three corners of four";
+  EXPECT_EQ(m->TerrainAt({2.5f, 1.5f}), "石板") << "plain, beside the transition's paving side";
+  EXPECT_EQ(m->TerrainAt({0.5f, 0.5f}), "") << "a colour the set does not have";
+  EXPECT_EQ(m->TerrainAt({2.5f, 0.5f}), "石板") << "plain, beside the mostly paving tile";
+  EXPECT_EQ(m->TerrainAt({3.5f, 1.5f}), "") << "off the map";
+  EXPECT_EQ(m->TerrainAt({0.5f, 2.5f}), "");
 }
 
 TEST(TiledMap, BrokenFilesAreRefusedWithAReason) {

@@ -2,9 +2,11 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "engine/services/log.hpp"
+#include "engine/services/storage.hpp"
 #include "save/scene/game_sl_manager.hpp"
 #include "scenes/scenes.hpp"
 #include "session/session.hpp"
@@ -22,6 +24,20 @@ ScratchDir::ScratchDir() {
 ScratchDir::~ScratchDir() {
   std::error_code ec;
   std::filesystem::remove_all(path, ec);
+}
+
+WorldScene::DataDirectory::DataDirectory(const std::filesystem::path& dir) {
+  if (const char* d = std::getenv("QUENDRITH_DATA_DIR")) previous = d;
+  ::setenv("QUENDRITH_DATA_DIR", dir.c_str(), 1);
+  PlayerPrefs::Reload();
+}
+
+WorldScene::DataDirectory::~DataDirectory() {
+  if (previous)
+    ::setenv("QUENDRITH_DATA_DIR", previous->c_str(), 1);
+  else
+    ::unsetenv("QUENDRITH_DATA_DIR");
+  PlayerPrefs::Reload();
 }
 
 WorldScene::WorldScene(const std::string& nickname) {

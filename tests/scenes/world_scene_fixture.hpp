@@ -1,10 +1,11 @@
 #pragma once
-// The real world scene on the fixed clock, signed in, its save in a folder of the test's own
-// (never the player's data), the log's errors kept.
+// The real world scene on the fixed clock, signed in, its save and preferences in a folder of
+// the test's own (never the player's data), the log's errors kept.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ class WorldScene {
 
   RoundMetrics metrics;
   ScratchDir data;
+  // Set while the scene lives, so that the settings read and write the test's own preferences.
+  struct DataDirectory {
+    explicit DataDirectory(const std::filesystem::path& dir);
+    ~DataDirectory();
+    std::optional<std::string> previous;
+  } dataDirectory{data.path};
   Engine engine{{.fixedStep = kStep}};
   EventSystem events{engine};
   std::vector<std::string> errors;

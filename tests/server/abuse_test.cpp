@@ -260,8 +260,6 @@ TEST_F(ServerAbuse, SlowAndSilentConnectionsAreClosed) {
 
 TEST_F(ServerAbuse, UnreadOutputIsBoundedPerClientAndInAll) {
   const auto players = seed_accounts(db, 4);
-  const std::string A = players[0].nickname, B = players[1].nickname, C = players[2].nickname,
-                    D = players[3].nickname;
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -273,56 +271,36 @@ TEST_F(ServerAbuse, UnreadOutputIsBoundedPerClientAndInAll) {
       {"budget for all", {"--output-limit", "4M", "--output-budget", "1M"}, 800, 600},
       {"limit per client", {"--output-limit", "256K"}, 800, 100},
   };
-  // `from` (nickname `x`) asks `to` (nickname `y`), who accepts: trade messages pass between them.
-  auto open_trade = [](GameClient& from, const std::string& x, GameClient& to,
-                       const std::string& y) {
-    from.send("1\n0\n" + x + "\n" + y);
-    ASSERT_EQ(to.receive(), "1\n0\n" + x + "\n" + y);
-    to.send("1\n1\n" + x + "\n" + y);
-    ASSERT_EQ(from.receive(), "1\n1\n" + y + "\n" + x);
-  };
-  // Items offered and taken back, `kib` of them as they reach the partner; the messages sent.
-  auto burst = [](GameClient& from, const std::string& x, const std::string& y, int kib) {
-    const std::string offer = server::encode_packet("1\n3\n" + x + "\n" + y + "\n0");
-    const std::string take_back = server::encode_packet("1\n4\n" + x + "\n" + y);
-    const std::size_t delivered = offer.size() - y.size() - 1 + take_back.size();
+  // `client` asks for chat logins that reply in `kib` KiB at least, and reads none of them;
+  // the requests sent.
+  auto burst = [](GameClient& client, int kib) {
+    const std::string ask = server::encode_packet("2\n0");
+    constexpr std::size_t kReplyAtLeast = 100;  // "2\n0\n<chat user>\n<token>"
     std::string bytes;
     int messages = 0;
-    for (std::size_t out = 0; out < static_cast<std::size_t>(kib) * 1024; out += delivered) {
-      bytes += offer;
-      bytes += take_back;
-      messages += 2;
+    for (std::size_t out = 0; out < static_cast<std::size_t>(kib) * 1024; out += kReplyAtLeast) {
+      bytes += ask;
+      ++messages;
     }
-    from.send_raw(bytes);
+    client.send_raw(bytes);
     return messages;
   };
-  // Once `client`'s chat login comes back, the server has handled everything it sent before.
-  auto settled = [](GameClient& client) {
-    client.send("2\n0");
-    for (auto message = client.receive(10s); message; message = client.receive(10s)) {
-      if (message->rfind("2\n0\n", 0) == 0) return true;
-    }
-    return false;
-  };
+  // The burst is a few ten KiB through loopback: handled long before this is over.
+  auto settled = [] { std::this_thread::sleep_for(500ms); };
   for (const auto& c : cases) {
     start(c.args);
-    GameClient a = logged_in(players[0]);
     GameClient b = logged_in(players[1], "", 4096);  // neither B nor C reads for now
     GameClient cc = logged_in(players[2], "", 4096);
-    GameClient d = logged_in(players[3]);
-    open_trade(a, A, b, B);
-    open_trade(d, D, cc, C);
-    burst(a, A, B, c.kib_to_b);
-    ASSERT_TRUE(settled(a)) << c.name;
-    const int to_c = burst(d, D, C, c.kib_to_c);
-    ASSERT_TRUE(settled(d)) << c.name;
+    burst(b, c.kib_to_b);
+    settled();
+    const int to_c = burst(cc, c.kib_to_c);
+    settled();
 
     EXPECT_TRUE(b.closed_by_server(5s)) << c.name;
     int received = 0;
     while (received < to_c) {
       const auto message = cc.receive(5s);
-      if (!message) break;
-      EXPECT_EQ(*message, received % 2 == 0 ? "1\n3\n" + D + "\n0" : "1\n4\n" + D + "\n" + C);
+      if (!message || message->rfind("2\n0\n", 0) != 0) break;
       ++received;
     }
     EXPECT_EQ(received, to_c) << c.name;

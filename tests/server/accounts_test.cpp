@@ -90,14 +90,14 @@ TEST_F(ServerAccounts, FilesAreOwnerOnlyWhateverTheUmask) {
   }
 }
 
-TEST_F(ServerAccounts, CreatesSchemaVersionOneAndRefusesNewerOnes) {
+TEST_F(ServerAccounts, CreatesTheCurrentSchemaAndRefusesNewerOnes) {
   { AccountStore store(db, HashCost::minimum()); }
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &stmt, nullptr);
   ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(stmt, 0), AccountStore::kSchemaVersion);
+  EXPECT_EQ(sqlite3_column_int(stmt, 0), kSchemaVersion);
   sqlite3_finalize(stmt);
   sqlite3_exec(raw, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
   sqlite3_close(raw);

@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t step = 1 + static_cast<unsigned char>(input[0]) % 64;
   std::string_view stream = input.substr(1);
   qs::PacketDecoder decoder;
-  qs::TradeTable trades({.item_count = 30, .max_row_items = 4});
+  // Everyone owns two of each item: offers pass until a row holds both.
+  qs::TradeTable trades({.item_count = 30, .max_row_items = 4},
+                        [](std::string_view, int) { return 2; });
   const qs::TradeTable::Online everyone = [](std::string_view) { return true; };
   const std::string_view names[] = {"A", "B", "C"};
   std::size_t turn = 0;

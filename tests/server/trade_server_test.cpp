@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "character_fixture.hpp"
 #include "framing.hpp"
+#include "protocol/fields.hpp"
 #include "server_process.hpp"
 #include "test_client.hpp"
 
@@ -21,7 +23,7 @@ class ServerTrade : public testing::Test {
  protected:
   void SetUp() override {
     players = seed_accounts(db, 4);  // nicknames p00000 to p00003
-    std::ofstream(catalogue) << R"({"items": [{}, {}, {}, {}, {}, {}, {}, {}, {}, {}]})";
+    std::ofstream(catalogue) << catalogue_json(10);
     server = std::make_unique<ServerProcess>(
         db, dir.file("server.log"), std::vector<std::string>{"--item-catalogue", catalogue});
     A = players[0].nickname;
@@ -34,10 +36,14 @@ class ServerTrade : public testing::Test {
     ASSERT_TRUE(status) << "did not stop on SIGTERM";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << server->log();
   }
+  // Logged in, with a stored character that owns one of each item 0 to 9 in its bag.
   GameClient logged_in(const SeedAccount& who) {
     GameClient client(server->game_port());
     EXPECT_EQ(client.request("0\n1\n" + who.account + "\n" + who.password),
               "0\n5\n" + who.nickname);
+    TestCharacter character;
+    for (int id = 0; id < 10; ++id) character.bag.push_back({id, id, 0});
+    EXPECT_EQ(upload(client, record_json(character)), "0");
     return client;
   }
   // `a` (nickname `x`) asks `b` (nickname `y`), who accepts.
@@ -46,6 +52,13 @@ class ServerTrade : public testing::Test {
     ASSERT_EQ(b.receive(), "1\n0\n" + x + "\n" + y);
     b.send("1\n1\n" + x + "\n" + y);
     ASSERT_EQ(a.receive(), "1\n1\n" + y + "\n" + x);
+  }
+  // `client` (nickname `y`) is told its trade with `x` is done: the commit's record, then "9".
+  static void told_done(GameClient& client, const std::string& x, const std::string& y) {
+    const auto record = client.receive();
+    ASSERT_TRUE(record && record->rfind("4\n3\n", 0) == 0) << testing::PrintToString(record);
+    EXPECT_EQ(q::protocol::SplitFields<std::string>(*record).at(3), x);
+    EXPECT_EQ(client.receive(), "1\n9\n" + x + "\n" + y);
   }
   // `from` sends `kind` of the trade between `x` (its player) and `y`; `to` receives it.
   static void hop(GameClient& from, const std::string& kind, const std::string& x, GameClient& to,
@@ -73,15 +86,16 @@ TEST_F(ServerTrade, AWholeTradeWithFieldsRewrittenEndsInACommitForBoth) {
   a.send("1\n3\n" + A + "\n" + B + "\n10");  // past it: dropped
   b.send("1\n3\n" + B + "\n" + A + "\n0");
   EXPECT_EQ(a.receive(), "1\n3\n" + B + "\n0");
-  // Order is kept between two players, however many messages come in one burst.
+  // Order is kept between two players, as many messages as come in one burst (item 9 is in
+  // the row already, and A owns one).
   std::string burst;
-  for (int i = 0; i < 300; ++i) {
-    burst += server::encode_packet("1\n3\n" + A + "\n" + B + "\n" + std::to_string(i % 10));
+  for (int i = 0; i < 12; ++i) {
+    burst += server::encode_packet("1\n3\n" + A + "\n" + B + "\n" + std::to_string(i % 9));
     burst += server::encode_packet("1\n4\n" + A + "\n" + B);
   }
   a.send_raw(burst);
-  for (int i = 0; i < 300; ++i) {
-    ASSERT_EQ(b.receive(), "1\n3\n" + A + "\n" + std::to_string(i % 10));
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_EQ(b.receive(), "1\n3\n" + A + "\n" + std::to_string(i % 9));
     ASSERT_EQ(b.receive(), "1\n4\n" + A + "\n" + B);
   }
   hop(a, "5", A, b, B);
@@ -89,7 +103,10 @@ TEST_F(ServerTrade, AWholeTradeWithFieldsRewrittenEndsInACommitForBoth) {
   hop(a, "7", A, b, B);
   b.send("1\n7\n" + B + "\n" + A);
   EXPECT_EQ(a.receive(), "1\n7\n" + B + "\n" + A);
+  // The commit's record, then the "9" the client completes on.
+  EXPECT_EQ(a.receive(), "4\n3\n1\n" + B + "\n9\n0");
   EXPECT_EQ(a.receive(), "1\n9\n" + B + "\n" + A);
+  EXPECT_EQ(b.receive(), "4\n3\n1\n" + A + "\n0\n9");
   EXPECT_EQ(b.receive(), "1\n9\n" + A + "\n" + B);
   EXPECT_FALSE(c.receive(kQuiet));  // nothing reached the bystander
 
@@ -99,7 +116,7 @@ TEST_F(ServerTrade, AWholeTradeWithFieldsRewrittenEndsInACommitForBoth) {
   EXPECT_FALSE(b.receive(kQuiet));
   open_trade(b, B, a, A);
   // The operator's record of the exchange.
-  EXPECT_NE(server->log().find("trade done: " + B + " gives [0], " + A + " gives [9]"),
+  EXPECT_NE(server->log().find("trade 1 done: " + A + " gives [9], " + B + " gives [0]"),
             std::string::npos)
       << server->log();
 }
@@ -114,10 +131,10 @@ TEST_F(ServerTrade, AnUnlockCrossingTheFinalConfirmation) {
 
   // B's confirmation reaches the server first: the trade is done, A's unlock comes too late.
   b.send("1\n7\n" + B + "\n" + A);
-  EXPECT_EQ(b.receive(), "1\n9\n" + A + "\n" + B);
+  told_done(b, A, B);
   a.send("1\n6\n" + A + "\n" + B);  // sent before A read what follows
   EXPECT_EQ(a.receive(), "1\n7\n" + B + "\n" + A);
-  EXPECT_EQ(a.receive(), "1\n9\n" + B + "\n" + A);
+  told_done(a, B, A);
   EXPECT_FALSE(b.receive(kQuiet));
 
   // Now A's unlock is first: B's confirmation passes but commits nothing while A has none.
@@ -132,12 +149,39 @@ TEST_F(ServerTrade, AnUnlockCrossingTheFinalConfirmation) {
   EXPECT_FALSE(a.receive(kQuiet));
   a.send("1\n7\n" + A + "\n" + B);  // not locked: there is no confirm button
   EXPECT_FALSE(b.receive(kQuiet));
-  // B's confirmation came after the unlock and stands; A locks and confirms again.
+  // A locks again: B's confirmation was of what it saw before, and goes; both confirm anew.
   hop(a, "5", A, b, B);
+  hop(a, "7", A, b, B);
+  EXPECT_FALSE(a.receive(kQuiet));
+  b.send("1\n7\n" + B + "\n" + A);
+  EXPECT_EQ(a.receive(), "1\n7\n" + B + "\n" + A);
+  told_done(a, B, A);
+  told_done(b, A, B);
+}
+
+// A confirms while its "7" crosses B's unlock; B locks and confirms again. Only confirmations
+// given after the last lock count, whichever order the server saw them in.
+TEST_F(ServerTrade, ALockNeedsBothToConfirmAgain) {
+  GameClient a = logged_in(players[0]);
+  GameClient b = logged_in(players[1]);
+  open_trade(a, A, b, B);
+  a.send("1\n3\n" + A + "\n" + B + "\n4");
+  EXPECT_EQ(b.receive(), "1\n3\n" + A + "\n4");
+  hop(a, "5", A, b, B);
+  hop(b, "5", B, a, A);
+  b.send("1\n6\n" + B + "\n" + A);  // handled before A's confirmation
+  a.send("1\n7\n" + A + "\n" + B);  // A had not seen the unlock yet
+  EXPECT_EQ(a.receive(), "1\n6\n" + B + "\n" + A);
+  EXPECT_EQ(b.receive(), "1\n7\n" + A + "\n" + B);
+  hop(b, "5", B, a, A);
+  b.send("1\n7\n" + B + "\n" + A);
+  EXPECT_EQ(a.receive(), "1\n7\n" + B + "\n" + A);
+  EXPECT_FALSE(a.receive(kQuiet)) << "a confirmation from before B's lock committed";
+  EXPECT_FALSE(b.receive(kQuiet));
   a.send("1\n7\n" + A + "\n" + B);
   EXPECT_EQ(b.receive(), "1\n7\n" + A + "\n" + B);
-  EXPECT_EQ(b.receive(), "1\n9\n" + A + "\n" + B);
-  EXPECT_EQ(a.receive(), "1\n9\n" + B + "\n" + A);
+  told_done(b, A, B);
+  told_done(a, B, A);
 }
 
 TEST_F(ServerTrade, AThirdPlayerCannotJoinATrade) {
@@ -179,8 +223,8 @@ TEST_F(ServerTrade, ThePartnerDisconnectingMidTradeCancelsIt) {
   hop(b, "5", B, a, A);
   hop(a, "7", A, b, B);
   hop(b, "7", B, a, A);
-  EXPECT_EQ(a.receive(), "1\n9\n" + B + "\n" + A);
-  EXPECT_EQ(b.receive(), "1\n9\n" + A + "\n" + B);
+  told_done(a, B, A);
+  told_done(b, A, B);
   a = GameClient(server->game_port());
   EXPECT_FALSE(b.receive(kQuiet));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,7 +22,10 @@ class TradeTableTest : public testing::Test {
  protected:
   std::vector<std::string> send(const std::string& from, const std::string& body) {
     const auto fields = q::protocol::SplitFields(body);
-    return shown(table.handle(from, fields, online_).deliveries);
+    const auto result = table.handle(from, fields, online_);
+    auto out = shown(result.deliveries);
+    if (result.commit) out.push_back("commit");
+    return out;
   }
   std::vector<std::string> leave(const std::string& who) {
     online.erase(who);
@@ -44,8 +48,19 @@ class TradeTableTest : public testing::Test {
     ASSERT_EQ(table.partner_of("A"), "B");
   }
 
+  TradeTable make(TradeTable::Settings settings) {
+    return TradeTable(settings, [this](std::string_view nickname, int id) {
+      const auto player = owned.find(nickname);
+      if (player == owned.end()) return 1;  // one of every item, unless a test says otherwise
+      const auto item = player->second.find(id);
+      return item == player->second.end() ? 0 : item->second;
+    });
+  }
+
   std::set<std::string, std::less<>> online = {"A", "B", "C", "D"};
-  TradeTable table{{.item_count = 30, .max_row_items = 3}};
+  // What each player's stored character owns, by item id, for the players a test sets.
+  std::map<std::string, std::map<int, int>, std::less<>> owned;
+  TradeTable table = make({.item_count = 30, .max_row_items = 3});
 
  private:
   TradeTable::Online online_ = [this](std::string_view n) { return online.contains(n); };
@@ -61,8 +76,9 @@ TEST_F(TradeTableTest, ARequestAnsweredThenExchangedUpToTheCommit) {
       {"A", "1\n4\nA\nB", {"B: 1\n4\nA\nB"}},
       {"A", "1\n5\nA\nB", {"B: 1\n5\nA\nB"}},
       {"A", "1\n7\nA\nB", {"B: 1\n7\nA\nB"}},  // B has not locked yet
-      {"B", "1\n5\nB\nA", {"A: 1\n5\nB\nA"}},  // a lock is no change: A's confirmation stands
-      {"B", "1\n7\nB\nA", {"A: 1\n7\nB\nA", "A: 1\n9\nB\nA", "B: 1\n9\nA\nB"}},
+      {"B", "1\n5\nB\nA", {"A: 1\n5\nB\nA"}},  // B's lock: A confirms what it sees now, again
+      {"B", "1\n7\nB\nA", {"A: 1\n7\nB\nA"}},
+      {"A", "1\n7\nA\nB", {"B: 1\n7\nA\nB", "commit"}},
       // The trade is over: what comes late is dropped, and both may trade again.
       {"A", "1\n3\nA\nB\n5", {}},
       {"A", "1\n8\nA\nB", {}},
@@ -75,15 +91,17 @@ TEST_F(TradeTableTest, ARequestAnsweredThenExchangedUpToTheCommit) {
 TEST_F(TradeTableTest, TheCommitRecordsWhatEachSideGives) {
   open_trade();
   const auto everyone = [](std::string_view) { return true; };
-  for (const char* body : {"1\n3\nA\nB\n4", "1\n3\nA\nB\n7", "1\n5\nA\nB", "1\n7\nA\nB"})
+  for (const char* body : {"1\n3\nA\nB\n4", "1\n3\nA\nB\n7", "1\n5\nA\nB"})
     table.handle("A", q::protocol::SplitFields(body), everyone);
   table.handle("B", q::protocol::SplitFields("1\n5\nB\nA"), everyone);
-  const auto last = table.handle("B", q::protocol::SplitFields("1\n7\nB\nA"), everyone);
+  table.handle("B", q::protocol::SplitFields("1\n7\nB\nA"), everyone);
+  const auto last = table.handle("A", q::protocol::SplitFields("1\n7\nA\nB"), everyone);
   ASSERT_TRUE(last.commit);
-  EXPECT_EQ(last.commit->first, "B");
-  EXPECT_EQ(last.commit->second, "A");
-  EXPECT_EQ(last.commit->first_gives, std::vector<int>{});
-  EXPECT_EQ(last.commit->second_gives, (std::vector<int>{4, 7}));
+  // First is the player who asked, whoever confirmed last.
+  EXPECT_EQ(last.commit->first, "A");
+  EXPECT_EQ(last.commit->second, "B");
+  EXPECT_EQ(last.commit->first_gives, (std::vector<int>{4, 7}));
+  EXPECT_EQ(last.commit->second_gives, std::vector<int>{});
 }
 
 // Each row: the messages after both have locked and A has confirmed, and whether B's final "7"
@@ -110,13 +128,19 @@ TEST_F(TradeTableTest, OnlyConfirmationsSinceTheLastChangeCommit) {
       {"A locks again (it had shown itself unlocked)",
        {{"A", "1\n5\nA\nB", {"B: 1\n5\nA\nB"}}},
        false},
+      // A's "7" was on its way when B's unlock was handled; B locks again: A must confirm again.
+      {"A's confirmation crosses B's unlock",
+       {{"B", "1\n6\nB\nA", {"A: 1\n6\nB\nA"}},
+        {"A", "1\n7\nA\nB", {"B: 1\n7\nA\nB"}},
+        {"B", "1\n5\nB\nA", {"A: 1\n5\nB\nA"}}},
+       false},
       {"dropped messages change nothing",
        {{"A", "1\n3\nA\nB\n30", {}}, {"B", "1\n4\nB\nA", {}}, {"C", "1\n6\nC\nA", {}}},
        true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    table = TradeTable({.item_count = 30});
+    table = make({.item_count = 30});
     open_trade();
     run({{"A", "1\n3\nA\nB\n1", {"B: 1\n3\nA\n1"}},
          {"A", "1\n5\nA\nB", {"B: 1\n5\nA\nB"}},
@@ -125,7 +149,7 @@ TEST_F(TradeTableTest, OnlyConfirmationsSinceTheLastChangeCommit) {
     run(c.between);
     const auto out = send("B", "1\n7\nB\nA");
     if (c.commits) {
-      EXPECT_EQ(out, (std::vector<std::string>{"A: 1\n7\nB\nA", "A: 1\n9\nB\nA", "B: 1\n9\nA\nB"}));
+      EXPECT_EQ(out, (std::vector<std::string>{"A: 1\n7\nB\nA", "commit"}));
     } else {
       EXPECT_EQ(out, std::vector<std::string>{"A: 1\n7\nB\nA"});
       EXPECT_EQ(table.partner_of("B"), "A");
@@ -139,10 +163,10 @@ TEST_F(TradeTableTest, AnUnlockCrossingTheFinalConfirmation) {
   run({{"A", "1\n5\nA\nB", {"B: 1\n5\nA\nB"}},
        {"B", "1\n5\nB\nA", {"A: 1\n5\nB\nA"}},
        {"A", "1\n7\nA\nB", {"B: 1\n7\nA\nB"}},
-       {"B", "1\n7\nB\nA", {"A: 1\n7\nB\nA", "A: 1\n9\nB\nA", "B: 1\n9\nA\nB"}},
+       {"B", "1\n7\nB\nA", {"A: 1\n7\nB\nA", "commit"}},
        {"A", "1\n6\nA\nB", {}}});
 
-  table = TradeTable({.item_count = 30});
+  table = make({.item_count = 30});
   open_trade();
   run({{"A", "1\n5\nA\nB", {"B: 1\n5\nA\nB"}},
        {"B", "1\n5\nB\nA", {"A: 1\n5\nB\nA"}},
@@ -216,9 +240,45 @@ TEST_F(TradeTableTest, APlayerWhoLeavesEndsItsTradeAndRequests) {
   run({{"A", "1\n5\nA\nB", {"B: 1\n5\nA\nB"}},
        {"B", "1\n5\nB\nA", {"A: 1\n5\nB\nA"}},
        {"A", "1\n7\nA\nB", {"B: 1\n7\nA\nB"}},
-       {"B", "1\n7\nB\nA", {"A: 1\n7\nB\nA", "A: 1\n9\nB\nA", "B: 1\n9\nA\nB"}}});
+       {"B", "1\n7\nB\nA", {"A: 1\n7\nB\nA", "commit"}}});
   EXPECT_EQ(leave("B"), std::vector<std::string>{});
   EXPECT_EQ(table.open_trades(), 0u);
+}
+
+TEST_F(TradeTableTest, AnOfferNeedsOneMoreOfTheItemThanIsOfferedAlready) {
+  owned["A"] = {{6, 2}};  // and nothing else
+  owned["B"] = {};
+  open_trade();
+  run({
+      {"A", "1\n3\nA\nB\n6", {"B: 1\n3\nA\n6"}},
+      {"A", "1\n3\nA\nB\n6", {"B: 1\n3\nA\n6"}},
+      {"A", "1\n3\nA\nB\n6", {"A: 4\n4\n6"}},  // both are in the row: only A is told
+      {"A", "1\n3\nA\nB\n5", {"A: 4\n4\n5"}},
+      {"B", "1\n3\nB\nA\n6", {"B: 4\n4\n6"}},
+      {"A", "1\n4\nA\nB", {"B: 1\n4\nA\nB"}},
+      {"A", "1\n3\nA\nB\n6", {"B: 1\n3\nA\n6"}},  // taken back, it may come again
+  });
+  // What was dropped changed nothing: both lock and confirm, and the rows are as passed on.
+  run({{"A", "1\n5\nA\nB", {"B: 1\n5\nA\nB"}},
+       {"B", "1\n5\nB\nA", {"A: 1\n5\nB\nA"}},
+       {"A", "1\n7\nA\nB", {"B: 1\n7\nA\nB"}}});
+  const auto fields = q::protocol::SplitFields("1\n7\nB\nA");
+  const auto last = table.handle("B", fields, [](std::string_view) { return true; });
+  ASSERT_TRUE(last.commit);
+  EXPECT_EQ(last.commit->first_gives, (std::vector<int>{6, 6}));
+  EXPECT_EQ(last.commit->second_gives, std::vector<int>{});
+}
+
+TEST_F(TradeTableTest, AStandingRequestIsNotPassedOnAgain) {
+  run({
+      {"A", "1\n0\nA\nB", {"B: 1\n0\nA\nB"}},
+      {"A", "1\n0\nA\nB", {}},
+      {"A", "1\n0\nA\nB", {}},
+      {"A", "1\n0\nA\nC", {"C: 1\n0\nA\nC"}},  // another request replaces it
+      {"A", "1\n0\nA\nB", {"B: 1\n0\nA\nB"}},
+      {"B", "1\n2\nA\nB", {"A: 1\n2\nB\nA"}},
+      {"A", "1\n0\nA\nB", {"B: 1\n0\nA\nB"}},  // refused, it may be asked again
+  });
 }
 
 TEST_F(TradeTableTest, TheSenderIsTheLoggedInNickname) {

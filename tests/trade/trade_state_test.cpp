@@ -114,8 +114,13 @@ TEST_F(TradeStateTest, AnyChangeToEitherRowClearsBothConfirmations) {
        false},
       {"received take-back", [](TradeStateTest& t) { return t.Got("1\n4\n乙\n甲"); }, false, false},
       {"received unlock", [](TradeStateTest& t) { return t.Got("1\n6\n乙\n甲"); }, false, false},
-      {"received lock: only the partner's own",
-       [](TradeStateTest& t) { return t.Got("1\n5\n乙\n甲"); }, true, false},
+      {"received lock", [](TradeStateTest& t) { return t.Got("1\n5\n乙\n甲"); }, false, false},
+      {"own unlock and lock again",
+       [](TradeStateTest& t) {
+         t.state.LockOrUnlock();
+         return t.state.LockOrUnlock();
+       },
+       false, false},
       {"received confirmation again", [](TradeStateTest& t) { return t.Got("1\n7\n乙\n甲"); }, true,
        true},
       {"a stranger's unlock", [](TradeStateTest& t) { return t.Got("1\n6\n丙\n甲"); }, true, true},
@@ -167,6 +172,73 @@ TEST_F(TradeStateTest, TheCommitHandsOverTheRowAsItWasAtTheConfirmation) {
   EXPECT_EQ(taken.handedOver, std::vector<OwnItem>{sword});
   EXPECT_EQ(taken.intoBag, (std::vector<IntoBag>{{1, std::nullopt}}));
   EXPECT_FALSE(state.HasHeld());
+}
+
+TEST_F(TradeStateTest, APartnersLockAfterTheOwnConfirmationAsksForItAgain) {
+  BothConfirmed();
+  Got("1\n6\n乙\n甲");
+  const auto relocked = Got("1\n5\n乙\n甲");
+  EXPECT_TRUE(relocked.feed.empty());  // the own confirmation went with the unlock already
+  EXPECT_TRUE(state.confirmShown());
+  state.Confirm(10);
+  const auto again = Got("1\n5\n乙\n甲");
+  EXPECT_EQ(again.feed, Strings{"\n[系]对方重新锁定了交易，请再次确认。"});
+  EXPECT_TRUE(state.confirmShown());
+}
+
+TEST_F(TradeStateTest, ACommitWithoutTheOwnConfirmationIsIgnored) {
+  Open();
+  state.AddItem(sword);
+  Got("1\n3\n乙\n3");
+  state.LockOrUnlock();
+  Got("1\n5\n乙\n甲");
+  Got("1\n7\n乙\n甲");
+  const auto e = Got("1\n9\n乙\n甲");
+  EXPECT_FALSE(e.closed);
+  EXPECT_TRUE(e.handedOver.empty() && e.intoBag.empty() && e.feed.empty());
+  ASSERT_EQ(e.log.size(), 1u);
+  EXPECT_EQ(e.log[0].level, LogLine::Level::Warning);
+  EXPECT_TRUE(Logged(e, "我方没有确认过"));
+  // The trade is as it was: confirming now still waits for the server's commit.
+  EXPECT_TRUE(state.trading());
+  EXPECT_EQ(state.partnerRow(), (std::vector<std::optional<int>>{3, std::nullopt, std::nullopt}));
+  EXPECT_FALSE(state.Confirm(10).send.empty());
+}
+
+TEST_F(TradeStateTest, AnOfferTheServerDroppedComesBack) {
+  Open();
+  state.AddItem(helmet);
+  state.AddItem(sword);
+  state.AddItem(OwnItem{1, 102});  // a second sword
+  const auto back = state.OfferDropped(1, 5);
+  EXPECT_EQ(back.intoBag, (std::vector<IntoBag>{{1, 102}}));  // the last one offered
+  EXPECT_EQ(back.feed, Strings{"\n[系]这件装备不在服务器保存的角色记录里，未能放入交易栏。"});
+  EXPECT_FALSE(back.prompt.empty());
+  EXPECT_TRUE(back.send.empty());  // the partner never saw it: nothing to take back
+  EXPECT_EQ(state.ownRow(), (std::vector<std::optional<OwnItem>>{helmet, sword, std::nullopt}));
+  // With no room in the bag it waits; an id that is not offered changes nothing.
+  EXPECT_TRUE(state.OfferDropped(0, 0).intoBag.empty());
+  EXPECT_TRUE(state.HasHeld());
+  const auto none = state.OfferDropped(3, 5);
+  EXPECT_TRUE(none.intoBag.empty() && none.feed.empty());
+  EXPECT_EQ(none.log.size(), 1u);
+}
+
+TEST_F(TradeStateTest, ACommitOwedTakesTheGivenAndBringsTheReceived) {
+  const auto owed = state.ApplyOwedCommit("乙", {1, 0}, {3}, 0);
+  EXPECT_EQ(owed.takenFromBag, (std::vector<int>{1, 0}));
+  // The slots of what was given take what comes in.
+  EXPECT_EQ(owed.intoBag, (std::vector<IntoBag>{{3, std::nullopt}}));
+  EXPECT_EQ(
+      owed.feed,
+      (Strings{"\n[系]与<color='#FFFF00'>乙</color>的交易上次没有完成，已按服务器的记录补上。",
+               "\n[系]获得 <color=#0000FF>麻鞋</color>"}));
+  EXPECT_FALSE(state.HasHeld());
+  // A gift with a full bag: it waits for room, saved as the bag's meanwhile.
+  const auto gift = state.ApplyOwedCommit("乙", {}, {1, 3}, 1);
+  EXPECT_EQ(gift.intoBag, (std::vector<IntoBag>{{1, std::nullopt}}));
+  EXPECT_EQ(state.held(), (std::vector<IntoBag>{{3, std::nullopt}}));
+  EXPECT_EQ(gift.prompt, "背包已满。");
 }
 
 TEST_F(TradeStateTest, ConfirmingAndCompletingNeedRoomInTheBag) {

@@ -1,5 +1,5 @@
 #pragma once
-// The input of one frame: one pointer (mouse or touch), a few keys and typed text.
+// The input of one frame: one pointer (mouse or touch), the keys the game knows and typed text.
 // The platform backend, or a test or the automation driver, fills it before each frame.
 #include <array>
 #include <cstdint>
@@ -21,6 +21,46 @@ enum class Key : std::uint8_t {
   Home,
   End,
   Tab,
+  // Keys of play on a desktop (movement, shortcuts); letters and digits by their place on
+  // the keyboard, not by the layout's label.
+  Up,
+  Down,
+  Space,
+  A,
+  B,
+  C,
+  D,
+  E,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  Digit0,
+  Digit1,
+  Digit2,
+  Digit3,
+  Digit4,
+  Digit5,
+  Digit6,
+  Digit7,
+  Digit8,
+  Digit9,
   Count
 };
 

@@ -24,12 +24,29 @@ struct KeyMapping {
 
 std::optional<KeyMapping> MapKey(const SDL_Keysym& k) {
   if (k.scancode == SDL_SCANCODE_AC_BACK) return KeyMapping{Key::Escape, false};  // phone back
+  // Letters and digits by their place, so W A S D stay where they are on any layout.
+  if (k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z) {
+    static constexpr Key kLetters[] = {Key::A, Key::B, Key::C, Key::D, Key::E, Key::F, Key::G,
+                                       Key::H, Key::I, Key::J, Key::K, Key::L, Key::M, Key::N,
+                                       Key::O, Key::P, Key::Q, Key::R, Key::S, Key::T, Key::U,
+                                       Key::V, Key::W, Key::X, Key::Y, Key::Z};
+    return KeyMapping{kLetters[k.scancode - SDL_SCANCODE_A], false};
+  }
+  if (k.scancode >= SDL_SCANCODE_1 && k.scancode <= SDL_SCANCODE_0) {
+    // SDL orders the digit row 1 … 9, 0.
+    int digit = (k.scancode - SDL_SCANCODE_1 + 1) % 10;
+    return KeyMapping{static_cast<Key>(static_cast<int>(Key::Digit0) + digit), false};
+  }
   switch (k.sym) {
+    case SDLK_UP:
+      return KeyMapping{Key::Up, false};
+    case SDLK_DOWN:
+      return KeyMapping{Key::Down, false};
+    case SDLK_SPACE:
+      return KeyMapping{Key::Space, false};
     case SDLK_ESCAPE:
     case SDLK_AC_BACK:
       return KeyMapping{Key::Escape, false};
-    case SDLK_f:
-      return KeyMapping{Key::F, false};
     case SDLK_RETURN:
       return KeyMapping{Key::Return, false};
     case SDLK_KP_ENTER:

@@ -9,6 +9,9 @@ namespace q {
 
 namespace {
 
+// The player's UI scale, shared by every canvas.
+float playerScale = 1;
+
 // Enabled canvases; handles, so a destroyed canvas drops out by itself.
 std::vector<Ref<Canvas>>& Registry() {
   static std::vector<Ref<Canvas>> canvases;
@@ -49,11 +52,23 @@ float Canvas::ScaleFactorFor(Vec2 screen, Vec2 reference, float match) {
 }
 
 float Canvas::scaleFactor() const {
+  return fitFactor() * playerScale;
+}
+
+float Canvas::fitFactor() const {
   const Vec2 screen = ScreenSize();
   if (expand && screen.x > 0 && screen.y > 0 && referenceResolution.x > 0 &&
       referenceResolution.y > 0)
     return std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
   return ScaleFactorFor(screen, referenceResolution, matchWidthOrHeight);
+}
+
+void Canvas::SetPlayerScale(float scale) {
+  playerScale = scale > 0 ? scale : 1;
+}
+
+float Canvas::PlayerScale() {
+  return playerScale;
 }
 
 Vec2 Canvas::size() const {

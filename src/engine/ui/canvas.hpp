@@ -26,8 +26,13 @@ class Canvas : public Component {
 
   Q_CLONEABLE(Canvas)
 
-  // Screen pixels per canvas unit.
+  // Screen pixels per canvas unit: the screen's fit times the player's UI scale.
   float scaleFactor() const;
+  // The screen's fit alone (expand or matchWidthOrHeight), without the player's scale.
+  float fitFactor() const;
+  // The player's UI scale for every canvas (1: as laid out).
+  static void SetPlayerScale(float scale);
+  static float PlayerScale();
   static float ScaleFactorFor(Vec2 screen, Vec2 reference, float match);
   // The canvas rect's size in reference units.
   Vec2 size() const;

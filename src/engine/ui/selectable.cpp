@@ -96,9 +96,14 @@ void Selectable::OnPointerUp(const PointerEvent& /*e*/) {
   pointerDown_ = false;
 }
 
-void Button::OnPointerClick(const PointerEvent& /*e*/) {
+void Button::Press() {
   if (!IsInteractable()) return;
+  if (onAnyClick) onAnyClick(*this);
   onClick.Invoke();
+}
+
+void Button::OnPointerClick(const PointerEvent& /*e*/) {
+  Press();
 }
 
 }  // namespace q

@@ -78,6 +78,11 @@ class Button : public Selectable {
 
   Q_CLONEABLE(Button)
 
+  // Heard before every click of any button (the game's click sound).
+  static inline std::function<void(Button&)> onAnyClick;
+
+  // What a click does, for a key that stands for the button: nothing unless interactable.
+  void Press();
   void OnPointerClick(const PointerEvent& e) override;
 };
 

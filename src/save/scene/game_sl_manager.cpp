@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "character/player_stats.hpp"
 #include "engine/core/engine.hpp"
@@ -15,7 +16,9 @@
 #include "items/slot_model.hpp"
 #include "items/templates_by_id.hpp"
 #include "items/xuan_jing.hpp"
+#include "save/nrbf.hpp"
 #include "save/save_dates.hpp"
+#include "save/save_json.hpp"
 #include "world/camera/player_camera.hpp"
 
 namespace q {
@@ -31,6 +34,8 @@ constexpr std::string_view kFeedManuallySaved = "\n[系]已手动保存。";
 constexpr std::string_view kSaveFailed = "保存失败";
 constexpr std::string_view kFeedSaveFailed =
     "\n[系]<color='#FF6347'>保存失败，进度没有写入存档。</color>";
+constexpr std::string_view kFeedRestoredFromServer =
+    "\n[系]本地存档已无法读取，已从服务器取回角色记录。";
 
 void Destroyed(const items::SlotList& slots) {
   for (const auto& slot : slots)
@@ -165,8 +170,22 @@ std::optional<GameData> GameSLManager::SaveData() const {
 }
 
 bool GameSLManager::SaveGame() {
+  if (waitingForServerCopy_) {
+    // The server's copy may still come back: a fresh character written now would hide it.
+    Log::Warning("not saved: waiting for the server's copy of the character");
+    return false;
+  }
   auto record = SaveData();
-  return record && Store().Save(*record);
+  if (!record) return false;
+  const std::string json = save::WriteGameDataJson(*record);
+  if (!Store().Write(save::WrapNrbfString(json))) return false;
+  if (uploadRecord) uploadRecord(json);
+  return true;
+}
+
+void GameSLManager::UploadRecordNow() {
+  if (!uploadRecord || waitingForServerCopy_) return;
+  if (auto record = SaveData()) uploadRecord(save::WriteGameDataJson(*record));
 }
 
 bool GameSLManager::LoadGame() {
@@ -177,9 +196,60 @@ bool GameSLManager::LoadGame() {
   }
   save::LoadOutcome outcome = Store().Load(Layout());
   if (auto line = outcome.FeedLine(); !line.empty()) feed(line);
-  if (outcome.status != save::LoadStatus::Loaded) return false;
+  if (outcome.status != save::LoadStatus::Loaded) {
+    // Nothing to play on from here: the server may hold the character.
+    if (askServerCopy && !serverAsked_) {
+      serverAsked_ = true;  // once a run: a copy that does not load is not asked for again
+      waitingForServerCopy_ = true;
+      serverCopyWait_ = StartRoutine(GiveUpOnServerCopy());
+      askServerCopy();
+    } else if (!waitingForServerCopy_) {
+      Ready();
+    }
+    return false;
+  }
   LoadData(outcome.record);
+  Ready();
   return true;
+}
+
+void GameSLManager::Ready() {
+  if (characterReady) characterReady();
+}
+
+Routine GameSLManager::GiveUpOnServerCopy() {
+  co_await Wait(kServerCopyWait);
+  serverCopyWait_ = 0;
+  if (!waitingForServerCopy_) co_return;
+  Log::Warning("服务器没有及时送回角色记录，从初始状态开始。");
+  RestoreFromServer(std::nullopt);
+}
+
+void GameSLManager::RestoreFromServer(const std::optional<std::string>& json) {
+  if (!waitingForServerCopy_) return;  // given up already, or never asked
+  waitingForServerCopy_ = false;
+  if (serverCopyWait_) StopRoutine(std::exchange(serverCopyWait_, 0));
+  ApplyServerCopy(json);
+  if (std::exchange(manualSaveWaiting_, false)) SaveManually();
+}
+
+void GameSLManager::ApplyServerCopy(const std::optional<std::string>& json) {
+  std::error_code ec;
+  const bool fileThere = std::filesystem::exists(Store().FilePath(), ec) ||
+                         std::filesystem::exists(Store().BackupPath(), ec);
+  if (!json || fileThere) {
+    if (json) Log::Warning("服务器送回了角色记录，但本地已有存档文件，不覆盖。");
+    if (!json) Log::Info("服务器上没有这个账号的角色记录。");
+    Ready();
+    return;
+  }
+  if (!Store().Write(save::WrapNrbfString(*json))) {
+    Log::Error("服务器送回的角色记录未能写入存档。");
+    Ready();
+    return;
+  }
+  Log::Info("已从服务器取回角色记录。");
+  if (LoadGame()) feed(kFeedRestoredFromServer);
 }
 
 void GameSLManager::SetLoadedCameraBounds(Vec3 max, Vec3 min) {
@@ -274,7 +344,19 @@ Routine GameSLManager::AutoSaveGame() {
   }
 }
 
+bool GameSLManager::SaveOrShowFailure() {
+  if (SaveGame()) return true;
+  StartRoutine(ShowSaveNotice(std::string(kSaveFailed), std::string(kFeedSaveFailed)));
+  return false;
+}
+
 void GameSLManager::SaveManually() {
+  if (waitingForServerCopy_) {
+    // A few seconds at most: the save the player asked for is made, and shown, once the
+    // server's answer is in.
+    manualSaveWaiting_ = true;
+    return;
+  }
   if (SaveGame())
     StartRoutine(ShowManualSavedText());
   else

@@ -5,6 +5,7 @@
 // templates it loads (`itemList`, index = saveID) and the dungeon counter and dates. The parts
 // it reads are handed in by the scene.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,16 @@ class GameSLManager : public Component {
   Part<EnhanceManager> enhance{"GameSLManager: the enhancement window"};
   FeedWriter feed{"GameSLManager: the system feed"};
 
+  // The server's copy of the character, connected by the scene (none in a scene without it).
+  // Every record written to the file, as its JSON text, and the record when a trade opens.
+  std::function<void(const std::string& json)> uploadRecord;
+  // Neither the file nor its backup could be read: ask the server for its copy, which comes
+  // back through RestoreFromServer.
+  std::function<void()> askServerCopy;
+  // The character is in play: loaded from the file, restored, or begun afresh.
+  std::function<void()> characterReady;
+  static constexpr double kServerCopyWait = 10;
+
   // The ids are assigned here already when the catalogue is filled before the object wakes,
   // and again (harmlessly) before the first frame and before every load.
   void Awake() override;
@@ -62,6 +73,14 @@ class GameSLManager : public Component {
   bool LoadGame();
   // Bound to the game menu's save control.
   void SaveManually();
+  // Saves; a failure shows "保存失败" and its feed line, as the manual save does.
+  bool SaveOrShowFailure();
+  // Hands the current record to uploadRecord without writing the file.
+  void UploadRecordNow();
+  // The server's copy, or none (no copy, or no answer in kServerCopyWait). It becomes the save
+  // file, and is played on from, only while no local file has appeared since the load.
+  void RestoreFromServer(const std::optional<std::string>& json);
+  bool WaitingForServerCopy() const { return waitingForServerCopy_; }
 
   // saveID of every equipment and stone template = its index in itemList.
   void AssignItemIds();
@@ -84,7 +103,15 @@ class GameSLManager : public Component {
   // the maps (the town's bounds among them) keep their places.
   void SetLoadedCameraBounds(Vec3 max, Vec3 min);
 
+  Routine GiveUpOnServerCopy();
+  void ApplyServerCopy(const std::optional<std::string>& json);
+  void Ready();
+
   std::optional<save::SaveFileStore> store_;
+  bool waitingForServerCopy_ = false;
+  bool serverAsked_ = false;
+  bool manualSaveWaiting_ = false;  // asked for while the server's copy was awaited
+  RoutineId serverCopyWait_ = 0;
   Ref<GameObject> loadedCameraMax_;
   Ref<GameObject> loadedCameraMin_;
 };

@@ -9,6 +9,12 @@ namespace q {
 class GameObject;
 class SignupAndLogin;
 }  // namespace q
+namespace q::audio {
+class WindowSounds;
+}
+namespace q::settings {
+class SettingsManager;
+}
 
 namespace q::scenes::signin {
 
@@ -33,6 +39,11 @@ void BuildCharacterPanel(const PanelContext& p);
 void BuildPrompts(const PanelContext& p);
 // The intro poem over everything while it is typed.
 void BuildIntro(const PanelContext& p);
+// The settings button at the top right (under the intro and the cover).
+void BuildSettingsButton(const PanelContext& p, settings::SettingsManager& settings);
+// The settings window with its hooks, the sign-in's music and the window sounds, which are
+// returned to watch what is built later.
+audio::WindowSounds& BuildSettings(const PanelContext& p, settings::SettingsManager& settings);
 // The loading bar and the exit confirmation, topmost.
 void BuildLoadingAndExit(const PanelContext& p);
 

@@ -33,6 +33,7 @@ void BuildHud(WorldParts& parts, const nlohmann::json& values) {
   // The shop opens from the dialogue window and lies over it.
   if (parts.shop) BuildShop(hud, *parts.shop);
   BuildMenu(hud);
+  if (parts.settings) BuildSettings(hud, *parts.settings);
   BuildAnnouncement(hud);
   BuildOverlays(hud);
   parts.battleSystem = &BuildBattle(hud);

@@ -1,10 +1,11 @@
 // The round buttons at the top right and the game menu they open: the stats panel on the left,
-// the actions on the right.
+// the actions on the right (the moving mode and the title are switched in the settings).
 #include <functional>
 
 #include "save/scene/game_sl_manager.hpp"
 #include "scenes/style.hpp"
 #include "scenes/world/windows.hpp"
+#include "settings/settings_manager.hpp"
 #include "world/hud/ui_manager.hpp"
 
 namespace q::scenes::world {
@@ -38,10 +39,11 @@ void BuildMenu(const WindowContext& w) {
   };
   float y = -140;
   for (Action a :
-       {Action{"TitleLevelButton", "等级称号", [&m] { m.TitleLevelBtn(); }, ButtonKind::Jade},
-        Action{"TitleMoneyButton", "金钱称号", [&m] { m.TitleMoneyBtn(); }, ButtonKind::Jade},
-        Action{"MovingModeButton", "切换移动方式", [&m] { m.SwitchMovingMode(); },
-               ButtonKind::Dark},
+       {Action{"SettingsButton", "游戏设置",
+               [settings = Ref<settings::SettingsManager>(w.parts.settings)] {
+                 if (settings) settings->OpenSettings();
+               },
+               ButtonKind::Jade},
         Action{"StuckButton", "脱离卡死", [&m] { m.PlayerGetStuck(); }, ButtonKind::Dark},
         Action{"ChestButton", "宝箱消息", [&m] { m.GotChestTextBtn(); }, ButtonKind::Dark},
         Action{"SaveButton", "保存游戏",

@@ -9,9 +9,9 @@
 #include "items/equipment_manager.hpp"
 #include "items/inventory_manager.hpp"
 #include "items/shop_manager.hpp"
-#include "npc/dialog_system.hpp"
 #include "npc/dungeon/enter_dungeon.hpp"
 #include "scenes/world/windows.hpp"
+#include "settings/settings_manager.hpp"
 #include "trade/player_trading_manager.hpp"
 #include "world/hud/ui_manager.hpp"
 #include "world/hud/window_stack.hpp"
@@ -60,11 +60,8 @@ void StackWindows(GameObject& canvas, const WorldParts& parts, WindowStack& stac
   }
   if (EnhanceManager* e = parts.enhance)
     add("EnhanceWindow", {.close = [e] { e->CloseEnhanceWindow(); }});
-  if (GameObject* d = canvas.FindChild("DialogUI"))
-    if (auto* dialog = d->GetComponent<DialogSystem>())
-      add("DialogUI", {.close = [dialog = Ref<DialogSystem>(dialog)] {
-            if (dialog) dialog->CloseDialog();
-          }});
+  // The dialogue is put away (a new talk starts it afresh).
+  add("DialogUI", {});
   if (EnterDungeon* dungeon = parts.dungeon)
     add("ConfirmDungeonWindow", question([dungeon] { dungeon->RethinkDungeon(); }));
   if (ShopManager* shop = parts.shop) {
@@ -72,6 +69,8 @@ void StackWindows(GameObject& canvas, const WorldParts& parts, WindowStack& stac
     add("PurchaseConfirm", question([shop] { shop->CancelPurchase(); }));
   }
   add("SystemMenu", {.close = [&ui] { ui.SystemMenuClicked(); }});
+  if (settings::SettingsManager* s = parts.settings)
+    add("Settings", {.close = [s] { s->CloseSettings(); }});
   add("Announcement", {.modal = true, .close = [&ui] { ui.ConfirmAnnouncement(); }});
   // The battle is answered in it; its outcome shows over it for a moment, then over the map.
   add("BattleUI", {.modal = true, .dim = 0, .close = {}});

@@ -35,6 +35,9 @@ void BuildDialog(const WindowContext& w);
 void BuildChat(const WindowContext& w, Chat& chat);
 // The round buttons at the top right (menu, map) and the game menu with the stats panel.
 void BuildMenu(const WindowContext& w);
+// The settings window (hidden) above the game menu, which opens it; it applies the moving mode
+// and title the player chose before.
+void BuildSettings(const WindowContext& w, settings::SettingsManager& settings);
 // The announcement shown when the world opens.
 void BuildAnnouncement(const WindowContext& w);
 // The full-screen layers: off-line panel, loading panel, exit confirmation.

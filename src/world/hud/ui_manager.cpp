@@ -97,8 +97,7 @@ void UIManager::Update() {
     SetShown(offLine, false);
     isOffline = false;
   }
-
-  if (Engine::Current().input().GetKeyDown(Key::Escape)) SetShown(ExitGameUI, true);
+  // Escape belongs to keyboard play: it closes the front window or opens the game menu.
 }
 
 Routine UIManager::ShowPlayerStats() {

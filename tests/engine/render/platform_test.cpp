@@ -104,7 +104,15 @@ TEST(SdlEvents, KeysMapToTheGamesKeysAndOnlyEditingKeysRepeat) {
                  Case{SDLK_RIGHT, SDL_SCANCODE_RIGHT, q::Key::Right, true},
                  Case{SDLK_HOME, SDL_SCANCODE_HOME, q::Key::Home, true},
                  Case{SDLK_END, SDL_SCANCODE_END, q::Key::End, true},
-                 Case{SDLK_g, SDL_SCANCODE_G, std::nullopt, false}}) {
+                 Case{SDLK_UP, SDL_SCANCODE_UP, q::Key::Up, false},
+                 Case{SDLK_DOWN, SDL_SCANCODE_DOWN, q::Key::Down, false},
+                 Case{SDLK_SPACE, SDL_SCANCODE_SPACE, q::Key::Space, false},
+                 // Letters and digits by their place: W of a French keyboard types a Z.
+                 Case{SDLK_z, SDL_SCANCODE_W, q::Key::W, false},
+                 Case{SDLK_g, SDL_SCANCODE_G, q::Key::G, false},
+                 Case{SDLK_1, SDL_SCANCODE_1, q::Key::Digit1, false},
+                 Case{SDLK_0, SDL_SCANCODE_0, q::Key::Digit0, false},
+                 Case{SDLK_F5, SDL_SCANCODE_F5, std::nullopt, false}}) {
     q::InputState in;
     q::ApplySdlEvent(KeyEvent(SDL_KEYDOWN, c.sym, false, c.scancode), in, {});
     int downs = 0;

@@ -106,12 +106,12 @@ TEST_F(HudTest, OffLinePanelChangesOnlyOnTransitions) {
   EXPECT_FALSE(scene.offLine->activeSelf()) << "already off-line: no new transition";
 }
 
-TEST_F(HudTest, EscapeShowsTheExitPanelAndOnlyTheExitButtonQuits) {
+// Escape is keyboard play's (tests/keyboard): the HUD's manager leaves it alone.
+TEST_F(HudTest, OnlyTheExitButtonQuits) {
   Frame();
   KeyDown(Key::Escape);
-  EXPECT_TRUE(scene.exitGameUI->activeSelf());
+  EXPECT_FALSE(scene.exitGameUI->activeSelf());
   EXPECT_FALSE(engine.quitRequested());
-  EXPECT_FALSE(scene.systemMenu->activeSelf());
   ui.ExitGameBtnOnClicked();
   EXPECT_TRUE(engine.quitRequested());
 }
