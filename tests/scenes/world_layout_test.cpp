@@ -185,6 +185,9 @@ TEST_P(WorldLayout, EveryWindowFitsAndEachOfItsControlsTakesItsTaps) {
       {"HUD/ChatWindow", {}, true},
       {"HUD/FeedPanel", {}, true},
       {"HUD/SystemMenu", {}, true},
+      // In the middle, so that the player's UI scale may grow as far as the screen allows; it
+      // lies over the round buttons while it is open.
+      {"HUD/Settings", {}, false},
       {"HUD/DialogUI", {"BuyButton", "SellButton", "RepairButton", "ContinueMark"}, true},
       {"HUD/ConfirmDungeonWindow", {}, false},
       {"HUD/SellConfirm", {}, false},
