@@ -1,14 +1,18 @@
 // Every place the player is put down (the birth point, the town and the square, each map exit's
 // arrival point, the dungeon): at every screen shape, with the camera in its bounds there, the
-// player's figure lies clear of the HUD's panels and buttons.
+// player's figure, with the name and title above it, lies on the screen, clear of the HUD's panels
+// and buttons.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/render/camera.hpp"
 #include "engine/render/sprite_renderer.hpp"
+#include "engine/ui/world_label.hpp"
 #include "npc/dungeon/enter_dungeon.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
+#include "world/labels/name_label_spacing.hpp"
 #include "world/map_exit/move_to_next_map.hpp"
 #include "world_scene_fixture.hpp"
 
@@ -68,11 +72,19 @@ struct WorldArrivals : ::testing::TestWithParam<Screen> {
     return out;
   }
 
-  // The figure's picture as the HUD canvas sees it.
+  // The figure's picture with its labels, as the HUD canvas sees it.
   Rect FigureOnCanvas() {
     GameObject& player = world.Player();
     Rect bounds;
     EXPECT_TRUE(player.GetComponent<SpriteRenderer>()->WorldBounds(bounds));
+    for (const auto& child : player.children())
+      if (const auto* label = child->GetComponent<WorldLabel>()) {
+        const Rect band = NameLabelSpacing::BandOf(*label);
+        const float x0 = std::min(bounds.x, band.x), y0 = std::min(bounds.y, band.y);
+        const float x1 = std::max(bounds.x + bounds.w, band.x + band.w);
+        const float y1 = std::max(bounds.y + bounds.h, band.y + band.h);
+        bounds = {x0, y0, x1 - x0, y1 - y0};
+      }
     const Camera& camera = *world.Object("Main Camera").GetComponent<Camera>();
     const Vec3 lo = camera.WorldToScreenPoint({bounds.x, bounds.y, 0});
     const Vec3 hi = camera.WorldToScreenPoint({bounds.x + bounds.w, bounds.y + bounds.h, 0});
@@ -96,6 +108,11 @@ TEST_P(WorldArrivals, ThePlayerArrivesClearOfTheHud) {
     world.Frame();
     world.Frame();
     const Rect figure = FigureOnCanvas();
+    const Rect screen = ui::FrameOf(world.Object("HUD")).CanvasRect();
+    EXPECT_TRUE(figure.x >= screen.x && figure.y >= screen.y &&
+                figure.x + figure.w <= screen.x + screen.w &&
+                figure.y + figure.h <= screen.y + screen.h)
+        << "off the screen at " << figure.x << "," << figure.y;
     for (const char* panel : panels)
       EXPECT_FALSE(Overlap(figure, ui::FrameOf(world.Object(panel)).CanvasRect()))
           << panel << " over the figure at " << figure.x << "," << figure.y;

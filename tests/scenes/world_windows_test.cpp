@@ -33,6 +33,9 @@ struct WorldWindows : ::testing::Test {
     };
     // Opened without a battle to show, the battle window would end it at once.
     world.Object("HUD/BattleUI").GetComponent<BattleSystem>()->SetEnabled(false);
+    // The chat summary with lines in it, as in play.
+    world.Object("HUD/ChatSummary/SmallChannelText").GetComponent<Text>()->text = "[世]甲:你好";
+    world.Frame();
   }
 
   Rect ScreenRect(const std::string& path) {
@@ -75,8 +78,9 @@ TEST_F(WorldWindows, ATapWhereTwoWindowsOverlapReachesTheOneInFront) {
       {{"ChatWindow", "FeedPanel"}, "", "FeedPanel"},
       {{"FeedPanel", "ChatWindow"}, "", "ChatWindow"},
       // The HUD's own buttons never lie over an open window.
-      {{"FeedPanel"}, "HUD/ChatSummary/ChatButton", "FeedPanel"},
+      {{"FeedPanel"}, "HUD/SmallFeed", "FeedPanel"},
       {{"ChatWindow"}, "HUD/FeedButton", "ChatWindow"},
+      {{"ChatWindow"}, "HUD/ChatSummary/Box", "ChatWindow"},
       // Modal windows: the battle over the bag; another player's question waits below it; the
       // battle's outcome shows over it.
       {{"Bag", "BattleUI"}, "HUD/Bag/Close", "BattleUI"},

@@ -54,33 +54,33 @@ void BuildChat(const WindowContext& w, Chat& chat) {
   chat.maxSummaryLines = Value<int>(w.values, "chatSummaryLines", Chat::kDefaultSummaryLines);
   chat.chatAppSettings.chatServer = Value<std::string>(w.values, "chatServer", "");
 
-  // The summary: every channel's newest lines, over the world at the left, under a title bar
-  // with the button that opens the big window. Below the status and above the player's head,
-  // where the camera holds the player at a map's left edge; hung from the top, so
-  // that a taller screen (4:3) keeps it there.
-  constexpr float kWidth = 560, kHeight = 170, kTitle = 50;
+  // The summary: every channel's newest lines, in the bottom band at the right beside the feed,
+  // above a title bar with the button that opens the big window (alone while there are none). The
+  // camera never holds the player that low, while it does hold the player (and the name above) at a
+  // map's left or right edge where the player arrives.
+  constexpr float kWidth = 640, kHeight = 180, kTitle = 46;
   GameObject& s =
-      ui::MakeObject(w.canvas, "ChatSummary", Place::At({0, 1}, {24, -230}, {kWidth, kHeight}));
-  Image& box = ui::MakeImage(s, "Box", Place::At({0, 0}, {0, 0}, {kWidth, kHeight - kTitle}),
+      ui::MakeObject(w.canvas, "ChatSummary", Place::At({1, 0}, {-20, 20}, {kWidth, kHeight}));
+  Image& box = ui::MakeImage(s, "Box", Place::At({0, 0}, {0, kTitle}, {kWidth, kHeight - kTitle}),
                              Color::Bytes(10, 12, 18, 110), {}, true);
-  ui::MakeImage(s, "TitleBar", Place::At({0, 1}, {0, 0}, {kWidth, kTitle}),
+  ui::MakeImage(s, "TitleBar", Place::At({0, 0}, {0, 0}, {kWidth, kTitle}),
                 Color::Bytes(26, 18, 16, 190), {}, true);
-  ui::MakeImage(s, "Rim", Place::At({0, 1}, {0, -kTitle}, {kWidth, 2}),
+  ui::MakeImage(s, "Rim", Place::At({0, 0}, {0, kTitle}, {kWidth, 2}),
                 Color::Bytes(238, 205, 120, 160), {}, false);
   ui::TextOptions title;
   title.fontSize = 28;
   title.color = kGold;
   title.bold = true;
   title.alignment = TextAnchor::MiddleLeft;
-  ui::MakeText(s, "Title", Place::At({0, 1}, {18, 0}, {400, kTitle}), "江湖传音", title);
-  Text& small = HistoryView(s, "SmallChannelText", Place::Fill(14, 6, 14, kTitle + 6), 26);
+  ui::MakeText(s, "Title", Place::At({0, 0}, {18, 0}, {400, kTitle}), "江湖传音", title);
+  Text& small = HistoryView(s, "SmallChannelText", Place::Fill(14, kTitle + 6, 14, 6), 26);
   auto& fit = s.AddComponent<ShownWithText>();
   fit.text = &small;
   fit.parts = {&box.gameObject(), &small.gameObject()};
   box.gameObject().SetActive(false);
   small.gameObject().SetActive(false);
   // The big window lies above its button, so the open window covers it.
-  IconButton(s, "ChatButton", Place::At({1, 1}, {6, 10}, {76, 76}), "icons/talk.png",
+  IconButton(s, "ChatButton", Place::At({1, 0}, {-6, -8}, {62, 62}), "icons/talk.png",
              [&chat] { chat.openChat(); });
 
   // Lower than the centre: clear of the HUD's top-right buttons.

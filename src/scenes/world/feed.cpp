@@ -26,8 +26,9 @@ Text& FeedView(GameObject& parent, const char* name, const Place& place, float s
 }  // namespace
 
 void BuildFeed(const WindowContext& w) {
-  // Right of the direction buttons (which end 510 in from the left edge), its button first.
-  Image& smallBack = ui::MakeImage(w.canvas, "SmallFeed", Place::At({0, 0}, {650, 20}, {880, 180}),
+  // Right of the direction buttons (which end 510 in from the left edge), its button first; the
+  // chat summary takes the rest of the bottom band at the right.
+  Image& smallBack = ui::MakeImage(w.canvas, "SmallFeed", Place::At({0, 0}, {650, 20}, {600, 180}),
                                    Color::Bytes(10, 12, 18, 80), {}, true);
   Text& small = FeedView(smallBack.gameObject(), "SmallChannel", Place::Fill(16, 10, 16, 10), 28);
   // The feed button lies below the panel it opens, so the open panel covers it.

@@ -31,7 +31,7 @@ void BuildFeed(const WindowContext& w);
 // The dialogue window "DialogUI" (hidden) with its DialogSystem, and the hidden talk buttons
 // "TalkButtons/<role>", one for each NPC of the scene value "npcDialogs".
 void BuildDialog(const WindowContext& w);
-// The chat's summary at the left with its button, and the big chat window it opens.
+// The chat's summary at the bottom right with its button, and the big chat window it opens.
 void BuildChat(const WindowContext& w, Chat& chat);
 // The round buttons at the top right (menu, map) and the game menu with the stats panel.
 void BuildMenu(const WindowContext& w);
