@@ -87,16 +87,17 @@ TEST_P(WonBattle, PaysIntoTheBagLevelsUpAndLeavesTheDropForThePlayer) {
   EXPECT_TRUE(notice.gameObject().activeInHierarchy());
   EXPECT_EQ(notice.text, character::LevelUpNotice(2));
 
-  // The drop, named as the item, two units above the boar's place under the map's monsters,
-  // drawn over everything there but the figures' names, over the player's figure too.
+  // The drop, named as the item, under the map's monsters two units from the boar's place: not
+  // above it, where the player stands with its name and title, but beside it; drawn over the
+  // figures, under their names.
   GameObject* pickup = world.Object("Map bamboo_forest/Monsters").FindChild(drop.name);
   ASSERT_NE(pickup, nullptr);
-  EXPECT_EQ(pickup->transform().position(), place + MonsterReward::kDropOffset);
+  EXPECT_EQ(pickup->transform().position(), (place + Vec3{2, 0, 0}));
   auto* drawn = pickup->GetComponent<SpriteRenderer>();
   EXPECT_EQ(drawn->sortingLayerName(), "名字");
   EXPECT_GT(drawn->sortingLayerOrder(),
             world.Player().GetComponent<SpriteRenderer>()->sortingLayerOrder());
-  EXPECT_GT(drawn->sortingOrder, 0) << "over the names of the figures beside it";
+  EXPECT_LT(drawn->sortingOrder, 0);
   EXPECT_NE(system.reward->text.find(drop.name), std::string::npos) << system.reward->text;
 
   // Released once the battle window has gone.
@@ -161,6 +162,9 @@ TEST(DropSpot, SidestepsSolidsAroundTheMonstersPlace) {
   figure.AddComponent<Rigidbody2D>().bodyType = BodyType::Static;
   figure.AddComponent<BoxCollider2D>();
   EXPECT_EQ(scenes::DropSpot(engine, drop, wanted, place), wanted);
+  // Nor under the player's figure and labels, which would hide it.
+  EXPECT_EQ(scenes::DropSpot(engine, drop, wanted, place, scenes::FigureArea(place)),
+            (place + Vec3{2, 0, 0}));
 
   wall(wanted + Vec3{0.5f, 0.7f, 0}, {0.4f, 0.4f});  // touching the trigger's corner
   EXPECT_EQ(scenes::DropSpot(engine, drop, wanted, place), (place + Vec3{2, 0, 0}));
