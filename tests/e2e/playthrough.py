@@ -127,6 +127,8 @@ class Playthrough(unittest.TestCase):
         script = (self.shot("signin_intro") + "click SignIn/IntroPanel\nwait 2.5\n"
                   "active SignIn/IntroPanel no\nwaitinactive SignIn/AnimPrompt 10\n" +
                   self.shot("signin_login") +
+                  "click SignIn/SettingsButton\nactive SignIn/Settings yes\n" +
+                  self.shot("signin_settings") + "click SignIn/Settings/Close\n" +
                   k.register("acctplay01", PASSWORD) + k.login() + self.shot("signin_areas") +
                   "click SignIn/RoomList/TaoHuaDaoButton\n"
                   "active SignIn/RoomList/TaoHuaDaoButton/Chosen yes\n"
@@ -140,6 +142,8 @@ class Playthrough(unittest.TestCase):
                   "click HUD/BagButton\nactive HUD/Bag no\n"
                   "click HUD/Announcement/Confirm\nwait 0.5\n" + self.shot("world_town") +
                   "click HUD/MenuButton\n" + self.shot("world_menu") +
+                  "click HUD/SystemMenu/SettingsButton\nactive HUD/Settings yes\n" +
+                  self.shot("world_settings") + "click HUD/Settings/Close\n"
                   "click HUD/SystemMenu/SaveButton\nwaitfor Notices/SaveNotice 已手动保存 5\n")
         self.data[ME] = self.run_client("signin", script).data_dir
         self.data[OTHER] = self.run_client(
@@ -161,9 +165,13 @@ class Playthrough(unittest.TestCase):
             return (f"click HUD/Shop/ShopGrid/Slot{slot}/{name}\n"
                     "click HUD/Shop/Description/BuyButton\n"
                     "click HUD/PurchaseConfirm/ConfirmPurchase\n")
-        script = (self.enter() + hold("上键", lane_y - birth[1]) +
+        script = (self.enter() + hold("上键", lane_y - birth[1]) + self.shot("world_walk") +
                   hold("右键", (left + right) / 2 - birth[0]) + hold("上键", 0.5 * SPEED + GLIDE) +
-                  "click HUD/TalkButtons/shop\nwait 1\n" + self.shot("world_dialog_shop") +
+                  "click HUD/TalkButtons/shop\nwait 1\n" + self.shot("world_dialog") +
+                  # The next page, the player's own; the shop button stays.
+                  "click HUD/DialogUI/Continue\nwait 0.1\nclick HUD/DialogUI/Continue\n"
+                  "wait 4\n" + self.shot("world_dialog_player") +
+                  "active HUD/DialogUI/ShopButton yes\n" + self.shot("world_dialog_shop") +
                   "click HUD/DialogUI/ShopButton\nclick HUD/DialogUI/BuyButton\n"
                   "active HUD/Shop yes\n"
                   f"click HUD/Shop/ShopGrid/Slot{HELMET}/青布头巾\n" + self.shot("world_shop") +
@@ -224,7 +232,9 @@ class Playthrough(unittest.TestCase):
                   hold("上键", portal_y - entry[1]) + hold("左键", entry[0] - portal_x) +
                   self.shot("world_dungeon_leave") +
                   "click HUD/ConfirmDungeonWindow/Box/ConfirmLeaveDungeon\nwait 1.5\n"
-                  "active HUD/DungeonCountDown no\n" + self.shot("world_dungeon_back"))
+                  "active HUD/DungeonCountDown no\n" + self.shot("world_dungeon_back") +
+                  "click HUD/MenuButton\nclick HUD/SystemMenu/StuckButton\nwait 0.5\n" +
+                  self.shot("world_stuck"))
         self.run_client("dungeon", script, data_dir=self.fresh(ME, "dungeon"))
 
     def to_the_boar(self):
@@ -236,14 +246,15 @@ class Playthrough(unittest.TestCase):
         boar = forest.point("怪物", "route1_home")
         feet_y = boar[1] + 0.1
         return (hold("上键", road_y - birth[1]) + hold("右键", exit_left - 0.25 + 0.3 - birth[0]) +
-                "wait 2.5\n" + self.shot("world_forest") + hold("下键", arrival[1] - feet_y) +
+                "wait 2.5\n" + self.shot("world_monsters") + hold("下键", arrival[1] - feet_y) +
                 f"hold HUD/MovingButton/右键 {(boar[0] + 1 - arrival[0]) / SPEED:.3f}\n"
                 "waitactive HUD/BattleUI 5\n")
 
     def fights(self):
         won = (self.enter() + self.to_the_boar() + "wait 0.5\n" + self.shot("battle_turn") +
                # The battle is modal: the HUD's bag button under it takes no tap.
-               f"waitactive {BUTTONS} 20\nclick HUD/BagButton\nactive HUD/Bag no\n"
+               f"waitactive {BUTTONS} 20\nclick HUD/BagButton\nactive HUD/Bag no\n" +
+               self.shot("battle_bag") +
                f"click {ATTACK}\nwait 1.7\n" + self.shot("battle_strike") +
                "".join(f"waitactive {BUTTONS} 20\nclick {ATTACK}\n" for _ in range(3)) +
                "waitactive HUD/EndBattleUI 20\nwait 0.3\n" + self.shot("battle_end") +
@@ -268,6 +279,7 @@ class Playthrough(unittest.TestCase):
         me = self.enter() + f"""
 wait 4
 waitactive HUD/TradingButton 30
+""" + self.shot("two_players_town") + f"""
 click HUD/TradingButton
 waitactive {TRADE} 30
 click {TRADE}/OwnRow/Slot0
