@@ -108,4 +108,19 @@ BENCHMARK(BM_ChatFrameWithAMessage)
 
 }  // namespace
 
+// Only the arrival, without the frame.
+void BM_ChatMessageOnly(benchmark::State& state) {
+  ChatWorld w(static_cast<int>(state.range(0)), state.range(1) != 0);
+  for (auto _ : state) {
+    w.chat->OnMessages("世", {{"新来的", Line(w.next), false}});
+    ++w.next;
+  }
+  Report(state, w);
+}
+BENCHMARK(BM_ChatMessageOnly)
+    ->Args({q::Chat::kDefaultStoredMessages, 0})
+    ->Args({kReceived, 0})
+    ->Args({kReceived, 1})
+    ->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_MAIN();

@@ -158,6 +158,22 @@ void BM_WorldFrameWholeMap(benchmark::State& state) {
 BENCHMARK(BM_WorldFrameWholeMap)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The frame without drawing, to tell scene upkeep from pixels.
+// Translucent fills as a busy frame has them: six HUD panels and 50 name bands, through SDL's
+// renderer (direct:0) and blended straight into the target (direct:1).
+void BM_TranslucentFills(benchmark::State& state) {
+  q::OffscreenTarget target(1280, 720);
+  q::Renderer2D& r = target.renderer();
+  r.SetScreenCopies(state.range(0) != 0);
+  const q::Color panel = q::Color::Bytes(10, 12, 18, 110), band = q::Color::Bytes(10, 10, 14, 120);
+  for (auto _ : state) {
+    for (int i = 0; i < 6; ++i) r.FillRect({20.f + 200 * i, 400, 190, 300}, panel);
+    for (int i = 0; i < 50; ++i) r.FillRect({30.f + 24 * i, 40.f + 6 * (i % 40), 64, 16}, band);
+    r.Flush();
+    SDL_RenderFlush(r.sdl());
+  }
+}
+BENCHMARK(BM_TranslucentFills)->ArgName("direct")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void BM_WorldFrameNoDrawing(benchmark::State& state) {
   Scene s(200, 11.25f);
   s.engine.render = nullptr;

@@ -1,15 +1,22 @@
-// Frame cost of the real world scene: the four maps, the HUD, 200 remote players walking and a
-// system feed of 10 000 lines; updates alone, and with drawing in software at 1280×720 (world
-// sprites at twice their size), 1366×768 (2.13 times) and 2560×1440 (four times), drawn from
-// screen-sized copies (copies:1) and, for comparison, scaled as they are drawn (copies:0).
+// Frame cost of the real world scene: the four maps, the HUD, 200 remote players walking, 50
+// monsters in view and a system feed given 10 000 lines (it keeps the newest 2 000); updates
+// alone, and with drawing in software at 1280×720 (world sprites at twice their size), 1366×768
+// (2.13 times) and 2560×1440 (four times), drawn from screen-sized copies (copies:1) and, for
+// comparison, scaled as they are drawn (copies:0). Then the frame in which a feed line comes in,
+// against one in which none does. named:1 shows the players' names over them, as in play (the
+// other cases leave the names out, as earlier figures did).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "battle/battle_manager.hpp"
+#include "battle/monster_move.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/platform/offscreen.hpp"
 #include "engine/render/render_target.hpp"
@@ -34,7 +41,8 @@ struct World {
   q::EventSystem events{engine};
   std::vector<q::Ref<q::OtherPlayerPositionSync>> avatars;
 
-  World(int avatarCount, int feedLines, int width = 1280, int height = 720) {
+  World(int avatarCount, int feedLines, int width = 1280, int height = 720, int monsters = 0,
+        bool named = false) {
     std::string error;
     fonts = q::text::FontLibrary::Open(error);
     q::Text::SetMetrics(fonts.get());
@@ -62,9 +70,26 @@ struct World {
           town + q::Vec3{static_cast<float>(i % 20) - 10, static_cast<float>(i / 20) - 5, 0};
       auto& a = engine.Instantiate(*avatarTemplate, at);
       a.name = "侠客" + std::to_string(i);
+      // Named over their heads, as the relay's avatars are.
+      if (auto* label = a.GetComponentInChildren<q::Text>(); label && named) {
+        label->richText = false;
+        label->text = a.name;
+      }
       auto* sync = a.GetComponent<q::OtherPlayerPositionSync>();
       sync->position = at;
       avatars.emplace_back(sync);
+    }
+    // Copies of a monster standing in view, away from the player (who would fight one met).
+    q::GameObject* monster = nullptr;
+    if (auto* battle = q::BattleManager::instance; battle && !battle->monsterList.empty())
+      monster = battle->monsterList.front().get();
+    for (int i = 0; monster && i < monsters; ++i) {
+      q::Vec3 at = town +
+                   q::Vec3{static_cast<float>(i % 10) * 2 - 9, i / 10 % 2 ? 3.5f : -3.5f, 0} +
+                   q::Vec3{0, static_cast<float>(i / 20) * 1.2f, 0};
+      auto& m = engine.Instantiate(*monster, at);
+      m.SetActive(true);
+      if (auto* walk = m.GetComponent<q::MonsterMove>()) walk->SetEnabled(false);
     }
     engine.RunFrame();
   }
@@ -106,20 +131,36 @@ void BM_WorldUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldUpdate)->Args({0, 0})->Args({200, 10000})->Unit(benchmark::kMicrosecond);
 
-void BM_WorldRendered(benchmark::State& state) {
-  int width = static_cast<int>(state.range(2)), height = static_cast<int>(state.range(3));
-  World w(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), width, height);
-  q::OffscreenTarget target(width, height);
-  target.renderer().SetFonts(w.fonts.get());
-  target.renderer().SetScreenCopies(state.range(4) != 0);
+// Draws a world's frames into an offscreen target of its size.
+struct Drawn {
+  q::OffscreenTarget target;
   q::WorldRenderer world;
   q::UiRenderer ui;
-  q::Presenter presenter(target, [&](q::Renderer2D& r) {
-    world.Draw(r);
-    ui.Draw(r);
-  });
-  presenter.Attach(w.engine);
+  q::Presenter presenter;
+  Drawn(World& w, int width, int height, bool copies)
+      : target(width, height), presenter(target, [this](q::Renderer2D& r) {
+          world.Draw(r);
+          ui.Draw(r);
+        }) {
+    target.renderer().SetFonts(w.fonts.get());
+    target.renderer().SetScreenCopies(copies);
+    presenter.Attach(w.engine);
+  }
+};
+
+void BM_WorldRendered(benchmark::State& state) {
+  int width = static_cast<int>(state.range(3)), height = static_cast<int>(state.range(4));
+  World w(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), width, height,
+          static_cast<int>(state.range(2)), state.range(6) != 0);
+  Drawn d(w, width, height, state.range(5) != 0);
+  q::OffscreenTarget& target = d.target;
   RunWalkingFrames(state, w);
+  // QUENDRITH_BENCH_PNG=dir keeps the last frame of each case, to see what was measured.
+  if (const char* dir = std::getenv("QUENDRITH_BENCH_PNG"))
+    target.SavePng(std::filesystem::path(dir) /
+                   ("world_" + std::to_string(state.range(0)) + "_" +
+                    std::to_string(state.range(2)) + "_" + std::to_string(width) + "_" +
+                    std::to_string(state.range(5)) + ".png"));
   w.engine.render = nullptr;
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -131,13 +172,48 @@ void BM_WorldRendered(benchmark::State& state) {
 }
 // Old and new path side by side for each size, the empty scene next to the busy one.
 void RenderedCases(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"players", "feed", "w", "h", "copies"});
+  b->ArgNames({"players", "feed", "monsters", "w", "h", "copies", "named"});
   for (auto [w, h] : {std::pair{1280, 720}, std::pair{1366, 768}, std::pair{2560, 1440}})
-    for (int copies : {0, 1})
-      for (auto [players, feed] : {std::pair{0, 0}, std::pair{200, 10000}})
-        b->Args({players, feed, w, h, copies});
+    for (int copies : {0, 1}) {
+      b->Args({0, 0, 0, w, h, copies, 0});
+      b->Args({200, 10000, 0, w, h, copies, 0});
+      b->Args({200, 10000, 50, w, h, copies, 0});
+      // The players' names over their heads, as in play.
+      b->Args({200, 10000, 50, w, h, copies, 1});
+    }
 }
 BENCHMARK(BM_WorldRendered)->Apply(RenderedCases)->Unit(benchmark::kMicrosecond);
+
+// A full feed at 1280×720, the big feed window shut or open, with 200 players walking: frames
+// in which one new line comes in (line:1) against frames in which none does (line:0).
+void BM_FeedLine(benchmark::State& state) {
+  World w(200, 10000);
+  if (state.range(1) != 0)
+    if (q::GameObject* panel = w.engine.FindAny("HUD/FeedPanel")) panel->SetActive(true);
+  Drawn d(w, 1280, 720, true);
+  w.engine.RunFrame();
+  std::uint64_t frame = 0;
+  for (auto _ : state) {
+    w.Steer(frame);
+    if (state.range(0) != 0)
+      q::UIManager::instance->AppendSystemFeed(
+          "\n[系]<color='#FFFF00'>第" + std::to_string(10000 + frame) +
+          "条：</color>少侠获得了铜钱×" + std::to_string(frame % 97));
+    ++frame;
+    w.engine.RunFrame();
+  }
+  w.engine.render = nullptr;
+  if (q::Text* feed = q::UIManager::instance->systemChannel.get())
+    state.counters["feed_lines"] =
+        static_cast<double>(std::count(feed->text.begin(), feed->text.end(), '\n'));
+}
+BENCHMARK(BM_FeedLine)
+    ->ArgNames({"line", "open"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

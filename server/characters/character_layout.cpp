@@ -31,6 +31,7 @@ CatalogueItem item_of(const nlohmann::json& entry) {
   const auto kind = entry.find("kind");
   if (kind == entry.end() || !kind->is_string()) return item;
   if (*kind == "xuanjing") item.kind = ItemKind::stone;
+  if (*kind == "chest") item.kind = ItemKind::chest;
   if (*kind == "equipment") {
     const auto part = entry.find("part");
     for (std::size_t i = 0; part != entry.end() && part->is_string() && i < kParts.size(); ++i) {

@@ -12,7 +12,7 @@
 
 namespace quendrith::server {
 
-enum class ItemKind : std::uint8_t { other, equipment, stone };
+enum class ItemKind : std::uint8_t { other, equipment, stone, chest };
 
 struct CatalogueItem {
   ItemKind kind = ItemKind::other;

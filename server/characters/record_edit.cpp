@@ -81,7 +81,7 @@ std::string list_text(const std::vector<int>& values) {
 bool take_one(std::vector<RecordItem>& items, int id) {
   auto best = items.end();
   for (auto it = items.begin(); it != items.end(); ++it) {
-    if (it->id != id) continue;
+    if (it->id != id || it->chest) continue;
     if (best == items.end() || it->value < best->value ||
         (it->value == best->value && it->slot > best->slot)) {
       best = it;

@@ -103,8 +103,9 @@ struct GroupRules {
   const char* name;
   ItemKind kind;
   int slots;
-  bool by_part;  // the slot must be the item's equipment part
-  bool stack;    // the value is a stone count (> 0), else an enhancement (0..100)
+  bool by_part;         // the slot must be the item's equipment part
+  bool stack;           // the value is a stone count (> 0), else an enhancement (0..100)
+  bool chests = false;  // the bag: chest stacks too, the value their count (> 0)
 };
 
 std::optional<RecordCheck> read_group(const json& record, const char* ids_key,
@@ -126,7 +127,8 @@ std::optional<RecordCheck> read_group(const json& record, const char* ids_key,
       return refuse(Refusal::bad_item,
                     entry + ": item id " + std::to_string(ids[i]) + " is not in the catalogue");
     }
-    if (item->kind != rules.kind) {
+    const bool chest = rules.chests && item->kind == ItemKind::chest;
+    if (item->kind != rules.kind && !chest) {
       return refuse(Refusal::bad_item,
                     entry + ": item " + std::to_string(ids[i]) + " is of another kind");
     }
@@ -139,13 +141,14 @@ std::optional<RecordCheck> read_group(const json& record, const char* ids_key,
       return refuse(Refusal::bad_item,
                     entry + ": item " + std::to_string(ids[i]) + " is worn in another part's slot");
     }
+    const bool counted = rules.stack || chest;
     const bool value_ok =
-        rules.stack ? values[i] > 0 : values[i] >= 0 && values[i] <= layout.kMaxEnhancement;
+        counted ? values[i] > 0 : values[i] >= 0 && values[i] <= layout.kMaxEnhancement;
     if (!value_ok) {
-      return refuse(Refusal::bad_slot, entry + (rules.stack ? ": a stack of " : ": enhancement ") +
+      return refuse(Refusal::bad_slot, entry + (counted ? ": a stack of " : ": enhancement ") +
                                            std::to_string(values[i]));
     }
-    out.push_back({ids[i], slots[i], values[i]});
+    out.push_back({ids[i], slots[i], values[i], chest});
   }
   return std::nullopt;
 }
@@ -155,7 +158,7 @@ std::optional<RecordCheck> read_group(const json& record, const char* ids_key,
 int CharacterRecord::owns(int id) const {
   int count = 0;
   for (const auto* list : {&bag, &equipped}) {
-    for (const auto& item : *list) count += item.id == id ? 1 : 0;
+    for (const auto& item : *list) count += item.id == id && !item.chest ? 1 : 0;
   }
   return count;
 }
@@ -202,7 +205,7 @@ RecordCheck check_record(std::string_view text, const CharacterLayout& layout) {
   out.exp = record["currentExp"].get<std::int32_t>();
   out.money = static_cast<std::int32_t>(money);
 
-  const GroupRules bag{"bag", ItemKind::equipment, layout.bag_slots, false, false};
+  const GroupRules bag{"bag", ItemKind::equipment, layout.bag_slots, false, false, true};
   const GroupRules stones{"stone slots", ItemKind::stone, layout.stone_slots, false, true};
   const GroupRules worn{"equipment slots", ItemKind::equipment, layout.kEquipmentSlots, true,
                         false};

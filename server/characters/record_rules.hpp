@@ -25,7 +25,8 @@ inline constexpr std::int64_t kMaxRecordMoney = 2147483647;
 struct RecordItem {
   int id = 0;
   int slot = 0;
-  int value = 0;  // equipment: the enhancement; stones: the stones in the stack
+  int value = 0;       // equipment: the enhancement; stones and chests: how many in the stack
+  bool chest = false;  // a stack of chests in the bag: kept, never traded
   bool operator==(const RecordItem&) const = default;
 };
 
@@ -33,11 +34,12 @@ struct CharacterRecord {
   std::int32_t level = 0;
   std::int32_t exp = 0;
   std::int32_t money = 0;
-  std::vector<RecordItem> bag;       // equipment in the bag, in record order
+  std::vector<RecordItem> bag;       // equipment and chest stacks in the bag, in record order
   std::vector<RecordItem> stones;    // stone stacks
   std::vector<RecordItem> equipped;  // slot = equipment part
 
-  // Equipment of catalogue id `id` the character owns, in the bag or worn.
+  // Equipment of catalogue id `id` the character owns, in the bag or worn (chests are no
+  // equipment, so never offered in a trade).
   int owns(int id) const;
 };
 

@@ -1,5 +1,6 @@
 #include "battle/into_battle.hpp"
 
+#include "battle/arrival_grace.hpp"
 #include "battle/battle_manager.hpp"
 #include "battle/monster_stats.hpp"
 #include "character/player_stats.hpp"
@@ -65,6 +66,8 @@ void IntoBattle::OnTriggerEnter2D(Collider2D& other) {
   if (!battle) return;
   // Two monsters met in one physics step: the first one is fought, the second stays.
   if (battle->BattleRunning()) return;
+  // A player just placed is let be (the monster goes on its way).
+  if (const auto* grace = player.GetComponent<ArrivalGrace>(); grace && grace->Holds()) return;
   const MonsterStats* monster = gameObject().GetComponent<MonsterStats>();
   const PlayerStats* stats = player.GetComponent<PlayerStats>();
   if (!monster || !stats) {

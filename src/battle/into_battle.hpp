@@ -2,7 +2,7 @@
 // The encounter: on the monster's object, with its MonsterStats and a 2D trigger. When the local
 // player walks into the trigger, the monster and the player are copied into BattleManager's
 // snapshot, the player's body is made static, the battle window opens and the monster leaves
-// the map.
+// the map. A player still in its arrival grace (battle/arrival_grace.hpp) is let be.
 #include "engine/core/component.hpp"
 
 namespace q {

@@ -65,9 +65,11 @@ class PlayerStats : public Component {
   void LevelUp();
   // The title above the figure by the title kind of the HUD: "level" or "money".
   void RefreshRoleTitle();
+  // The base stats from the equipment window's totals (a loaded game derives them at once, so
+  // that the first frame's encounter already counts the equipment).
+  void DeriveBaseStats();
 
  private:
-  void DeriveBaseStats();
   void LeaveDungeon();
 };
 

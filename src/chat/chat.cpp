@@ -160,20 +160,43 @@ void Chat::OnSubscribed(const std::vector<std::string>& channels,
 
 void Chat::OnMessages(const std::string& channel, const std::vector<chat::Message>& messages) {
   chat::ChannelRecord& record = records_[channel];
-  for (const auto& m : messages) {
-    record.Add(m.sender, m.text, static_cast<std::size_t>(std::max(1, maxStoredMessages)));
-  }
-  if (channel == selectedChannelName) {
-    ShowChannel(selectedChannelName);
-    // What was said before this client joined comes in silently.
-    if (std::any_of(messages.begin(), messages.end(), [](const auto& m) { return !m.isHistory; }))
-      audio::Play(audio::Cue::ChatMessage);
-  }
+  const auto capacity = static_cast<std::size_t>(std::max(1, maxStoredMessages));
   const int index = ChannelIndex(channel);
+  // The big window showing this channel loses the lines that go and gains the new ones; it is
+  // built again only when someone else has changed it, or more came than it keeps.
+  Text* history = channel == selectedChannelName ? bigChannelText.get() : nullptr;
+  const std::size_t before = record.MessageCount();
+  const std::size_t goes =
+      before + messages.size() > capacity ? before + messages.size() - capacity : 0;
+  const bool piecewise = history && history->text.version() == historyShown_ && goes <= before &&
+                         index >= 0 && index < 6;
+  std::size_t gone = 0;
+  std::string added;
+  if (piecewise) {
+    for (std::size_t i = 0; i < goes; ++i)
+      gone += chat::HistoryLine(index, record.senders[i], record.messages[i]).size();
+    for (const auto& m : messages) added += chat::HistoryLine(index, m.sender, m.text);
+  }
+  for (const auto& m : messages) record.Add(m.sender, m.text, capacity);
+  if (piecewise) {
+    history->EraseFront(gone);
+    history->text += added;
+    historyShown_ = history->text.version();
+    Log::Info("现在显示的频道是: " + selectedChannelName);
+  } else if (channel == selectedChannelName) {
+    ShowChannel(selectedChannelName);
+  }
+  // What was said before this client joined comes in silently.
+  if (channel == selectedChannelName &&
+      std::any_of(messages.begin(), messages.end(), [](const auto& m) { return !m.isHistory; }))
+    audio::Play(audio::Cue::ChatMessage);
   if (index >= 0 && index < 6 && record.MessageCount() > 0) {
     AppendSummary(chat::SummaryLine(index, channel, record.senders.back(), record.messages.back()));
+  } else if (Text* summary = smallChannelText.get();
+             summary && summary->text.version() != summaryShown_) {
+    summary->text = allChannelText;
+    summaryShown_ = summary->text.version();
   }
-  if (smallChannelText) smallChannelText->text = allChannelText;
 }
 
 void Chat::AppendSummary(const std::string& line) {
@@ -185,6 +208,16 @@ void Chat::AppendSummary(const std::string& line) {
     summaryLineSizes_.pop_front();
   }
   if (cut > 0) allChannelText.erase(0, cut);
+  Text* summary = smallChannelText.get();
+  if (!summary) return;
+  // The summary view follows allChannelText by the same steps, unless someone else set it.
+  if (summary->text.version() == summaryShown_) {
+    summary->EraseFront(cut);
+    summary->text += line;
+  } else {
+    summary->text = allChannelText;
+  }
+  summaryShown_ = summary->text.version();
 }
 
 void Chat::OnPrivateMessage(const std::string& channel, const std::string& sender,
@@ -281,6 +314,7 @@ void Chat::ShowChannel(const std::string& channelName) {
   if (auto formatter = chat::HistoryFormatterFor(ChannelIndex(channelName));
       formatter && bigChannelText) {
     bigChannelText->text = formatter(*record);
+    historyShown_ = bigChannelText->text.version();
   }
   Log::Info("现在显示的频道是: " + selectedChannelName);
 }

@@ -125,7 +125,10 @@ class Chat : public Component, public chat::Listener, public ServerReplyReceiver
   bool waitingForLogin_ = false;
   chat::ChatAddress address_;
   std::map<std::string, chat::ChannelRecord> records_;
-  std::deque<std::size_t> summaryLineSizes_;          // of allChannelText's lines, oldest first
+  std::deque<std::size_t> summaryLineSizes_;  // of allChannelText's lines, oldest first
+  // The versions of the two views' texts as this component last left them (Text::text).
+  std::uint64_t historyShown_ = 0;
+  std::uint64_t summaryShown_ = 0;
   std::map<std::string, std::string> conversations_;  // "own:other" → its room
 };
 

@@ -22,16 +22,20 @@ std::string Opening(const Look& look) {
   return std::string("\n<color=\"") + look.colour + "\">[";
 }
 
+void AppendLine(std::string& text, const std::string& opening, std::string_view sender,
+                std::string_view message) {
+  text += opening;
+  text += text::EscapeForMarkup(sender);
+  text += "：";
+  text += text::EscapeForMarkup(message);
+  text += "</color>";
+}
+
 std::string History(const ChannelRecord& record, const Look& look) {
   const std::string opening = Opening(look) + look.label + "]";
   std::string text;
-  for (std::size_t i = 0; i < record.MessageCount(); ++i) {
-    text += opening;
-    text += text::EscapeForMarkup(record.senders[i]);
-    text += "：";
-    text += text::EscapeForMarkup(record.messages[i]);
-    text += "</color>";
-  }
+  for (std::size_t i = 0; i < record.MessageCount(); ++i)
+    AppendLine(text, opening, record.senders[i], record.messages[i]);
   return text;
 }
 
@@ -63,6 +67,14 @@ std::string ToStringTeamMessages(const ChannelRecord& r) {
 }
 std::string ToStringSystemMessages(const ChannelRecord& r) {
   return History(r, kLooks[5]);
+}
+
+std::string HistoryLine(int index, std::string_view sender, std::string_view message) {
+  if (index < 0 || index >= 6) return "";
+  const Look& look = kLooks[static_cast<std::size_t>(index)];
+  std::string line;
+  AppendLine(line, Opening(look) + look.label + "]", sender, message);
+  return line;
 }
 
 HistoryFormatter HistoryFormatterFor(int index) {

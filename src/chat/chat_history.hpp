@@ -28,6 +28,10 @@ std::string ToStringPrivateMessages(const ChannelRecord& record);
 std::string ToStringTeamMessages(const ChannelRecord& record);
 std::string ToStringSystemMessages(const ChannelRecord& record);
 
+// One message of channel index `index` (0 to 5) as its history shows it, the line break first;
+// "" outside 0 to 5. A history is these lines one after the other.
+std::string HistoryLine(int index, std::string_view sender, std::string_view message);
+
 // The formatter of channel index `index`; null outside 0 to 5.
 using HistoryFormatter = std::string (*)(const ChannelRecord&);
 HistoryFormatter HistoryFormatterFor(int index);

@@ -204,13 +204,16 @@ void InventoryManager::TakeFromTrade(const std::vector<FromTrade>& items) {
   if (copiesCleared) ShowXuanJingInBag();
 }
 
-std::vector<std::optional<items::ClaimedItem>> InventoryManager::ItemsToSave() const {
+std::vector<std::optional<items::SavedBagItem>> InventoryManager::ItemsToSave() const {
   // Each item is saved under the slot it lies in (its own slot field says the same on every
   // path the game has).
-  std::vector<std::optional<items::ClaimedItem>> saved(slots.size());
+  std::vector<std::optional<items::SavedBagItem>> saved(slots.size());
   for (std::size_t i = 0; i < slots.size(); ++i)
     if (const Equipment* e = items::ItemIn<Equipment>(slots[i].get()))
-      saved[i] = items::ClaimedItem{e->saveID, e->enhancement};
+      saved[i] = items::SavedBagItem{e->saveID, e->enhancement};
+    else if (const TreasureChest* c = items::ItemIn<TreasureChest>(slots[i].get());
+             c && c->chestHeld > 0)
+      saved[i] = items::SavedBagItem{c->saveID, c->chestHeld};
   // Equipment away for a trade is still the bag's: it goes into the slots no saved item takes,
   // so a run that ends mid-trade keeps it.
   if (const items::BagClaims* claims = items::BagClaims::current)
@@ -220,7 +223,7 @@ std::vector<std::optional<items::ClaimedItem>> InventoryManager::ItemsToSave() c
         Log::Warning("存档时背包已满，交易中的物品" + std::to_string(away.saveID) + "未能保存。");
         continue;
       }
-      *slot = away;
+      *slot = items::SavedBagItem{away.saveID, away.enhancement};
     }
   return saved;
 }

@@ -34,6 +34,16 @@ class Text;
 class TreasureChest;
 class XuanJing;
 
+namespace items {
+// One bag slot as the save writes it: the item's catalogue id, and beside it an equipment's
+// enhancement level or a chest stack's count.
+struct SavedBagItem {
+  int saveID = 0;
+  int value = 0;
+  bool operator==(const SavedBagItem&) const = default;
+};
+}  // namespace items
+
 class InventoryManager : public Component, public items::BagItemClicks {
  public:
   Q_CLONEABLE(InventoryManager)
@@ -127,10 +137,11 @@ class InventoryManager : public Component, public items::BagItemClicks {
   // no slot is logged as an error and stays where it was (or is not made).
   void TakeFromTrade(const std::vector<FromTrade>& items);
 
-  // What the save writes as the bag's, by slot: the equipment lying in each slot, and the items
-  // away from the bag for a while (items/bag_claims.hpp) in the slots no item takes; an item
-  // away that finds no slot left is logged and not saved. Chests and stone copies are not saved.
-  std::vector<std::optional<items::ClaimedItem>> ItemsToSave() const;
+  // What the save writes as the bag's, by slot: the equipment and the chest stacks lying in each
+  // slot, and the items away from the bag for a while (items/bag_claims.hpp) in the slots no item
+  // takes; an item away that finds no slot left is logged and not saved. Stone copies are not
+  // saved (the stones are, in their own slots).
+  std::vector<std::optional<items::SavedBagItem>> ItemsToSave() const;
 
   GameObject* ItemInSlot(int slot) const;
   Equipment* EquipmentInSlot(int slot) const;

@@ -32,6 +32,7 @@ void EquipmentOnWorld::AddNewEquipment() {
   feed("\n[系]获得 " + item->color + gameObject().name + "</color>");
   audio::Play(audio::Cue::Pickup);
   Engine::Current().Destroy(gameObject());
+  if (taken) taken();
 }
 
 void XuanJingOnWorld::OnTriggerEnter2D(Collider2D& other) {
@@ -51,6 +52,7 @@ void XuanJingOnWorld::AddNewXuanJing() {
   }
   bag->ShowXuanJingInBag();
   Engine::Current().Destroy(gameObject());
+  if (taken) taken();
 }
 
 }  // namespace q

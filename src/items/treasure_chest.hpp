@@ -13,7 +13,7 @@ class TreasureChest : public Component {
   Q_CLONEABLE(TreasureChest)
 
   int slotsID = 0;          // bag slot of the stack
-  int saveID = 0;           // chests are never saved or traded: nothing sets or reads it
+  int saveID = 0;           // the catalogue id, as the save writes it (chests are not traded)
   std::string information;  // built once at start
   std::string chestName;
   int chestHeld = 0;  // chests in this stack

@@ -1,5 +1,9 @@
 #include "net/tcp_connection.hpp"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <asio.hpp>
 #include <atomic>
 #include <deque>
@@ -37,8 +41,29 @@ struct TcpConnection::Impl {
   void QueueWrite(std::vector<std::uint8_t> packet);
   void WriteNext();
   void DropWrites();
+  void NoticeADeadPeer();
   void Shutdown();
 };
+
+// A server that vanishes without closing (its host or the network gone) sends no end of stream:
+// keep-alive probes on an idle link, and a limit on unacknowledged writes, end the link within
+// about half a minute instead of the system's hours.
+void TcpConnection::Impl::NoticeADeadPeer() {
+  asio::error_code ignored;
+  socket.set_option(asio::socket_base::keep_alive(true), ignored);
+#if defined(TCP_KEEPIDLE) && defined(TCP_KEEPINTVL) && defined(TCP_KEEPCNT)
+  const int fd = socket.native_handle();
+  const int idle = 10, interval = 5, probes = 3;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+#endif
+#ifdef TCP_USER_TIMEOUT
+  const unsigned int unacknowledgedMs = 25000;
+  ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_USER_TIMEOUT, &unacknowledgedMs,
+               sizeof unacknowledgedMs);
+#endif
+}
 
 void TcpConnection::Impl::StartConnect(const std::string& host, int port) {
   if (state != State::Connecting) return;
@@ -73,6 +98,7 @@ void TcpConnection::Impl::Connected(const asio::error_code& ec) {
   }
   asio::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);  // small messages go out at once
+  NoticeADeadPeer();
   // The completions run on this thread, so none sees the state before it is set below.
   ReceiveMessage();
   Log::Info("连接服务器成功。");

@@ -13,8 +13,8 @@ inline constexpr std::string_view kSessionCategory = "3";
 inline constexpr std::string_view kCharacterCategory = "4";
 // The categories the client takes from the game server; the link drops any other with a log
 // line. A new category is added here and nowhere else in the link.
-inline constexpr std::string_view kClientCategories[] = {kSignInCategory, kTradeCategory,
-                                                         kChatCategory, kCharacterCategory};
+inline constexpr std::string_view kClientCategories[] = {
+    kSignInCategory, kTradeCategory, kChatCategory, kSessionCategory, kCharacterCategory};
 constexpr bool IsClientCategory(std::string_view category) {
   for (std::string_view known : kClientCategories)
     if (category == known) return true;

@@ -18,7 +18,8 @@ struct GameData {
   Vec3 cameraMaxPosition;
   Vec3 cameraMinPosition;
   std::int32_t money = 0;  // gold × 10000 + silver × 100 + copper
-  // Bag equipment, entry i of the three lists being one item, in slot order.
+  // The bag's items, entry i of the three lists being one item, in slot order: equipment with
+  // its enhancement level, or a stack of chests with (in slotsEnhanceLevel) its count.
   std::vector<std::int32_t> slotsSaveID;
   std::vector<std::int32_t> slotsID;
   std::vector<std::int32_t> slotsEnhanceLevel;

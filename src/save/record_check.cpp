@@ -16,6 +16,11 @@ const char* KindName(ItemKind kind) {
   return kind == ItemKind::Equipment ? "equipment" : "a stone";
 }
 
+struct BagItems {
+  std::vector<SavedEquipment> equipment;
+  std::vector<SavedChestStack> chests;
+};
+
 struct ListChecker {
   const SaveLayout& layout;
   std::vector<std::string>& warnings;
@@ -81,6 +86,33 @@ struct ListChecker {
     return out;
   }
 
+  // The bag holds equipment and chest stacks; the third list is an equipment's enhancement or
+  // the count of a chest stack.
+  BagItems Bag(const std::vector<std::int32_t>& ids, const std::vector<std::int32_t>& slots,
+               const std::vector<std::int32_t>& values) {
+    const char* group = "bag";
+    BagItems out;
+    std::vector<bool> taken(static_cast<std::size_t>(std::max(layout.bagSlots, 0)));
+    const std::size_t n = Count(group, ids.size(), slots.size(), values.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool inCatalogue =
+          ids[i] >= 0 && static_cast<std::size_t>(ids[i]) < layout.catalogue.size();
+      if (inCatalogue && layout.catalogue[static_cast<std::size_t>(ids[i])] == ItemKind::Chest) {
+        if (values[i] <= 0) {
+          warnings.push_back(std::string(group) + " entry " + S(i) + ": a stack of " +
+                             S(values[i]) + " chests; dropped");
+          continue;
+        }
+        if (Slot(group, i, slots[i], taken)) out.chests.push_back({ids[i], slots[i], values[i]});
+        continue;
+      }
+      if (Item(group, i, ids[i], ItemKind::Equipment) && Enhancement(group, i, values[i]) &&
+          Slot(group, i, slots[i], taken))
+        out.equipment.push_back({ids[i], slots[i], values[i]});
+    }
+    return out;
+  }
+
   std::vector<SavedStoneStack> Stones(const char* group, const std::vector<std::int32_t>& ids,
                                       const std::vector<std::int32_t>& slots,
                                       const std::vector<std::int32_t>& held) {
@@ -137,7 +169,9 @@ CheckedRecord CheckRecord(const GameData& r, const SaveLayout& layout) {
   ListChecker check{layout, warnings};
   out.stones =
       check.Stones("stone slots", r.xuanJingSlotsSaveID, r.xuanJingSlotsID, r.xuanJingHeld);
-  out.bag = check.Equipment("bag", r.slotsSaveID, r.slotsID, r.slotsEnhanceLevel, layout.bagSlots);
+  BagItems bag = check.Bag(r.slotsSaveID, r.slotsID, r.slotsEnhanceLevel);
+  out.bag = std::move(bag.equipment);
+  out.chests = std::move(bag.chests);
   out.equipment =
       check.Equipment("equipment slots", r.equipmentSlotsSaveID, r.equipmentSlotsID,
                       r.equipmentEnhanceLevel, std::min(layout.equipmentSlots, kEquipmentSlots));

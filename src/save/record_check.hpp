@@ -12,7 +12,7 @@
 
 namespace q::save {
 
-enum class ItemKind : std::uint8_t { Other, Equipment, Stone };
+enum class ItemKind : std::uint8_t { Other, Equipment, Stone, Chest };
 
 inline constexpr int kEquipmentSlots = 8;   // one per equipment part, Helmets 0 .. Weapons 7
 inline constexpr int kMaxPlayerLevel = 70;  // the level-up rule never goes higher
@@ -41,6 +41,15 @@ struct SavedStoneStack {
   bool operator==(const SavedStoneStack&) const = default;
 };
 
+// A stack of chests in a bag slot: a bag entry of the record whose id is a chest, its third
+// list (the enhancement of equipment) holding how many chests the stack has.
+struct SavedChestStack {
+  int saveID = 0;
+  int slot = 0;
+  int held = 0;
+  bool operator==(const SavedChestStack&) const = default;
+};
+
 // A record fit to apply, in the order it is applied.
 struct CheckedRecord {
   std::int32_t playerLevel = 0;
@@ -56,6 +65,7 @@ struct CheckedRecord {
   std::int32_t remainingDungeonTimes = 0;
   std::vector<SavedStoneStack> stones;  // in record order
   std::vector<SavedEquipment> bag;
+  std::vector<SavedChestStack> chests;  // in the bag's slots, beside its equipment
   std::vector<SavedEquipment> equipment;
   std::vector<std::string> warnings;  // one line per thing dropped or mended
 };

@@ -9,8 +9,8 @@ namespace q::scenes {
 void RegisterScenes(Engine& engine) {
   // Every button of the game clicks.
   Button::onAnyClick = [](Button&) { audio::Play(audio::Cue::Button); };
-  engine.RegisterScene(0, BuildSignInScene);
-  engine.RegisterScene(1, BuildWorldScene);
+  engine.RegisterScene(kSignInScene, BuildSignInScene);
+  engine.RegisterScene(kWorldScene, BuildWorldScene);
 }
 
 }  // namespace q::scenes

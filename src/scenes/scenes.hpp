@@ -6,6 +6,9 @@ class Engine;
 
 namespace q::scenes {
 
+inline constexpr int kSignInScene = 0;
+inline constexpr int kWorldScene = 1;
+
 void BuildSignInScene(Engine& engine);
 void BuildWorldScene(Engine& engine);
 // Registers both scenes with the engine under their indexes.

@@ -7,6 +7,7 @@
 #include "scenes/scenes.hpp"
 #include "scenes/signin/panels.hpp"
 #include "scenes/style.hpp"
+#include "session/session.hpp"
 #include "settings/settings_manager.hpp"
 #include "signin/signup_and_login.hpp"
 
@@ -15,11 +16,21 @@ namespace q::scenes {
 void BuildSignInScene(Engine& engine) {
   const auto values = LoadSceneValues("signin");
 
-  // The link to the game server lives for the whole run.
-  GameObject& linkObj = engine.CreateObject("ServerLink");
-  ClientTcpSocket& link = linkObj.AddComponent<ClientTcpSocket>();
-  link.serverIP = Value<std::string>(values, "serverIP", link.serverIP);
-  link.serverPort = Value<int>(values, "serverPort", link.serverPort);
+  // The link to the game server lives for the whole run: a return from the world (a kick, a
+  // login that cannot be resumed) takes it over afresh, signed out, with no token left.
+  Session::Current().SignOut();
+  if (ClientTcpSocket* kept = ClientTcpSocket::instance) {
+    kept->ForgetResumeToken();
+    kept->Close();
+    kept->Reconnect();
+  } else {
+    GameObject& linkObj = engine.CreateObject("ServerLink");
+    ClientTcpSocket& link = linkObj.AddComponent<ClientTcpSocket>();
+    link.serverIP = Value<std::string>(values, "serverIP", link.serverIP);
+    link.serverPort = Value<int>(values, "serverPort", link.serverPort);
+  }
+  // The last sign-in's manager, kept hidden through the world, gives way to the new one.
+  if (SignupAndLogin* last = SignupAndLogin::instance) engine.Destroy(last->gameObject());
 
   GameObject& signObj = engine.CreateObject("SignupAndLogin");
   SignupAndLogin& s = signObj.AddComponent<SignupAndLogin>();

@@ -113,6 +113,7 @@ GameObject& Monster(Engine& engine, GameObject& group, const TiledMap& m, int ro
   // The encounter: a little wider than the figure's feet.
   auto& trigger = obj.AddComponent<BoxCollider2D>();
   trigger.isTrigger = true;
+  trigger.triggeredBy = kDynamicBodies;  // only the local player meets a monster
   trigger.size = {1.0f, 0.7f};
   trigger.offset = {0, 0.25f};
   FillStats(obj.AddComponent<MonsterStats>(), k, items);

@@ -16,6 +16,8 @@ class BattleManager;
 class BattleSystem;
 class CharacterLink;
 class Chat;
+class ClientTcpSocket;
+class ConnectionManager;
 class DailyRewards;
 class EnhanceManager;
 class EnterDungeon;
@@ -73,6 +75,9 @@ struct WorldParts {
   DailyRewards* dailyRewards = nullptr;
   PlayerTradingManager* trading = nullptr;
   Chat* chat = nullptr;
+  // The game link (from the sign-in; none in a world started on its own) and its watch.
+  ClientTcpSocket* link = nullptr;
+  ConnectionManager* connection = nullptr;
   // The player's settings and their window.
   settings::SettingsManager* settings = nullptr;
   // The server's copy of the character.

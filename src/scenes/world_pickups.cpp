@@ -3,6 +3,7 @@
 #include "engine/physics/physics.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/services/log.hpp"
+#include "engine/services/storage.hpp"
 #include "engine/ui/graphic.hpp"
 #include "items/equipment.hpp"
 #include "items/pickups.hpp"
@@ -48,7 +49,8 @@ std::unique_ptr<GameObject> MakePickup(GameObject& itemTemplate, FeedWriter::Fun
 
 std::vector<Ref<GameObject>> PlacePickups(Engine& engine, const WorldMaps& maps,
                                           const items::TemplateList& templates,
-                                          const nlohmann::json& values) {
+                                          const nlohmann::json& values,
+                                          const std::set<std::string>& taken) {
   std::vector<Ref<GameObject>> placed;
   auto list = values.find("pickups");
   if (list == values.end() || !list->is_array()) return placed;
@@ -56,24 +58,53 @@ std::vector<Ref<GameObject>> PlacePickups(Engine& engine, const WorldMaps& maps,
   for (const auto& entry : *list) {
     const std::string map = entry.value("map", ""), spot = entry.value("spot", "");
     const int id = entry.value("item", -1);
+    const std::string place = map + "/" + spot;
+    if (taken.contains(place)) continue;
     const TiledMap* tiled = nullptr;
     for (const auto& m : maps.maps)
       if (m.key == map) tiled = &m;
-    const MapObject* place = nullptr;
+    const MapObject* spotObject = nullptr;
     if (tiled)
       for (const MapObject* o : tiled->OfLayer("宝箱"))
-        if (o->name == spot) place = o;
+        if (o->name == spot) spotObject = o;
     GameObject* tmpl = items::TemplateAt(templates, id);
     auto pickup = tmpl ? MakePickup(*tmpl, nullptr) : nullptr;
-    if (!place || !pickup) {
+    if (!spotObject || !pickup) {
       Log::Error("pickup " + entry.dump() + ": " +
-                 (!place ? "no such chest spot" : "not an equipment or stone item"));
+                 (!spotObject ? "no such chest spot" : "not an equipment or stone item"));
       continue;
     }
-    pickup->transform().SetLocalPosition(Vec3(place->position));
+    pickup->transform().SetLocalPosition(Vec3(spotObject->position));
+    if (auto* e = pickup->GetComponent<EquipmentOnWorld>()) e->placeID = place;
+    if (auto* x = pickup->GetComponent<XuanJingOnWorld>()) x->placeID = place;
     placed.emplace_back(&engine.Adopt(std::move(pickup), &group.transform()));
   }
   return placed;
+}
+
+namespace {
+constexpr std::string_view kTakenKey = "拾取过的物品:";
+}  // namespace
+
+std::set<std::string> TakenPickups(std::string_view account) {
+  std::set<std::string> places;
+  const std::string kept = PlayerPrefs::GetString(std::string(kTakenKey) + std::string(account));
+  std::size_t start = 0;
+  while (start < kept.size()) {
+    std::size_t end = kept.find('\n', start);
+    if (end == std::string::npos) end = kept.size();
+    if (end > start) places.emplace(kept.substr(start, end - start));
+    start = end + 1;
+  }
+  return places;
+}
+
+void RememberTakenPickup(std::string_view account, std::string_view place) {
+  std::set<std::string> places = TakenPickups(account);
+  if (!places.emplace(place).second) return;
+  std::string kept;
+  for (const std::string& p : places) kept += p + "\n";
+  PlayerPrefs::SetString(std::string(kTakenKey) + std::string(account), kept);
 }
 
 }  // namespace q::scenes

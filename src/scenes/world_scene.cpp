@@ -2,10 +2,12 @@
 // revive place, the item catalogue with the save's manager, the bag and the equipment, the
 // pickups on the maps and the HUD's manager. The HUD's windows are built in scenes/world/, one a
 // file.
+#include "battle/arrival_grace.hpp"
 #include "battle/battle_manager.hpp"
 #include "battle/monster_reward.hpp"
 #include "character/player_stats.hpp"
 #include "chat/chat.hpp"
+#include "connection/connection_manager.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/animator.hpp"
 #include "engine/render/camera.hpp"
@@ -16,6 +18,7 @@
 #include "items/equipment_manager.hpp"
 #include "items/inventory_manager.hpp"
 #include "items/item_catalogue.hpp"
+#include "net/client_tcp_socket.hpp"
 #include "save/scene/game_sl_manager.hpp"
 #include "scenes/content.hpp"
 #include "scenes/item_services.hpp"
@@ -37,6 +40,7 @@
 #include "scenes/world_pickups.hpp"
 #include "scenes/world_trading.hpp"
 #include "scenes/world_wiring.hpp"
+#include "session/session.hpp"
 #include "settings/settings_manager.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
@@ -114,6 +118,7 @@ GameObject& AvatarTemplate(TemplateStore& store, const nlohmann::json& v) {
 GameObject& PlayerTemplate(TemplateStore& store, const nlohmann::json& v, GameObject& avatar) {
   auto obj = Figure("Player", "sprites/characters/player.png", BodyType::Dynamic);
   auto& stats = obj->AddComponent<PlayerStats>();
+  obj->AddComponent<ArrivalGrace>();
   stats.playerSprite1 = Picture("battle/player_1.png");
   stats.playerSprite2 = Picture("battle/player_2.png");
   stats.playerSprite3 = Picture("battle/player_3.png");
@@ -189,7 +194,8 @@ void BuildWorldScene(Engine& engine) {
   // Always active, so that the money carries and the totals follow with the windows closed.
   parts.bag = &engine.CreateObject("InventoryManager").AddComponent<InventoryManager>();
   parts.equipment = &engine.CreateObject("EquipmentManager").AddComponent<EquipmentManager>();
-  parts.pickups = PlacePickups(engine, maps, parts.templates, v);
+  parts.pickups =
+      PlacePickups(engine, maps, parts.templates, v, TakenPickups(Session::Current().account));
   BuildNpcServices(engine, maps, parts, v);
   BuildItemServices(engine, parts, v);
   parts.trading = &AddTradingManager(engine);
@@ -210,6 +216,8 @@ void BuildWorldScene(Engine& engine) {
   m.dungeonMinPosition = maps.Marker("dungeon", "dungeon_min");
   m.titleStats = Value<std::string>(v, "titleStats", "level");
   parts.chat = &engine.CreateObject("Chat").AddComponent<Chat>();
+  parts.link = ClientTcpSocket::instance;  // the sign-in's, kept for the run
+  parts.connection = &engine.CreateObject("ConnectionManager").AddComponent<ConnectionManager>();
   parts.settings =
       &engine.CreateObject("SettingsManager").AddComponent<settings::SettingsManager>();
   world::BuildHud(parts, v);

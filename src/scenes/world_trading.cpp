@@ -22,6 +22,8 @@ void AddTradeRange(GameObject& avatarTemplate, const nlohmann::json& values) {
   range->AddComponent<Rigidbody2D>().bodyType = BodyType::Static;
   auto& trigger = range->AddComponent<CircleCollider2D>();
   trigger.isTrigger = true;
+  // Only the local player's body is dynamic: the other avatars are never tested against it.
+  trigger.triggeredBy = kDynamicBodies;
   trigger.radius = Value<float>(values, "tradeDistance", 1.5f);
   trigger.offset = {0, 0.15f};  // round the feet
   range->AddComponent<OtherPlayerStatsSync>();

@@ -1,6 +1,7 @@
 #include "scenes/world_wiring.hpp"
 
 #include "audio/play.hpp"
+#include "battle/arrival_grace.hpp"
 #include "battle/battle_manager.hpp"
 #include "battle/battle_system.hpp"
 #include "battle/monster_reward.hpp"
@@ -8,6 +9,8 @@
 #include "character/role_titles.hpp"
 #include "character/stats_panel.hpp"
 #include "chat/chat.hpp"
+#include "connection/connection_manager.hpp"
+#include "engine/core/engine.hpp"
 #include "items/enhance_manager.hpp"
 #include "items/equipment_manager.hpp"
 #include "items/inventory_manager.hpp"
@@ -17,8 +20,11 @@
 #include "npc/daily_rewards/daily_rewards.hpp"
 #include "npc/dungeon/enter_dungeon.hpp"
 #include "save/scene/game_sl_manager.hpp"
+#include "scenes/scenes.hpp"
 #include "scenes/world_character_link.hpp"
 #include "scenes/world_drops.hpp"
+#include "scenes/world_pickups.hpp"
+#include "session/session.hpp"
 #include "trade/player_trading_manager.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
@@ -46,6 +52,8 @@ void ConnectWorld(const WorldParts& parts) {
     parts.labels->player = [ui = Ref<UIManager>(parts.ui)]() -> GameObject* {
       return ui ? ui->player.get() : nullptr;
     };
+  ConnectPickups(parts);
+  ConnectConnection(parts);
   ConnectCharacterLink(parts);
 }
 
@@ -65,6 +73,7 @@ void ConnectFeed(const WorldParts& parts) {
   connect(parts.dailyRewards);
   connect(parts.trading);
   connect(parts.chat);
+  connect(parts.connection);
   for (const Ref<GameObject>& pickup : parts.pickups) {
     if (!pickup) continue;
     connect(pickup->GetComponent<EquipmentOnWorld>());
@@ -117,11 +126,15 @@ void ConnectBattle(const WorldParts& parts) {
     system->manager = battle;
     if (parts.reward) system->drops = parts.reward;
   }
+  // An arrival through a map exit sets the revive place and starts the player's grace anew.
   for (const Ref<MoveToNextMap>& exit : parts.exits)
     if (exit)
-      exit->arrived = [manager = Ref<BattleManager>(battle)](const MoveToNextMap& e) {
+      exit->arrived = [manager = Ref<BattleManager>(battle),
+                       hud = Ref<UIManager>(parts.ui)](const MoveToNextMap& e) {
         if (manager)
           manager->SetRevivePlace(e.playerPosition, e.cameraMaxPosition, e.cameraMinPosition);
+        if (GameObject* player = hud ? hud->player.get() : nullptr)
+          if (auto* grace = player->GetComponent<ArrivalGrace>()) grace->Begin();
       };
 }
 
@@ -161,6 +174,45 @@ void ConnectNpcServices(const WorldParts& parts) {
     if (parts.save) rewards->save = parts.save;
     if (parts.bag) rewards->bag = parts.bag;
   }
+}
+
+void ConnectPickups(const WorldParts& parts) {
+  const std::string account = Session::Current().account;
+  auto connect = [&](auto* pickup) {
+    if (!pickup || pickup->placeID.empty()) return;
+    // Saved first: a run that ends right after keeps the item, and the place is remembered only
+    // once the item is safe.
+    pickup->taken = [save = Ref<GameSLManager>(parts.save), account, place = pickup->placeID] {
+      if (save) save->SaveGame();
+      RememberTakenPickup(account, place);
+    };
+  };
+  for (const Ref<GameObject>& pickup : parts.pickups) {
+    if (!pickup) continue;
+    connect(pickup->GetComponent<EquipmentOnWorld>());
+    connect(pickup->GetComponent<XuanJingOnWorld>());
+  }
+}
+
+void ConnectConnection(const WorldParts& parts) {
+  ConnectionManager* connection = parts.connection;
+  if (!connection) return;
+  connection->link = parts.link;
+  if (parts.save)
+    connection->saveGame = [manager = Ref<GameSLManager>(parts.save)] {
+      return manager && manager->SaveGame();
+    };
+  else
+    connection->saveGame = [] { return false; };
+  // The sign-in scene takes the link over afresh and signs the session out.
+  connection->toSignIn = [] { Engine::Current().LoadScene(kSignInScene); };
+  // Back on the link, the server's copy of the character catches up as at the start: the record
+  // as it stands, then the commits owed from while the link was down.
+  connection->resumed.RemoveAllListeners();  // connected again when a test adds parts
+  if (parts.save)
+    connection->resumed.AddListener([save = Ref<GameSLManager>(parts.save)] {
+      if (save && save->characterReady) save->characterReady();
+    });
 }
 
 }  // namespace q::scenes

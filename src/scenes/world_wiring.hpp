@@ -28,6 +28,10 @@ void ConnectTrading(const WorldParts& parts);
 void ConnectNotices(const WorldParts& parts);
 // The dungeon to the save and the battle; the daily chest to the save and the bag.
 void ConnectNpcServices(const WorldParts& parts);
+// Taking a map's pickup saves at once and remembers it for the signed-in character.
+void ConnectPickups(const WorldParts& parts);
+// The link's watch to the link, the save and the way back to the sign-in.
+void ConnectConnection(const WorldParts& parts);
 // (ConnectCharacterLink, scenes/world_character_link.hpp: the server's copy of the character to
 // the save and the trade window.)
 

@@ -1,5 +1,7 @@
 #include "signin/signup_and_login.hpp"
 
+#include <chrono>
+
 #include "engine/core/engine.hpp"
 #include "engine/services/log.hpp"
 #include "engine/services/storage.hpp"
@@ -21,6 +23,9 @@ constexpr double kPoemCloseSeconds = 2;
 constexpr double kLoadingStepSeconds = 0.3;
 constexpr float kLoadSceneDelay = 1.5f;
 constexpr int kWorldScene = 1;
+constexpr std::string_view kNoServerPrompt = "连接服务器失败，请稍后重试";
+constexpr std::string_view kNoAnswerPrompt = "服务器没有回应，请稍后重试";
+constexpr std::string_view kLinkLostPrompt = "与服务器的连接已断开，请重新登录";
 
 void Show(GameObject* obj, bool visible) {
   if (obj) obj->SetActive(visible);
@@ -92,7 +97,21 @@ void SignupAndLogin::Update() {
   const InputState& in = Engine::Current().input();
   if (in.GetKeyDown(Key::F)) SkipPoem();
   DealWaitingReplies(receivedMessage, ifDealServersReply);
+  WatchLoggedInLink();
   if (in.GetKeyDown(Key::Escape)) Show(ExitGameUI.get(), true);
+}
+
+void SignupAndLogin::WatchLoggedInLink() {
+  const ClientTcpSocket* link = ClientTcpSocket::instance;
+  if (!loggedInLink_ || joining_ || !link || link->IsAlive()) return;
+  loggedInLink_ = false;
+  Session::Current().SignOut();
+  if (nicknameText) nicknameText->text.clear();
+  Show(roomListUI.get(), false);
+  Show(playerListUI.get(), false);
+  Show(logInUI.get(), true);
+  SetLoginPrompt(kLinkLostPrompt);
+  StartLoginPrompt();
 }
 
 void SignupAndLogin::OnDisable() {
@@ -144,9 +163,53 @@ Routine SignupAndLogin::OpenAnimLoginPromptText() {
 }
 
 Routine SignupAndLogin::OpenThenCloseConnectionPromptText() {
-  while (!(ClientTcpSocket::instance && ClientTcpSocket::instance->IsConnected()))
+  for (;;) {
+    const ClientTcpSocket* link = ClientTcpSocket::instance;
+    if (link && link->IsConnected()) break;
+    // A link that could not be made says so; the next register or login tries again.
+    if (link && link->LinkState() == TcpConnection::State::Failed) {
+      if (!awaitingReply_) {
+        Show(animLoginPromptText, false);
+        SetLoginPrompt(kNoServerPrompt);
+        StartLoginPrompt();
+      }
+      co_return;
+    }
     co_await Wait(kConnectionPollSeconds);
+  }
+  if (awaitingReply_) co_return;  // the request's own wait shows how it goes
   Show(animLoginPromptText, false);
+  StartLoginPrompt();
+}
+
+Routine SignupAndLogin::WaitForReply() {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(replySeconds);
+  for (;;) {
+    co_await NextFrame{};
+    // A reply that came with the end of the link is handled before the link is judged.
+    DealWaitingReplies(receivedMessage, ifDealServersReply);
+    if (!awaitingReply_) co_return;
+    ClientTcpSocket* link = ClientTcpSocket::instance;
+    if (!link || !link->IsAlive()) {
+      GiveUpWaiting(kNoServerPrompt);
+      co_return;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      // A late answer must not log the player in behind the prompt: the link goes with it.
+      link->Close();
+      GiveUpWaiting(kNoAnswerPrompt);
+      co_return;
+    }
+  }
+}
+
+void SignupAndLogin::GiveUpWaiting(std::string_view prompt) {
+  awaitingReply_ = false;
+  Log::Warning(std::string(prompt));
+  Show(coverImg.get(), false);
+  Show(animLoginPromptText, false);
+  SetLoginPrompt(prompt);
   StartLoginPrompt();
 }
 
@@ -217,12 +280,21 @@ void SignupAndLogin::SubmitAccount(Request request) {
     return;
   }
   if (request == Request::Login) PlayerPrefs::SetString(prefsPlayerAccount, account);
+  // A link that ended (the server was not there, or went) is made afresh; the request waits in
+  // it until it is connected.
+  if (ClientTcpSocket* link = ClientTcpSocket::instance; link && !link->IsAlive()) {
+    link->Reconnect();
+    loggedInLink_ = false;
+  }
   Send(request == Request::Login ? protocol::LoginRequest(account, password)
                                  : protocol::RegisterRequest(account, password));
   Show(coverImg.get(), true);
   animLoginPromptTextTemp = request == Request::Login ? "登录中" : "注册中";
   if (animLoginPromptText) animLoginPromptText->text = animLoginPromptTextTemp;
   Show(animLoginPromptText, true);
+  awaitingReply_ = true;
+  StopRoutine(replyWait_);
+  replyWait_ = StartRoutine(WaitForReply());
 }
 
 void SignupAndLogin::DealServersReply() {
@@ -230,6 +302,7 @@ void SignupAndLogin::DealServersReply() {
   const std::string_view code = m.size() > 1 ? std::string_view(m[1]) : std::string_view();
   const auto prompt = protocol::SignInReplyPrompt(code);
   const bool carriesNickname = code == protocol::kLoggedIn || code == protocol::kNicknameSet;
+  awaitingReply_ = false;
   if (!prompt) {
     Log::Warning("没有得到服务器回复的暗号。");
     SetLoginPrompt(protocol::kUnknownErrorPrompt);
@@ -241,6 +314,9 @@ void SignupAndLogin::DealServersReply() {
     SetLoginPrompt(*prompt);
     if (code == protocol::kLoggedIn) {
       SetNickname(m[2]);
+      loggedInLink_ = ClientTcpSocket::instance != nullptr;
+      // Kept by the link, in memory only, for logging in again after a lost link in the world.
+      Send(protocol::ResumeTokenRequest());
       Show(logInUI.get(), false);
       Show(roomListUI.get(), true);
     } else if (code == protocol::kNicknameSet) {
@@ -332,6 +408,7 @@ void SignupAndLogin::ConfirmNicknameButton() {
 // ---------- entering the world, leaving ----------
 
 void SignupAndLogin::JoinGameButton() {
+  joining_ = true;
   if (loadingSlider) Show(loadingSlider->gameObject().parent(), true);
   StartRoutine(LoadingSlider());
   Invoke([this] { LoadScene(); }, kLoadSceneDelay);

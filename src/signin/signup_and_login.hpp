@@ -3,6 +3,8 @@
 // lets the player pick an area and set a nickname, and enters the world behind a loading bar.
 // A reply that brings the nickname signs the session in (the identity the world reads);
 // nicknameText shows the nickname and stays readable through `instance` for the rest of the run.
+// No wait is silent: a link that cannot be made, a request the server leaves unanswered and a
+// link lost after the login each say so, and the next register or login tries a fresh link.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -79,10 +81,15 @@ class SignupAndLogin : public Component, public ServerReplyReceiver {
   void DealServersReply() override;
   void LoadScene();
 
+  // How long a register or login request waits for its answer before the sign-in gives up on
+  // the link, in real seconds whatever the game's clock: longer than a busy server's hashing.
+  double replySeconds = 15;
+
   Routine OpenPoemsText();
   Routine OpenAnimLoginPromptText();
   Routine OpenThenCloseConnectionPromptText();
   Routine OpenThenCloseLoginPromptText();
+  Routine WaitForReply();
   Routine OpenThenCloseNicknamePromptText();
   Routine LoadingSlider();
 
@@ -95,6 +102,10 @@ class SignupAndLogin : public Component, public ServerReplyReceiver {
   void SetLoginPrompt(std::string_view text);
   void ShowChosenArea();
   void SetNickname(const std::string& nickname);
+  // The cover and the waiting prompt go; the login prompt tells why.
+  void GiveUpWaiting(std::string_view prompt);
+  // A link that ended after the login: back to the login panel, signed out.
+  void WatchLoggedInLink();
   void KeepNicknameAcrossSceneChange();
   // One routine per prompt serves all its starts; each start replaces it.
   void StartLoginPrompt();
@@ -102,6 +113,10 @@ class SignupAndLogin : public Component, public ServerReplyReceiver {
   Routine OpenThenClosePrompt(Ref<Text> prompt, PromptCloseTimes& closes);
   PromptCloseTimes loginPromptCloses_, nicknamePromptCloses_;
   RoutineId loginPromptRoutine_ = 0, nicknamePromptRoutine_ = 0;
+  RoutineId replyWait_ = 0;
+  bool awaitingReply_ = false;
+  bool loggedInLink_ = false;  // the link carries this sign-in's login
+  bool joining_ = false;       // the world is loading: the world watches the link from now on
 };
 
 }  // namespace q

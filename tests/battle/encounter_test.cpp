@@ -1,7 +1,9 @@
 // The encounter and the opening: who starts a battle, what the snapshot and the HUDs show, the
 // 2 s in which no command counts, and the player held still until the body is released.
+#include "battle/arrival_grace.hpp"
 #include "battle_test_support.hpp"
 #include "engine/text/rich_text.hpp"
+#include "world/map_exit/move_to_next_map.hpp"
 #include "world/movement/local_movement.hpp"
 
 namespace q::testing {
@@ -45,6 +47,58 @@ TEST_F(BattleTest, TheHudsShowTheSnapshotAndTheOpeningLine) {
   EXPECT_EQ(system.playerFigure()->transform().parent(), &scene.playerStation->transform());
   EXPECT_EQ(system.enemyFigure()->transform().parent(), &scene.enemyStation->transform());
   EXPECT_EQ(PicId(system.enemyFigure()->GetComponent<Image>()->sprite), 11);
+}
+
+// A player just placed, as the world's player template makes it: with its arrival grace.
+struct GraceTest : BattleTest {
+  GraceTest() {
+    player().AddComponent<ArrivalGrace>();
+    Frame();  // the grace begins; the player's place is taken at the end of the frame
+  }
+  // A monster comes to where the player stands, as a patrol would.
+  GameObject& MonsterAtThePlayer(const std::string& name) {
+    return scene.AddMonster(name, player().transform().position());
+  }
+};
+
+TEST_F(GraceTest, APlayerStandingWhereItWasPutMeetsNoMonsterForThreeSeconds) {
+  GameObject& boar = MonsterAtThePlayer("野猪");
+  RunFor(ArrivalGrace::kSeconds - 0.1);
+  EXPECT_TRUE(boar.activeSelf());
+  EXPECT_FALSE(battle.BattleRunning());
+  EXPECT_FALSE(scene.window->activeSelf());
+  RunFor(0.2);
+  GameObject& wolf = MonsterAtThePlayer("狼");
+  Frame();
+  EXPECT_TRUE(battle.BattleRunning());
+  EXPECT_EQ(battle.curMonster.get(), &wolf);
+}
+
+TEST_F(GraceTest, WalkingAwayEndsTheGraceAtOnce) {
+  RunFor(0.5);
+  player().transform().SetPosition(player().transform().position() + Vec3{1, 0, 0});
+  Frame();
+  GameObject& boar = scene.AddMonster("野猪", {10, 4, 0});
+  Meet(boar);
+  EXPECT_TRUE(battle.BattleRunning());
+  EXPECT_EQ(battle.curMonster.get(), &boar);
+}
+
+TEST_F(GraceTest, AnArrivalThroughAMapExitBeginsANewGrace) {
+  RunFor(ArrivalGrace::kSeconds + 0.1);
+  auto& exit = engine.CreateObject("出口").AddComponent<MoveToNextMap>();
+  exit.playerPosition = scene.hud.revivePoint;
+  exit.cameraMaxPosition = scene.hud.reviveMax;
+  exit.cameraMinPosition = scene.hud.reviveMin;
+  scene.hud.parts.exits.push_back(&exit);
+  scene.hud.Connect();
+  player().transform().SetPosition(scene.hud.revivePoint->transform().position());
+  exit.arrived(exit);
+  Frame();
+  GameObject& boar = MonsterAtThePlayer("野猪");
+  RunFor(1);
+  EXPECT_TRUE(boar.activeSelf());
+  EXPECT_FALSE(battle.BattleRunning());
 }
 
 // A nickname with mark-up in it shows as typed on the player's HUD.

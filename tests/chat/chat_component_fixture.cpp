@@ -136,7 +136,7 @@ std::vector<std::string> ChatScene::Logged() const {
 
 std::string ChatScene::Feed() const {
   const q::UIManager* ui = q::UIManager::instance;
-  return ui && ui->systemChannel ? ui->systemChannel->text : "";
+  return ui && ui->systemChannel ? ui->systemChannel->text.str() : "";
 }
 
 }  // namespace quendrith::testkit

@@ -71,10 +71,21 @@ TEST_F(ChatScene, OnlyTheSelectedTabIsEnlarged) {
 TEST_F(ChatScene, AFloodIsBoundedInTheSummaryAndInEachChannel) {
   engine.RunFrame();
   chat->SelectWorldChannel();
-  for (int i = 0; i < 1000; ++i) chat->OnMessages("世", {{"乙", std::to_string(i), false}});
+  for (int i = 0; i < 1000; ++i) {
+    chat->OnMessages("世", {{"乙", std::to_string(i), false}});
+    // Laid out as they come, as when drawn: the views then change line by line.
+    if (i % 97 == 0) chat->bigChannelText->layout(), chat->smallChannelText->layout();
+  }
   EXPECT_EQ(chat->LookUpChannel("世")->MessageCount(),
             static_cast<std::size_t>(chat->maxStoredMessages));
+  EXPECT_EQ(chat->bigChannelText->text, ToStringWorldMessages(*chat->LookUpChannel("世")));
   EXPECT_EQ(Lines(chat->bigChannelText->text), chat->maxStoredMessages);
+  // What is laid out is the whole text's layout.
+  q::GameObject& view = chat->bigChannelText->gameObject();
+  q::Text& fresh = *engine.Instantiate(view, &view.parent()->transform()).GetComponent<q::Text>();
+  EXPECT_EQ(fresh.layout().lines.size(), chat->bigChannelText->layout().lines.size());
+  EXPECT_NEAR(fresh.layout().height, chat->bigChannelText->layout().height, 1e-2);
+  EXPECT_NE(fresh.layout().id, chat->bigChannelText->layout().id) << "laid out anew";
   EXPECT_EQ(Lines(chat->allChannelText), chat->maxSummaryLines);
   EXPECT_EQ(chat->allChannelText.rfind(SummaryLine(0, "世", "乙", "900"), 0), 0u)
       << "whole lines go, oldest first";

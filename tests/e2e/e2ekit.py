@@ -5,18 +5,23 @@ temporary folder. Every client gets a fresh data folder unless the test hands on
 a second run can see what the first one stored. Only the processes started here are ended, by
 their pid.
 """
+import argparse
 import json
 import os
 import select
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import unittest
 import threading
 import time
 
 SERVER_START_TIMEOUT = 15
+
+# The running script's command line, parsed by main() before any test runs.
+options = None
 
 
 class E2EFailure(AssertionError):
@@ -47,21 +52,26 @@ def _tail(path, limit=4000):
 
 
 class Server:
-    """quendrith-server on 127.0.0.1 with a database in a temporary folder."""
+    """quendrith-server on 127.0.0.1 with a database in a temporary folder.
 
-    def __init__(self, bin_dir, work, extra_args=()):
+    The ports are the server's own pick unless given (a server started again where the last one
+    was, on the same database)."""
+
+    def __init__(self, bin_dir, work, extra_args=(), game_port=0, relay_port=0, log_name="server"):
         self.binary = os.path.join(bin_dir, "quendrith-server")
         self.work = work
         self.extra_args = list(extra_args)
-        self.log = os.path.join(work, "server.log")
+        self.log = os.path.join(work, f"{log_name}.log")
         self.proc = None
+        self.asked_ports = (game_port, relay_port)
         self.game_port = None
         self.relay_port = None
 
     def __enter__(self):
         with open(self.log, "w", encoding="utf-8") as log:
             self.proc = subprocess.Popen(
-                [self.binary, "--listen", "127.0.0.1", "--game-port", "0", "--relay-port", "0",
+                [self.binary, "--listen", "127.0.0.1", "--game-port", str(self.asked_ports[0]),
+                 "--relay-port", str(self.asked_ports[1]),
                  "--db", os.path.join(self.work, "accounts.db")] + self.extra_args,
                 stdout=subprocess.PIPE, stderr=log, stdin=subprocess.DEVNULL)
         try:
@@ -98,6 +108,20 @@ class Server:
         _stop(self.proc)
         self.proc.stdout.close()
         return False
+
+    def kill(self):
+        """Ends the server at once, as a crash or a pulled plug would: no goodbye to anyone."""
+        if self.proc.poll() is None:
+            os.kill(self.proc.pid, signal.SIGKILL)
+            self.proc.wait(timeout=5)
+
+    def admin(self, *args):
+        """Runs one console command against this server; its exit status and output."""
+        done = subprocess.run(
+            [os.path.join(os.path.dirname(self.binary), "quendrith-admin"), "--db",
+             os.path.join(self.work, "accounts.db"), *args],
+            capture_output=True, text=True, timeout=20, stdin=subprocess.DEVNULL)
+        return done.returncode, done.stdout + done.stderr
 
     def log_text(self):
         return _tail(self.log)
@@ -255,6 +279,25 @@ class Client:
     def stop(self):
         if self.proc is not None:
             _stop(self.proc)
+
+    def output_so_far(self):
+        """What the running client has printed until now (it flushes after every step)."""
+        with open(self.out_path, encoding="utf-8", errors="replace") as f:
+            return Output(f.read())
+
+    def wait_for_output(self, done, timeout=60):
+        """Polls the running client's output until done(output) holds; that output. Fails when
+        the client ends first or the time runs out."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            out = self.output_so_far()
+            if done(out):
+                return out
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.02)
+        raise E2EFailure(f"client {self.name} did not print what was waited for\n" +
+                         self.wait(1).report())
 
     def run(self, timeout=60):
         return self.start().wait(timeout)
@@ -456,3 +499,17 @@ class TiledMap:
 
     def solids(self):
         return [self._rect(o) for o in self.layers["碰撞"]]
+
+
+def main(*extra):
+    """Runs the calling script's tests. The command line holds `--bin FOLDER` (the build's
+    quendrith and quendrith-server) and the script's own options, each given as (flag, help);
+    their values land in `options`, the rest of the command line goes to unittest."""
+    global options
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True, help="folder holding quendrith and quendrith-server")
+    for flag, help_text in extra:
+        parser.add_argument(flag, help=help_text)
+    options, rest = parser.parse_known_args()
+    ServerTestCase.binaries = options.bin
+    unittest.main(module="__main__", argv=[sys.argv[0], "-v", *rest])

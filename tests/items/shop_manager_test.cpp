@@ -2,6 +2,7 @@
 // and the purchase, paid in whole gold from the gold counter alone, into the bag or the stones.
 #include <gtest/gtest.h>
 
+#include "engine/ui/text_log.hpp"
 #include "items/item_texts.hpp"
 #include "items/slot_model.hpp"
 #include "support/bag_world.hpp"
@@ -77,6 +78,8 @@ TEST_F(ShopTest, EquipmentCostsWholeGoldFromTheGoldCounterAlone) {
       {"under one gold is free", 0, 0, 9999, true, 0},
   };
   GameObject& sabre = *shop->shopItemList[kShopSabre];
+  std::string lastOutcome;
+  int inARow = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     bag->RemoveItem(0);
@@ -90,7 +93,12 @@ TEST_F(ShopTest, EquipmentCostsWholeGoldFromTheGoldCounterAlone) {
     const std::string outcome =
         c.bought ? "成功购买 <color=#1E90FF>青锋剑</color>" : "购买失败，金钱不足。";
     EXPECT_EQ(shop->purchasePromptText->text, outcome);
-    EXPECT_TRUE(world->Feed().ends_with("\n[系]" + outcome));
+    // The same line again is counted at its end.
+    inARow = outcome == lastOutcome ? inARow + 1 : 1;
+    lastOutcome = outcome;
+    EXPECT_TRUE(world->Feed().ends_with("\n[系]" + outcome +
+                                        (inARow > 1 ? TextLog::RepeatMark(inARow) : "")))
+        << world->Feed();
     Equipment* got = world->InBag(0);
     ASSERT_EQ(got != nullptr, c.bought);
     if (got) {

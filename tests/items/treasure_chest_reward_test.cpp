@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/services/random.hpp"
+#include "engine/ui/text_log.hpp"
 #include "items/slot_model.hpp"
 #include "support/bag_world.hpp"
 
@@ -55,7 +56,10 @@ TEST_F(ChestTest, AStackOfThreeOpensThreeTimesAndThenIsGone) {
     EXPECT_EQ(Swords(), opened);
     EXPECT_EQ(chests->gotRewardsText->text, "获得 铁剑");
     EXPECT_TRUE(chests->gotRewardsText->gameObject().activeInHierarchy());
-    EXPECT_TRUE(world->Feed().ends_with("\n[系]获得 <color=#FFFFFF>铁剑</color>"));
+    // The same line again is counted at its end.
+    EXPECT_TRUE(world->Feed().ends_with("\n[系]获得 <color=#FFFFFF>铁剑</color>" +
+                                        (opened > 1 ? TextLog::RepeatMark(opened) : "")))
+        << world->Feed();
     world->Frame();
   }
   EXPECT_EQ(bag->ItemInSlot(slot), nullptr);

@@ -46,18 +46,23 @@ struct SaveTest : ::testing::Test {
   }
 };
 
-TEST_F(SaveTest, EquippedAndBagItemsComeBackWhereTheyLayAndChestsDoNot) {
+TEST_F(SaveTest, EquippedAndBagItemsAndChestsComeBackWhereTheyLay) {
   Equip(kSword);
   world->PutInBag(kHelmet);  // bag slot 0
-  GameObject& chest = items::PlaceCopy(world->Template(kChest), world->bag->slots, 1, "江湖宝箱");
-  chest.GetComponent<TreasureChest>()->chestHeld = 3;
+  // Two chests, the day's as the daily reward hands them out: one stack in bag slot 1.
+  ASSERT_TRUE(world->bag->AddChest(world->Template(kChest)));
+  ASSERT_TRUE(world->bag->AddChest(world->Template(kChest)));
   world->PutInBag(kRobe);  // bag slot 2
   world->bag->AddXuanJing(world->Template(kStone2));
   world->bag->ShowXuanJingInBag();  // its copy in bag slot 3
   ASSERT_TRUE(world->save->SaveGame());
   const GameData saved = OnDisk();
   EXPECT_EQ(saved.equipmentSlotsID, std::vector<std::int32_t>{7});
-  EXPECT_EQ(saved.slotsID, (std::vector<std::int32_t>{0, 2}));
+  // The chest stack is a bag entry like the equipment: its id, its slot, and its count where
+  // equipment has its level. No other key enters the file.
+  EXPECT_EQ(saved.slotsSaveID, (std::vector<std::int32_t>{kHelmet, kChest, kRobe}));
+  EXPECT_EQ(saved.slotsID, (std::vector<std::int32_t>{0, 1, 2}));
+  EXPECT_EQ(saved.slotsEnhanceLevel, (std::vector<std::int32_t>{0, 2, 0}));
   EXPECT_EQ(saved.xuanJingHeld, std::vector<std::int32_t>{1});
 
   NewRun();
@@ -70,12 +75,19 @@ TEST_F(SaveTest, EquippedAndBagItemsComeBackWhereTheyLayAndChestsDoNot) {
   EXPECT_EQ(world->InBag(2)->equipmentName, "犀皮软甲");
   ASSERT_NE(world->bag->XuanJingInSlot(0), nullptr);
   EXPECT_EQ(world->bag->XuanJingInSlot(0)->xuanJingLevel, 2);
-  // The chest is not saved: the stone copy, rebuilt after the bag items, takes its slot.
-  EXPECT_NE(items::ItemIn<XuanJing>(world->bag->slots[1].get()), nullptr);
-  for (const auto& slot : world->bag->slots)
-    EXPECT_EQ(items::ItemIn<TreasureChest>(slot.get()), nullptr);
-  world->RunFor(EquipmentManager::kSumInterval);
-  EXPECT_EQ(world->equipment->sumDamage, 15) << "the totals follow the loaded items";
+  const TreasureChest* chests = items::ItemIn<TreasureChest>(world->bag->slots[1].get());
+  ASSERT_NE(chests, nullptr);
+  EXPECT_EQ(chests->chestHeld, 2);
+  EXPECT_EQ(chests->gameObject().name, world->Template(kChest).name);
+  // The stone copy, rebuilt after the bag items, takes the first slot they leave.
+  EXPECT_NE(items::ItemIn<XuanJing>(world->bag->slots[3].get()), nullptr);
+  // A loaded chest opens like a new one, and stacks with the next.
+  ASSERT_TRUE(world->bag->AddChest(world->Template(kChest)));
+  EXPECT_EQ(chests->chestHeld, 3);
+  // The totals and the stats they give count the loaded items from the world's first frames on,
+  // not from the next half-second recount.
+  EXPECT_EQ(world->equipment->sumDamage, 15);
+  EXPECT_EQ(world->Stats().baseDamage, 4 + 15);
 }
 
 TEST_F(SaveTest, MoneyIsSavedAsOneCopperTotalAndCarriedBackOnTheFirstFrame) {
@@ -167,7 +179,7 @@ TEST_F(SaveTest, TheIdsAreAssignedBeforeTheManagerCanLoad) {
   obj.SetActive(true);
   EXPECT_EQ(equipment.GetComponent<Equipment>()->saveID, 1);
   EXPECT_EQ(stone.GetComponent<XuanJing>()->saveID, 2);
-  EXPECT_EQ(chest.GetComponent<TreasureChest>()->saveID, 9) << "chests get no id";
+  EXPECT_EQ(chest.GetComponent<TreasureChest>()->saveID, 0) << "chests are saved by id too";
 }
 
 TEST_F(SaveTest, EveryTwoMinutesASaveWithItsNoticeAndAFailedWriteDoesNotStopTheNext) {

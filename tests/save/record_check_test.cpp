@@ -15,8 +15,9 @@ using K = ItemKind;
 
 constexpr std::int32_t kMaxMoney = std::numeric_limits<std::int32_t>::max();
 
-// Ids 0 and 3 are equipment, 1 and 4 stones, 2 a chest.
-const SaveLayout kLayout{{K::Equipment, K::Stone, K::Other, K::Equipment, K::Stone}, 24, 8, 8};
+// Ids 0 and 3 are equipment, 1 and 4 stones, 2 a chest, 5 something else.
+const SaveLayout kLayout{
+    {K::Equipment, K::Stone, K::Chest, K::Equipment, K::Stone, K::Other}, 24, 8, 8};
 
 GameData Good() {
   GameData r;
@@ -49,10 +50,12 @@ TEST(SaveCheck, BadEntryInTheMiddleIsDroppedAndTheRestLoads) {
     int id, slot, level;
   };
   for (const Case& c :
-       {Case{"id below the catalogue", -1, 5, 0}, Case{"id past the catalogue", 5, 5, 0},
-        Case{"a stone", 1, 5, 0}, Case{"a chest", 2, 5, 0}, Case{"slot below 0", 0, -1, 0},
-        Case{"slot past the bag", 0, 24, 0}, Case{"slot taken", 3, 0, 0},
-        Case{"negative enhancement", 0, 5, -1}, Case{"enhancement out of sense", 0, 5, 101}}) {
+       {Case{"id below the catalogue", -1, 5, 0}, Case{"id past the catalogue", 6, 5, 0},
+        Case{"a stone", 1, 5, 0}, Case{"neither equipment nor a chest", 5, 5, 0},
+        Case{"a stack of no chests", 2, 5, 0}, Case{"a chest in a taken slot", 2, 0, 4},
+        Case{"slot below 0", 0, -1, 0}, Case{"slot past the bag", 0, 24, 0},
+        Case{"slot taken", 3, 0, 0}, Case{"negative enhancement", 0, 5, -1},
+        Case{"enhancement out of sense", 0, 5, 101}}) {
     GameData r = Good();
     r.slotsSaveID.insert(r.slotsSaveID.begin() + 1, c.id);
     r.slotsID.insert(r.slotsID.begin() + 1, c.slot);
@@ -62,7 +65,27 @@ TEST(SaveCheck, BadEntryInTheMiddleIsDroppedAndTheRestLoads) {
     EXPECT_EQ(got.warnings.size(), 1u) << c.what;
     EXPECT_EQ(got.stones.size(), 2u) << c.what;
     EXPECT_EQ(got.equipment.size(), 2u) << c.what;
+    EXPECT_TRUE(got.chests.empty()) << c.what;
   }
+}
+
+TEST(SaveCheck, ChestStacksComeFromTheBagEntriesWithTheirCountAndFromNowhereElse) {
+  GameData r = Good();
+  r.slotsSaveID.push_back(2);
+  r.slotsID.push_back(5);
+  r.slotsEnhanceLevel.push_back(2);  // two chests
+  r.equipmentSlotsSaveID.push_back(2);
+  r.equipmentSlotsID.push_back(3);
+  r.equipmentEnhanceLevel.push_back(1);
+  r.xuanJingSlotsSaveID.push_back(2);
+  r.xuanJingSlotsID.push_back(3);
+  r.xuanJingHeld.push_back(1);
+  const CheckedRecord c = CheckRecord(r, kLayout);
+  EXPECT_EQ(c.chests, (std::vector<SavedChestStack>{{2, 5, 2}}));
+  EXPECT_EQ(c.bag, CheckRecord(Good(), kLayout).bag);
+  EXPECT_EQ(c.equipment.size(), 2u);
+  EXPECT_EQ(c.stones.size(), 2u);
+  EXPECT_EQ(c.warnings.size(), 2u);  // the chest worn and the chest among the stones
 }
 
 TEST(SaveCheck, StoneAndEquipmentEntriesAreCheckedForTheirOwnLists) {

@@ -40,18 +40,20 @@ WorldScene::DataDirectory::~DataDirectory() {
   PlayerPrefs::Reload();
 }
 
-WorldScene::WorldScene(const std::string& nickname) {
+WorldScene::WorldScene(const std::string& nickname, const std::string& account,
+                       const std::filesystem::path& keptData)
+    : dataDirectory(keptData.empty() ? data.path : keptData) {
   Text::SetMetrics(&metrics);
   Log::SetQuiet(true);
   sink_ = Log::AddSink([this](LogLevel level, std::string_view line) {
     if (level == LogLevel::Error) errors.emplace_back(line);
   });
-  Session::Current().SignIn("account01", nickname);
+  Session::Current().SignIn(account, nickname);
   engine.input().screenWidth = 1920;
   engine.input().screenHeight = 1080;
   scenes::RegisterScenes(engine);
   engine.LoadSceneNow(1);
-  GameSLManager::instance->dataDirectory = data.path;
+  GameSLManager::instance->dataDirectory = keptData.empty() ? data.path : keptData;
   // The managers and the HUD start, then the player is made and named.
   Frame();
   Frame();

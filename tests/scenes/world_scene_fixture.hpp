@@ -26,7 +26,11 @@ class WorldScene {
  public:
   static constexpr double kStep = 1.0 / 60;
 
-  explicit WorldScene(const std::string& nickname = "猎户");
+  // `keptData`, when given, holds the save and the preferences instead of `data`: a folder the
+  // test keeps over several runs, as a device keeps its data over restarts.
+  explicit WorldScene(const std::string& nickname = "猎户",
+                      const std::string& account = "account01",
+                      const std::filesystem::path& keptData = {});
   ~WorldScene();
   WorldScene(const WorldScene&) = delete;
   WorldScene& operator=(const WorldScene&) = delete;
@@ -45,7 +49,7 @@ class WorldScene {
     explicit DataDirectory(const std::filesystem::path& dir);
     ~DataDirectory();
     std::optional<std::string> previous;
-  } dataDirectory{data.path};
+  } dataDirectory;
   Engine engine{{.fixedStep = kStep}};
   EventSystem events{engine};
   std::vector<std::string> errors;

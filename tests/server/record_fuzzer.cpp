@@ -18,12 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace protocol = q::protocol;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  // Items 0..9 equipment (i worn as part i % 8), 10 and 11 stones; 24 bag and 8 stone slots.
+  // Items 0..9 equipment (i worn as part i % 8), 10 and 11 stones, 12 a chest; 24 bag and 8
+  // stone slots.
   static const qs::CharacterLayout layout = [] {
     qs::CharacterLayout l;
-    for (int i = 0; i < 10; ++i) l.items.push_back({qs::ItemKind::equipment, i % 8});
-    l.items.push_back({qs::ItemKind::stone});
-    l.items.push_back({qs::ItemKind::stone});
+    for (int i = 0; i < 10; ++i) l.items.push_back({qs::ItemKind::equipment, i % 8, {}});
+    l.items.push_back({qs::ItemKind::stone, -1, {}});
+    l.items.push_back({qs::ItemKind::stone, -1, {}});
+    l.items.push_back({qs::ItemKind::chest, -1, {}});
     l.bag_slots = 24;
     l.stone_slots = 8;
     return l;
@@ -48,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!check.record) continue;
     // Give what the record owns and take in what the input's bytes name.
     std::vector<int> given, received;
-    for (const auto& item : check.record->bag) given.push_back(item.id);
+    for (const auto& item : check.record->bag)
+      if (!item.chest) given.push_back(item.id);  // chests are never traded
     // What a partner can give is equipment it owns.
     for (std::size_t i = 0; i < size && i < 30; ++i) received.push_back(data[i] % 10);
     const auto out = qs::exchange_items(text, *check.record, given, received, layout.bag_slots);

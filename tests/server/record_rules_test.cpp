@@ -18,10 +18,10 @@ using testkit::TestCharacter;
 // and 8 stone slots.
 CharacterLayout layout() {
   CharacterLayout l;
-  for (int i = 0; i < 10; ++i) l.items.push_back({ItemKind::equipment, i % 8});
-  l.items.push_back({ItemKind::stone});
-  l.items.push_back({ItemKind::stone});
-  l.items.push_back({ItemKind::other});
+  for (int i = 0; i < 10; ++i) l.items.push_back({ItemKind::equipment, i % 8, {}});
+  l.items.push_back({ItemKind::stone, -1, {}});
+  l.items.push_back({ItemKind::stone, -1, {}});
+  l.items.push_back({ItemKind::chest, -1, {}});
   l.bag_slots = 24;
   l.stone_slots = 8;
   return l;
@@ -50,6 +50,13 @@ TEST(RecordRules, ARecordAsTheClientWritesItPassesAndIsRead) {
   EXPECT_EQ(check.record->owns(7), 1);   // worn counts
   EXPECT_EQ(check.record->owns(10), 0);  // stones are no equipment
   EXPECT_TRUE(check_record(record_json(TestCharacter{}), layout()).record);  // a new character
+  // A stack of chests lies in the bag like equipment, its count where equipment has its level.
+  TestCharacter chests = full();
+  chests.bag.push_back({12, 6, 2});
+  const auto withChests = check_record(record_json(chests), layout());
+  ASSERT_TRUE(withChests.record) << withChests.why;
+  EXPECT_EQ(withChests.record->bag.back(), (RecordItem{12, 6, 2, true}));
+  EXPECT_EQ(withChests.record->owns(12), 0);  // never offered in a trade
 }
 
 TEST(RecordRules, EachRefusalNamesItsCause) {
@@ -88,6 +95,10 @@ TEST(RecordRules, EachRefusalNamesItsCause) {
       {"an id past the catalogue", with([](auto& c) { c.bag[0].id = 13; }), Refusal::bad_item},
       {"a negative id", with([](auto& c) { c.bag[0].id = -1; }), Refusal::bad_item},
       {"a stone in the bag", with([](auto& c) { c.bag[0].id = 10; }), Refusal::bad_item},
+      {"a stack of no chests", with([](auto& c) {
+         c.bag[0] = {12, 0, 0};
+       }),
+       Refusal::bad_slot},
       {"equipment in the stone slots", with([](auto& c) { c.stones[0].id = 3; }),
        Refusal::bad_item},
       {"a chest worn", with([](auto& c) {
@@ -118,14 +129,14 @@ TEST(RecordRules, EachRefusalNamesItsCause) {
 
 TEST(RecordEdit, ACommitTakesTheGivenOutAndPutsTheReceivedInTouchingNothingElse) {
   TestCharacter before = full();
-  before.bag = {{3, 0, 4}, {5, 1, 0}, {3, 2, 0}, {3, 6, 0}};
+  before.bag = {{3, 0, 4}, {5, 1, 0}, {3, 2, 0}, {12, 3, 2}, {3, 6, 0}};
   const std::string text = record_json(before);
   const auto record = *check_record(text, layout()).record;
   // Two 3s go (the unenhanced ones, the higher slot first), a 7 leaves the worn slots; an 8 and
-  // a 9 come into the lowest free slots.
+  // a 9 come into the lowest free slots, past the chests' slot.
   const auto out = exchange_items(text, record, {3, 3, 7}, {8, 9}, 24);
   TestCharacter after = before;
-  after.bag = {{3, 0, 4}, {5, 1, 0}, {8, 2, 0}, {9, 3, 0}};
+  after.bag = {{3, 0, 4}, {5, 1, 0}, {8, 2, 0}, {12, 3, 2}, {9, 4, 0}};
   after.worn = {{1, 1, 0}};
   EXPECT_EQ(out.text, record_json(after));
   EXPECT_TRUE(out.left_out.empty());

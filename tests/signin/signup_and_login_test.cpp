@@ -123,8 +123,10 @@ TEST(SignInPoem, FAfterThePoemChangesNothing) {
 
 TEST(SignInPrompts, WaitingPromptAddsADotEvery0_4Seconds) {
   LogRecorder log;  // the unconnected link's lines stay out of the test output's way
+  LoopbackPeer stuck(0);
+  ASSERT_TRUE(stuck.FillAcceptQueue());  // a host that never completes the handshake
   SignInSceneOptions o;
-  o.port = testkit::ClosedLoopbackPort();
+  o.port = stuck.port();
   SignInScene scene(o);
   auto& s = *scene.signIn;
   const std::vector<std::string> expected = {"网络连接中.", "网络连接中..", "网络连接中...",
@@ -140,7 +142,7 @@ TEST(SignInPrompts, WaitingPromptAddsADotEvery0_4Seconds) {
     EXPECT_EQ(s.animLoginPromptText->text, expected[i]) << "step " << i;
   }
   EXPECT_EQ(s.animLoginPromptTextTemp, "网络连接中");
-  // Without a connection the prompt stays and the login prompt never opens.
+  // While the connect is under way the prompt stays and the login prompt does not open.
   scene.RunSeconds(5);
   EXPECT_TRUE(SignInScene::Active(s.animLoginPromptText));
   EXPECT_FALSE(SignInScene::Active(s.loginPromptText));
@@ -275,6 +277,93 @@ struct ConnectedScene {
   LoopbackPeer peer;
   SignInScene scene;
 };
+
+// ---------- no server, no answer, a lost link ----------
+
+// Logs in from the login panel of `cs` as account1.
+void ClickLogin(SignupAndLogin& s) {
+  SignInScene::Type(s.accountUI, "account1");
+  SignInScene::Type(s.passwordUI, "secret12");
+  s.LoginButtonOnClick();
+}
+
+TEST(SignInNoServer, ARefusedLinkSaysSoAndEveryLoginTriesAFreshOne) {
+  LogRecorder log;
+  DataDir data;
+  SignInSceneOptions o;
+  o.port = testkit::ClosedLoopbackPort();
+  SignInScene scene(o);
+  auto& s = *scene.signIn;
+  ASSERT_TRUE(testkit::RunFramesUntil(
+      scene.engine, [&] { return s.loginPromptText->text == "连接服务器失败，请稍后重试"; }));
+  EXPECT_FALSE(SignInScene::Active(s.animLoginPromptText));
+  EXPECT_TRUE(SignInScene::Active(s.loginPromptText));
+  // Each try is a new link; it fails again, and the cover does not stay.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    scene.RunSeconds(3);
+    const TcpConnection* before = scene.link->clientSocket.get();
+    ClickLogin(s);
+    EXPECT_NE(scene.link->clientSocket.get(), before);
+    EXPECT_TRUE(SignInScene::Active(s.coverImg.get()));
+    ASSERT_TRUE(testkit::RunFramesUntil(scene.engine,
+                                        [&] { return !SignInScene::Active(s.coverImg.get()); }));
+    EXPECT_EQ(s.loginPromptText->text, "连接服务器失败，请稍后重试");
+    EXPECT_FALSE(SignInScene::Active(s.animLoginPromptText));
+    EXPECT_TRUE(SignInScene::Active(s.logInUI.get()));
+  }
+}
+
+TEST(SignInNoServer, AnUnansweredLoginGivesUpTheLinkAndTheRetryGoesOutOnANewOne) {
+  DataDir data;
+  ConnectedScene cs;
+  auto& s = cs.s();
+  s.replySeconds = 2;
+  ClickLogin(s);
+  EXPECT_EQ(cs.peer.ReadPacket(), "0\n1\naccount1\nsecret12");
+  // Game time runs ahead on the fixed clock; the wait is for the server, in real time.
+  cs.scene.RunSeconds(16);
+  EXPECT_TRUE(SignInScene::Active(s.coverImg.get()));
+  ASSERT_TRUE(testkit::RunFramesUntil(cs.scene.engine,
+                                      [&] { return !SignInScene::Active(s.coverImg.get()); }));
+  EXPECT_EQ(s.loginPromptText->text, "服务器没有回应，请稍后重试");
+  EXPECT_FALSE(SignInScene::Active(s.animLoginPromptText));
+  // A late answer cannot log in behind the prompt: that link is gone.
+  EXPECT_TRUE(cs.peer.WaitForClose());
+  EXPECT_EQ(Session::Current().account, "");
+  cs.peer.CloseConnection();
+  cs.scene.RunSeconds(3);
+  s.replySeconds = 15;
+  ClickLogin(s);
+  ASSERT_TRUE(cs.peer.Accept());
+  EXPECT_EQ(cs.peer.ReadPacket(), "0\n1\naccount1\nsecret12");
+  ASSERT_TRUE(cs.peer.Write(Packet("0\n5\n郭靖")));
+  ASSERT_TRUE(testkit::RunFramesUntil(cs.scene.engine,
+                                      [&] { return SignInScene::Active(s.roomListUI.get()); }));
+  EXPECT_EQ(s.loginPromptText->text, "登录成功");
+  Session::Current().SignOut();
+}
+
+TEST(SignInNoServer, ALinkLostAfterTheLoginLeadsBackToTheLoginPanel) {
+  DataDir data;
+  ConnectedScene cs;
+  auto& s = cs.s();
+  ClickLogin(s);
+  EXPECT_EQ(cs.peer.ReadPacket(), "0\n1\naccount1\nsecret12");
+  ASSERT_TRUE(cs.peer.Write(Packet("0\n5\n")));
+  ASSERT_TRUE(testkit::RunFramesUntil(cs.scene.engine,
+                                      [&] { return SignInScene::Active(s.roomListUI.get()); }));
+  EXPECT_EQ(cs.peer.ReadPacket(), "3\n0");
+  s.ConfirmAreaButton();
+  ASSERT_TRUE(SignInScene::Active(s.nicknameInputField));
+  cs.peer.CloseConnection();
+  ASSERT_TRUE(testkit::RunFramesUntil(cs.scene.engine,
+                                      [&] { return SignInScene::Active(s.logInUI.get()); }));
+  EXPECT_FALSE(SignInScene::Active(s.playerListUI.get()));
+  EXPECT_FALSE(SignInScene::Active(s.roomListUI.get()));
+  EXPECT_EQ(s.loginPromptText->text, "与服务器的连接已断开，请重新登录");
+  EXPECT_EQ(Session::Current().account, "");
+}
 
 TEST(SignInAccount, LengthsAreCheckedInUtf16UnitsBeforeSending) {
   struct Case {
@@ -557,6 +646,7 @@ TEST(SignInNickname, LengthIsCheckedBeforeSending) {
     SignInScene::Type(s.passwordUI, "secret12");
     ASSERT_TRUE(ReplyRouter::Deliver({"0", "5", ""}));
     cs.scene.RunFrames(1);
+    EXPECT_EQ(cs.peer.ReadPacket(), "3\n0");  // the resume token, asked after every login
     s.ConfirmAreaButton();
     SignInScene::Type(s.nicknameInputField, c.nickname);
     s.ConfirmNicknameButton();

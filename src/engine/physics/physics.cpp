@@ -46,7 +46,7 @@ Rect CircleCollider2D::Bounds() const {
 
 namespace {
 const CircleCollider2D* AsCircle(const Collider2D& c) {
-  return dynamic_cast<const CircleCollider2D*>(&c);
+  return c.AsCircle();
 }
 
 Vec2 BoxBox(const Rect& a, const Rect& b) {
@@ -108,27 +108,35 @@ bool Overlaps(const Collider2D& a, const Collider2D& b) {
 // ---------- world ----------
 
 void PhysicsWorld::Register(Collider2D& c) {
-  for (auto& r : colliders_)
-    if (r.get() == &c) return;
+  if (c.registered_.on) return;
+  c.registered_.on = true;
+  c.registered_.index = colliders_.size();
   colliders_.emplace_back(c);
 }
 
 void PhysicsWorld::Unregister(Collider2D& c) {
-  std::erase_if(colliders_, [&](const Ref<Collider2D>& r) { return !r || r.get() == &c; });
-  std::vector<std::pair<Ref<Collider2D>, Ref<Collider2D>>> ended;
-  std::erase_if(contactRefs_, [&](auto& p) {
-    if (p.first.get() != &c && p.second.get() != &c) return false;
-    ended.push_back(p);
-    return true;
-  });
-  for (auto& [t, o] : ended) {
-    contacts_.erase({t->Slot().get(), o->Slot().get()});
-    Notify(*t, *o, false);
+  if (!c.registered_.on) return;
+  c.registered_.on = false;
+  if (c.registered_.index < colliders_.size() && colliders_[c.registered_.index].get() == &c) {
+    colliders_[c.registered_.index] = nullptr;
+    ++holes_;
+  }
+  // Marked rather than erased: a step may be telling its contacts right now.
+  for (std::size_t i = 0; i < contacts_.size(); ++i) {
+    Contact& k = contacts_[i];
+    if (k.ended || (k.trigger.get() != &c && k.other.get() != &c)) continue;
+    k.ended = true;
+    if (!k.entered) continue;
+    k.entered = false;
+    Ref<Collider2D> t = k.trigger, o = k.other;  // the call may grow nothing, but keep it safe
+    if (t && o) Notify(*t, *o, false);
   }
 }
 
 void PhysicsWorld::Step() {
   std::erase_if(colliders_, [](const Ref<Collider2D>& r) { return !r; });
+  holes_ = 0;
+  for (std::size_t i = 0; i < colliders_.size(); ++i) colliders_[i]->registered_.index = i;
   // What the step looks at, worked out once: each collider's body type; the colliders that
   // move (the only ones that can set off a trigger or be pushed out).
   entries_.clear();
@@ -137,7 +145,8 @@ void PhysicsWorld::Step() {
     Collider2D* c = ref.get();
     Rigidbody2D* rb = c->attachedRigidbody();
     entries_.push_back({c, rb, rb ? rb->bodyType : BodyType::Static, c->Bounds()});
-    if (entries_.back().type != BodyType::Static) moving_.push_back(entries_.size() - 1);
+    if (entries_.back().type != BodyType::Static)
+      moving_.push_back(static_cast<std::uint32_t>(entries_.size() - 1));
   }
   ResolveSolids();
   UpdateTriggers();
@@ -147,10 +156,29 @@ namespace {
 bool BoundsMeet(const Rect& a, const Rect& b) {
   return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
 }
+
+constexpr std::int32_t kCellLimit = 1 << 30;
+
+std::int32_t CellOf(float v) {
+  float c = std::floor(v / PhysicsWorld::kCellSize);
+  if (!(c > -kCellLimit)) return -kCellLimit;  // NaN too
+  if (c > kCellLimit) return kCellLimit;
+  return static_cast<std::int32_t>(c);
+}
+
+// Rows first, so that the cells of one row lie together.
+std::int64_t CellKey(std::int32_t cx, std::int32_t cy) {
+  return static_cast<std::int64_t>(cy) * (std::int64_t{1} << 32) +
+         (static_cast<std::int64_t>(cx) + (std::int64_t{1} << 31));
+}
+
+unsigned BodyBit(BodyType t) {
+  return t == BodyType::Dynamic ? kDynamicBodies : kKinematicBodies;
+}
 }  // namespace
 
 void PhysicsWorld::ResolveSolids() {
-  for (std::size_t mi : moving_) {
+  for (std::uint32_t mi : moving_) {
     Entry& a = entries_[mi];
     if (a.collider->isTrigger || a.type != BodyType::Dynamic) continue;
     for (const Entry& b : entries_) {
@@ -163,6 +191,48 @@ void PhysicsWorld::ResolveSolids() {
       t.SetPosition(t.position() + Vec3(sep));
       a.bounds = a.collider->Bounds();
     }
+  }
+}
+
+void PhysicsWorld::Grid::Build(const std::vector<Entry>& entries,
+                               const std::vector<std::uint32_t>& moving, BodyType type) {
+  members.clear();
+  large.clear();
+  reach = 0;
+  for (std::uint32_t mi : moving) {
+    const Entry& e = entries[mi];
+    if (e.type != type) continue;
+    const float half = std::max(e.bounds.w, e.bounds.h) / 2;
+    if (!(half <= kCellSize)) {  // NaN too
+      large.push_back(mi);
+      continue;
+    }
+    reach = std::max(reach, half);
+    Vec2 c = e.bounds.Center();
+    members.push_back({CellKey(CellOf(c.x), CellOf(c.y)), mi});
+  }
+  std::sort(members.begin(), members.end());
+}
+
+void PhysicsWorld::Grid::Query(const Rect& area, std::vector<std::uint32_t>& out) const {
+  out.insert(out.end(), large.begin(), large.end());
+  if (members.size() <= 4) {  // the local player alone: no search pays
+    for (const Member& m : members) out.push_back(m.entry);
+    return;
+  }
+  // A member's centre lies within its reach of anything it meets.
+  const std::int32_t x0 = CellOf(area.x - reach), x1 = CellOf(area.x + area.w + reach);
+  const std::int32_t y0 = CellOf(area.y - reach), y1 = CellOf(area.y + area.h + reach);
+  const std::int64_t cells =
+      (std::int64_t{x1} - x0 + 1) * (std::int64_t{y1} - y0 + 1);  // a huge trigger: every member
+  if (!(x0 <= x1 && y0 <= y1) || cells > static_cast<std::int64_t>(members.size())) {
+    for (const Member& m : members) out.push_back(m.entry);
+    return;
+  }
+  for (std::int32_t y = y0; y <= y1; ++y) {
+    const std::int64_t last = CellKey(x1, y);
+    auto it = std::lower_bound(members.begin(), members.end(), Member{CellKey(x0, y), 0});
+    for (; it != members.end() && it->cell <= last; ++it) out.push_back(it->entry);
   }
 }
 
@@ -182,33 +252,67 @@ void PhysicsWorld::Notify(Collider2D& trigger, Collider2D& other, bool enter) {
   if (oOn) tell(other.gameObject(), trigger);
 }
 
-void PhysicsWorld::UpdateTriggers() {
-  std::set<std::pair<const ObjectSlot*, const ObjectSlot*>> now;
-  std::vector<std::pair<Ref<Collider2D>, Ref<Collider2D>>> nowRefs;
+// This step's overlapping pairs into found_, in the order of the triggers, then of the moving
+// colliders, as they registered.
+void PhysicsWorld::FindContacts() {
+  found_.clear();
+  pairsTested_ = 0;
+  grids_[0].Build(entries_, moving_, BodyType::Dynamic);
+  grids_[1].Build(entries_, moving_, BodyType::Kinematic);
   for (const Entry& te : entries_) {
     Collider2D* t = te.collider;
     if (!t->isTrigger) continue;
-    const Rect& tb = te.bounds;
-    for (std::size_t mi : moving_) {
+    candidates_.clear();
+    if (t->triggeredBy & kDynamicBodies) grids_[0].Query(te.bounds, candidates_);
+    if (t->triggeredBy & kKinematicBodies) grids_[1].Query(te.bounds, candidates_);
+    std::sort(candidates_.begin(), candidates_.end());
+    pairsTested_ += candidates_.size();
+    for (std::uint32_t mi : candidates_) {
       const Entry& oe = entries_[mi];
       Collider2D* o = oe.collider;
       if (o == t || &o->gameObject() == &t->gameObject()) continue;
-      // Two triggers on moving bodies would see each other twice; keep one order.
-      if (o->isTrigger && te.type != BodyType::Static && std::less<>{}(o, t)) continue;
-      if (!BoundsMeet(tb, oe.bounds) || !Overlaps(*t, *o)) continue;
-      now.insert({t->Slot().get(), o->Slot().get()});
-      nowRefs.emplace_back(*t, *o);
+      // Two triggers on moving bodies that both take the other would see each other twice;
+      // keep one order.
+      if (o->isTrigger && te.type != BodyType::Static && (o->triggeredBy & BodyBit(te.type)) &&
+          std::less<>{}(o, t))
+        continue;
+      if (!BoundsMeet(te.bounds, oe.bounds) || !Overlaps(*t, *o)) continue;
+      found_.push_back({*t, *o, {t->Slot().get(), o->Slot().get()}});
     }
   }
-  for (auto& [t, o] : contactRefs_) {
-    bool alive = t && o && t->isActiveAndEnabled() && o->isActiveAndEnabled();
-    if (alive && now.count({t->Slot().get(), o->Slot().get()})) continue;
-    if (t && o) Notify(*t, *o, false);
+}
+
+void PhysicsWorld::UpdateTriggers() {
+  FindContacts();
+  foundKeys_.clear();
+  for (const Contact& k : found_) foundKeys_.push_back(k.key);
+  std::sort(foundKeys_.begin(), foundKeys_.end());
+  enteredKeys_.clear();
+  ended_.clear();
+  for (const Contact& k : contacts_) {
+    if (k.ended || !k.entered) continue;
+    const bool alive =
+        k.trigger && k.other && k.trigger->isActiveAndEnabled() && k.other->isActiveAndEnabled();
+    if (alive && std::binary_search(foundKeys_.begin(), foundKeys_.end(), k.key)) {
+      enteredKeys_.push_back(k.key);
+    } else {
+      ended_.push_back(k);
+    }
   }
-  for (auto& [t, o] : nowRefs)
-    if (!contacts_.count({t->Slot().get(), o->Slot().get()})) Notify(*t, *o, true);
-  contacts_ = std::move(now);
-  contactRefs_ = std::move(nowRefs);
+  std::sort(enteredKeys_.begin(), enteredKeys_.end());
+  for (Contact& k : found_)
+    k.entered = std::binary_search(enteredKeys_.begin(), enteredKeys_.end(), k.key);
+  contacts_.swap(found_);
+  // The calls may switch colliders off; Unregister then ends their contacts in contacts_.
+  for (Contact& k : ended_)
+    if (k.trigger && k.other) Notify(*k.trigger, *k.other, false);
+  for (std::size_t i = 0; i < contacts_.size(); ++i) {
+    if (contacts_[i].entered || contacts_[i].ended) continue;
+    Ref<Collider2D> t = contacts_[i].trigger, o = contacts_[i].other;
+    if (!t || !o || !t->isActiveAndEnabled() || !o->isActiveAndEnabled()) continue;
+    contacts_[i].entered = true;
+    Notify(*t, *o, true);
+  }
 }
 
 }  // namespace q

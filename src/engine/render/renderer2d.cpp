@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/render/screen_copies.hpp"
+#include "engine/render/surface_fill.hpp"
 #include "engine/services/log.hpp"
 #include "engine/text/text_renderer.hpp"
 
@@ -151,9 +152,27 @@ void Renderer2D::FillRect(const ScreenRect& r, Color c) {
     return;
   }
   Flush();
+  if (FillDirect(d, c)) return;
   SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), a);
   SDL_RenderFillRect(renderer_, &d);
+}
+
+bool Renderer2D::FillDirect(const SDL_Rect& d, Color c) {
+  if (!copiesOn_ || !softwareTarget_) return false;
+  SDL_Surface* target = softwareTarget_();
+  if (!target || !CanFillSurface(*target)) return false;
+  // What the renderer still has queued lies below.
+  SDL_RenderFlush(renderer_);
+  SDL_Rect cut = d;
+  if (const ScreenRect* k = clip()) {
+    SDL_Rect inner{static_cast<int>(k->x), static_cast<int>(k->y), static_cast<int>(k->w),
+                   static_cast<int>(k->h)};
+    if (!SDL_IntersectRect(&d, &inner, &cut)) return true;
+  }
+  SDL_SetClipRect(target, nullptr);
+  FillSurface(*target, cut, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
+  return true;
 }
 
 void Renderer2D::DrawSprite(const Sprite& s, const ScreenRect& dst, Color tint, bool flipX) {

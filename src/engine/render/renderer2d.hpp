@@ -52,10 +52,11 @@ class Renderer2D {
   void Flush();
 
   // On (the default): in software, images are drawn from copies already at their size on the
-  // screen and in the target's format (ScreenCopies), text from one texture per line, and
-  // BeginFrame fills only once. Off, or with QUENDRITH_SCREEN_COPIES=0 in the environment: each
-  // image is scaled and converted and each glyph tinted as it is drawn, and BeginFrame clears at
-  // once, as older versions did (for comparison).
+  // screen and in the target's format (ScreenCopies), text from one texture per line, fills are
+  // blended straight into the target (same pixels as SDL's), and BeginFrame fills only once.
+  // Off, or with QUENDRITH_SCREEN_COPIES=0 in the environment: each image is scaled and
+  // converted and each glyph tinted as it is drawn, fills go through SDL, and BeginFrame clears
+  // at once, as older versions did (for comparison).
   void SetScreenCopies(bool on);
   bool screenCopiesOn() const { return copiesOn_; }
   // The copies in use: null when off, on a GPU renderer, or before the first copy is drawn.
@@ -85,6 +86,8 @@ class Renderer2D {
   // the caller draws from the texture.
   bool DrawCopy(const Texture& t, const SDL_Rect& src, const SDL_Rect& dst, Color tint, bool opaque,
                 bool flipX);
+  // Fills `d` straight into the software target; false when the caller fills through SDL.
+  bool FillDirect(const SDL_Rect& d, Color c);
 
   SDL_Renderer* renderer_;
   SurfaceSource softwareTarget_;  // empty unless the renderer draws in software

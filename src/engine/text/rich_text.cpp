@@ -73,7 +73,8 @@ std::optional<float> ParseSize(std::string_view value) {
 
 class Parser {
  public:
-  explicit Parser(const TextStyle& base) : base_(base) {}
+  Parser(const TextStyle& base, RichTextState& state)
+      : base_(base), colors_(state.colors), sizes_(state.sizes), boldDepth_(state.boldDepth) {}
 
   std::vector<TextRun> Run(std::string_view markup) {
     std::size_t i = 0;
@@ -156,9 +157,9 @@ class Parser {
   }
 
   TextStyle base_;
-  std::vector<Color> colors_;
-  std::vector<float> sizes_;
-  int boldDepth_ = 0;
+  std::vector<Color>& colors_;
+  std::vector<float>& sizes_;
+  int& boldDepth_;
   std::vector<TextRun> runs_;
 };
 
@@ -194,7 +195,13 @@ std::optional<Color> ParseColor(std::string_view value) {
 }
 
 std::vector<TextRun> ParseRichText(std::string_view markup, const TextStyle& base) {
-  return Parser(base).Run(markup);
+  RichTextState state;
+  return Parser(base, state).Run(markup);
+}
+
+std::vector<TextRun> ParseRichText(std::string_view markup, const TextStyle& base,
+                                   RichTextState& state) {
+  return Parser(base, state).Run(markup);
 }
 
 std::string StripRichText(std::string_view markup) {

@@ -40,6 +40,19 @@ struct TextRun {
 // how EscapeForMarkup protects player text).
 std::vector<TextRun> ParseRichText(std::string_view markup, const TextStyle& base);
 
+// The tags left open where some mark-up ends. No tag holds a line break, so a text cut right
+// after line breaks and parsed piece by piece, each piece from the state the one before left,
+// gives the styles the whole text gives.
+struct RichTextState {
+  std::vector<Color> colors;
+  std::vector<float> sizes;
+  int boldDepth = 0;
+  bool empty() const { return colors.empty() && sizes.empty() && boldDepth == 0; }
+  friend bool operator==(const RichTextState&, const RichTextState&) = default;
+};
+std::vector<TextRun> ParseRichText(std::string_view markup, const TextStyle& base,
+                                   RichTextState& state);
+
 // The text as displayed, without tags (same rules as ParseRichText).
 std::string StripRichText(std::string_view markup);
 

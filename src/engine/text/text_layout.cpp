@@ -21,9 +21,11 @@ struct LineRange {
   std::size_t begin;
   std::size_t end;
   std::uint32_t emptyStyle;  // style that gives an empty line its height
+  bool paragraphStart;
 };
 
 std::atomic<std::uint64_t> nextLayoutId{1};
+std::atomic<std::uint64_t> nextLineKey{1};
 
 class Layouter {
  public:
@@ -47,7 +49,7 @@ class Layouter {
 
   TextLayout Run() {
     TextLayout layout;
-    layout.id = nextLayoutId.fetch_add(1, std::memory_order_relaxed);
+    layout.id = NewLayoutId();
     if (items_.empty()) return layout;
     SplitParagraphs();
     Place(layout);
@@ -64,7 +66,7 @@ class Layouter {
       while (end < items_.size() && items_[end].cp != U'\n') ++end;
       if (begin == end) {
         const std::uint32_t style = end < items_.size() ? items_[end].style : items_[end - 1].style;
-        ranges_.push_back(LineRange{begin, end, style});
+        ranges_.push_back(LineRange{begin, end, style, true});
       } else {
         BreakParagraph(begin, end);
       }
@@ -93,7 +95,7 @@ class Layouter {
           pen += item.advance;
         }
       }
-      ranges_.push_back(LineRange{start, stop, items_[start].style});
+      ranges_.push_back(LineRange{start, stop, items_[start].style, start == begin});
       start = stop;
     }
   }
@@ -101,9 +103,12 @@ class Layouter {
   void Place(TextLayout& layout) {
     layout.lines.reserve(ranges_.size());
     layout.glyphs.reserve(items_.size());
+    const std::uint64_t firstKey = nextLineKey.fetch_add(ranges_.size(), std::memory_order_relaxed);
     float y = 0;
     for (const LineRange& range : ranges_) {
       TextLine line;
+      line.key = firstKey + layout.lines.size();
+      line.paragraphStart = range.paragraphStart;
       line.firstGlyph = layout.glyphs.size();
       line.glyphCount = range.end - range.begin;
       float ascent = 0, descent = 0;
@@ -120,7 +125,7 @@ class Layouter {
         takeMetrics(item.style);
         const TextStyle& style = styles_[item.style];
         layout.glyphs.push_back(
-            PlacedGlyph{item.cp, pen, 0, style.size, item.advance, style.color, style.bold});
+            PlacedGlyph{item.cp, pen, style.size, item.advance, style.color, style.bold});
         pen += item.advance;
         if (!IsBreakingSpace(item.cp)) line.width = pen;
       }
@@ -143,11 +148,8 @@ class Layouter {
       if (options_.horizontal == HorizontalAlign::kRight) line.x = boxWidth - line.width;
       line.y += offsetY;
       line.baseline += offsetY;
-      for (std::size_t i = 0; i < line.glyphCount; ++i) {
-        PlacedGlyph& glyph = layout.glyphs[line.firstGlyph + i];
-        glyph.x += line.x;
-        glyph.baseline = line.baseline;
-      }
+      for (std::size_t i = 0; i < line.glyphCount; ++i)
+        layout.glyphs[line.firstGlyph + i].x += line.x;
     }
   }
 
@@ -159,6 +161,10 @@ class Layouter {
 };
 
 }  // namespace
+
+std::uint64_t NewLayoutId() {
+  return nextLayoutId.fetch_add(1, std::memory_order_relaxed);
+}
 
 TextLayout LayoutText(const std::vector<TextRun>& runs, TextMetrics& metrics,
                       const LayoutOptions& options) {

@@ -26,11 +26,11 @@ struct LayoutOptions {
 
 // A character placed on its line. Spaces and invisible characters are placed too (they have an
 // advance but draw nothing), so the glyphs of a layout spell its text without '\n' and '\r'.
+// Its baseline is its line's.
 struct PlacedGlyph {
   char32_t codePoint = 0;
-  float x = 0;         // pen position
-  float baseline = 0;  // y of the baseline
-  float size = 0;      // em size
+  float x = 0;     // pen position
+  float size = 0;  // em size
   float advance = 0;
   Color color;
   bool bold = false;
@@ -44,6 +44,10 @@ struct TextLine {
   float width = 0;  // without trailing spaces
   float height = 0;
   float baseline = 0;
+  // Unique per line laid out, kept in copies and when the lines around it change (caches of
+  // drawn lines key on it: a line's glyphs never change under one key).
+  std::uint64_t key = 0;
+  bool paragraphStart = false;  // the first line after a '\n' or of the text
 };
 
 // Everything in layout pixels, with the origin at the top left of the box (the wrap width and
@@ -51,11 +55,13 @@ struct TextLine {
 // from the top. A layout is a plain value: keep it and lay out again only when the text, the
 // style or the box changes (CachedLayout does this).
 struct TextLayout {
+  // Read them through the lines: glyphs no line holds may be left over from lines dropped at
+  // the start (IncrementalLayout).
   std::vector<PlacedGlyph> glyphs;
   std::vector<TextLine> lines;
   float width = 0;       // widest line
   float height = 0;      // all lines
-  std::uint64_t id = 0;  // unique per LayoutText call, for caches of drawn lines
+  std::uint64_t id = 0;  // unique per LayoutText call and per change of an IncrementalLayout
 
   std::span<const PlacedGlyph> LineGlyphs(const TextLine& line) const {
     return std::span<const PlacedGlyph>(glyphs).subspan(line.firstGlyph, line.glyphCount);
@@ -71,6 +77,9 @@ TextLayout LayoutText(const std::vector<TextRun>& runs, TextMetrics& metrics,
 
 TextLayout LayoutRichText(std::string_view markup, const TextStyle& base, TextMetrics& metrics,
                           const LayoutOptions& options);
+
+// An id no layout has had (TextLayout::id), for a layout changed in place.
+std::uint64_t NewLayoutId();
 
 // Keeps the layout of one text widget and lays it out again only when its input changed.
 class CachedLayout {

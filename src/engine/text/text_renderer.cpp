@@ -21,14 +21,15 @@ struct GlyphPlacement {
   int baseline = 0;
 };
 
-bool PlaceGlyph(const PlacedGlyph& glyph, float scale, GlyphPlacement& out) {
+// `baseline`: the line's, in layout pixels.
+bool PlaceGlyph(const PlacedGlyph& glyph, float baseline, float scale, GlyphPlacement& out) {
   const float pixels = glyph.size * scale;
   if (!(pixels >= 0.5F) || IsInvisible(glyph.codePoint) || glyph.codePoint == U' ') return false;
   const int size = Round(pixels);
   out.raster = std::min(size, GlyphAtlas::kMaxRasterSize);
   out.zoom = static_cast<float>(size) / static_cast<float>(out.raster);
   out.penX = Round(glyph.x * scale);
-  out.baseline = Round(glyph.baseline * scale);
+  out.baseline = Round(baseline * scale);
   return true;
 }
 
@@ -119,9 +120,10 @@ void TextRenderer::Draw(const TextLayout& layout, const DrawOptions& options) {
   SDL_Texture* modTexture = nullptr;
   Color mod{};
   for (std::size_t l = first; l < last; ++l) {
-    for (const PlacedGlyph& glyph : layout.LineGlyphs(layout.lines[l])) {
+    const TextLine& line = layout.lines[l];
+    for (const PlacedGlyph& glyph : layout.LineGlyphs(line)) {
       GlyphPlacement at;
-      if (!PlaceGlyph(glyph, options.scale, at)) continue;
+      if (!PlaceGlyph(glyph, line.baseline, options.scale, at)) continue;
       const std::uint8_t a = ScaledAlpha(glyph.color.a, options.alpha);
       if (a == 0) continue;
       const AtlasGlyph& ink = atlas_.Get(glyph.codePoint, glyph.bold, at.raster);
@@ -157,8 +159,7 @@ void LineTextureCache::Clear() {
 }
 
 std::size_t LineTextureCache::KeyHash::operator()(const Key& key) const {
-  std::size_t h = std::hash<std::uint64_t>{}(key.layout);
-  h ^= std::hash<std::size_t>{}(key.line) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+  std::size_t h = std::hash<std::uint64_t>{}(key.line);
   h ^= std::hash<float>{}(key.scale) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
   return h;
 }
@@ -166,13 +167,14 @@ std::size_t LineTextureCache::KeyHash::operator()(const Key& key) const {
 LineTextureCache::Entry LineTextureCache::Build(const TextLayout& layout, const TextLine& line,
                                                 float scale) {
   Entry entry;
+  // Relative to the line's baseline: the texture serves wherever the line moves to.
   // First pass: the ink bounds of the line. Looking a glyph up may rasterise it and, with a full
   // atlas, start the atlas over, so no glyph reference is kept from one lookup to the next.
   bool any = false;
   SDL_Rect bounds{};
   for (const PlacedGlyph& glyph : layout.LineGlyphs(line)) {
     GlyphPlacement at;
-    if (!PlaceGlyph(glyph, scale, at) || glyph.color.a == 0) continue;
+    if (!PlaceGlyph(glyph, 0, scale, at) || glyph.color.a == 0) continue;
     const AtlasGlyph& ink = atlas_.Get(glyph.codePoint, glyph.bold, at.raster);
     if (!ink.texture) continue;
     const SDL_Rect rect = InkRect(ink, at);
@@ -190,7 +192,7 @@ LineTextureCache::Entry LineTextureCache::Build(const TextLayout& layout, const 
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(bounds.w) * bounds.h, 0);
   for (const PlacedGlyph& glyph : layout.LineGlyphs(line)) {
     GlyphPlacement at;
-    if (!PlaceGlyph(glyph, scale, at) || glyph.color.a == 0) continue;
+    if (!PlaceGlyph(glyph, 0, scale, at) || glyph.color.a == 0) continue;
     const AtlasGlyph& ink = atlas_.Get(glyph.codePoint, glyph.bold, at.raster);
     if (!ink.texture) continue;
     const SDL_Rect rect = InkRect(ink, at);
@@ -250,7 +252,8 @@ void LineTextureCache::Draw(const TextLayout& layout, const DrawOptions& options
   const int originY = Round(options.y);
   const std::uint8_t alpha = ScaledAlpha(255, options.alpha);
   for (std::size_t l = first; l < last; ++l) {
-    const Key key{layout.id, l, options.scale};
+    const TextLine& line = layout.lines[l];
+    const Key key{line.key, options.scale};
     auto it = lines_.find(key);
     if (it == lines_.end()) {
       while (lines_.size() >= capacity_) {
@@ -258,14 +261,14 @@ void LineTextureCache::Draw(const TextLayout& layout, const DrawOptions& options
         EvictOldest();
         if (lines_.size() == before) break;
       }
-      it = lines_.emplace(key, Build(layout, layout.lines[l], options.scale)).first;
+      it = lines_.emplace(key, Build(layout, line, options.scale)).first;
     }
     Entry& entry = it->second;
     entry.lastUse = frame_;
     if (!entry.texture) continue;
     SDL_Rect dst = entry.bounds;
     dst.x += originX;
-    dst.y += originY;
+    dst.y += originY + Round(line.baseline * options.scale);
     SDL_SetTextureAlphaMod(entry.texture, alpha);
     SDL_RenderCopy(renderer, entry.texture, nullptr, &dst);
   }

@@ -35,9 +35,10 @@ class TextRenderer {
   GlyphAtlas atlas_;
 };
 
-// Draws layouts from one texture per line, built from the atlas the first time a line is seen
-// at a given scale and kept for the most recently drawn `capacity` lines. Colours are baked in;
-// the alpha multiplier still applies. Suits text that stays the same for many frames.
+// Draws layouts from one texture per line, built from the atlas the first time a line (by its
+// key) is seen at a given scale and kept for the most recently drawn `capacity` lines, wherever
+// the line has moved to since. Colours are baked in; the alpha multiplier still applies. Suits
+// text that stays the same for many frames, and logs that scroll.
 class LineTextureCache {
  public:
   LineTextureCache(GlyphAtlas& atlas, std::size_t capacity = 256);
@@ -51,8 +52,7 @@ class LineTextureCache {
 
  private:
   struct Key {
-    std::uint64_t layout;
-    std::size_t line;
+    std::uint64_t line;  // TextLine::key
     float scale;
     friend bool operator==(const Key&, const Key&) = default;
   };
@@ -61,7 +61,7 @@ class LineTextureCache {
   };
   struct Entry {
     SDL_Texture* texture = nullptr;  // null for a line with no ink
-    SDL_Rect bounds{};               // relative to the line's pen origin, in target pixels
+    SDL_Rect bounds{};               // from the layout's x origin and the line's baseline, pixels
     std::uint64_t lastUse = 0;
   };
 

@@ -1,6 +1,7 @@
 #include "engine/ui/text.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -24,6 +25,7 @@ class ApproximateMetrics final : public text::TextMetrics {
 };
 
 text::TextMetrics* chosenMetrics = nullptr;
+std::atomic<std::uint64_t> textVersions{1};
 
 text::TextMetrics& DefaultMetrics() {
   static std::unique_ptr<text::TextMetrics> metrics = [] {
@@ -80,6 +82,10 @@ text::VerticalAlign Vertical(TextAnchor a) {
 
 }  // namespace
 
+std::uint64_t TextString::NextVersion() {
+  return textVersions.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Text::SetMetrics(text::TextMetrics* metrics) {
   chosenMetrics = metrics;
 }
@@ -103,24 +109,30 @@ const text::TextLayout& Text::layout() {
   options.lineSpacing = lineSpacing;
   text::TextMetrics& metrics = Metrics();
   boxWidth_ = r.w;
-  if (valid_ && cachedRich_ == richText && cachedStyle_ == style && cachedOptions_ == options &&
-      cachedMetrics_ == &metrics && cachedText_ == text) {
-    return layout_;
-  }
-  if (richText) {
-    layout_ = text::LayoutRichText(text, style, metrics, options);
-  } else {
-    std::vector<text::TextRun> runs;
-    if (!text.empty()) runs.push_back({text, style});
-    layout_ = text::LayoutText(runs, metrics, options);
-  }
-  cachedText_ = text;
+  const bool sameLook = valid_ && cachedRich_ == richText && cachedStyle_ == style &&
+                        cachedOptions_ == options && cachedMetrics_ == &metrics;
+  if (sameLook && cachedVersion_ == text.version()) return layout_.layout();
+  if (!sameLook || !layout_.Update(text.str(), text.unchangedPrefix()))
+    layout_.Reset(text.str(), richText, style, options, metrics);
+  text.MarkSeen();
+  cachedVersion_ = text.version();
   cachedRich_ = richText;
   cachedStyle_ = style;
   cachedOptions_ = options;
   cachedMetrics_ = &metrics;
   valid_ = true;
-  return layout_;
+  return layout_.layout();
+}
+
+void Text::EraseFront(std::size_t bytes) {
+  bytes = std::min(bytes, text.size());
+  if (bytes == 0) return;
+  // Only a layout that is kept anyway is worth keeping current: one never drawn waits.
+  const bool dropped = valid_ && (layout(), layout_.DropFront(text.str(), bytes));
+  text.erase(0, bytes);
+  if (!dropped) return;
+  text.MarkSeen();
+  cachedVersion_ = text.version();
 }
 
 Vec2 Text::layoutOrigin() {

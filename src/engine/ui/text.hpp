@@ -4,8 +4,10 @@
 #include <string>
 #include <utility>
 
+#include "engine/text/incremental_layout.hpp"
 #include "engine/text/text_layout.hpp"
 #include "engine/ui/graphic.hpp"
+#include "engine/ui/text_string.hpp"
 
 namespace q {
 
@@ -26,13 +28,16 @@ enum class TextAnchor {
 // be passed through q::text::EscapeForMarkup before it is put into such a text. With richText
 // off, the text is shown exactly as it is.
 //
-// The layout is kept and made again only when the text, the style, the rect or the font changes,
-// so reading layout() every frame costs one comparison of the text.
+// The layout is kept and made again only when the text, the style, the rect or the font changes
+// (the text counts its changes: reading layout() every frame compares nothing). A text changed
+// only at its end (`text += line`) lays out again only from the start of its last paragraph
+// before the change; EraseFront drops lines from the start. So a long log costs only what
+// changes in it.
 class Text : public Graphic {
  public:
   enum class VerticalOverflow { Overflow, Truncate };
 
-  std::string text;
+  TextString text;
   float fontSize = 28;
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool richText = true;
@@ -57,6 +62,10 @@ class Text : public Graphic {
   float preferredHeight() { return layout().height; }
   // The lines [first, last) that verticalOverflow lets be drawn.
   std::pair<std::size_t, std::size_t> drawnLines();
+  // Removes the first `bytes` of the text. When they end right after a line break (or the text
+  // starts with one and they end right before one, as in a log whose entries each begin with a
+  // line break) and leave no mark-up open, the layout only loses their lines.
+  void EraseFront(std::size_t bytes);
   // Lines [first, last) of layout() as a layout of their own, at the same positions; kept until
   // the range or the layout changes.
   const text::TextLayout& LinesLayout(std::size_t first, std::size_t last);
@@ -69,12 +78,12 @@ class Text : public Graphic {
 
  private:
   bool valid_ = false;
-  std::string cachedText_;
+  std::uint64_t cachedVersion_ = 0;
   bool cachedRich_ = true;
   text::TextStyle cachedStyle_;
   text::LayoutOptions cachedOptions_;
   const text::TextMetrics* cachedMetrics_ = nullptr;
-  text::TextLayout layout_;
+  text::IncrementalLayout layout_;
   float boxWidth_ = 0;
 
   std::uint64_t partOf_ = 0;

@@ -22,7 +22,7 @@ void WorldLabel::DrawWorld(Renderer2D& r, const WorldView& view) const {
   if (!t || t->text.empty() || opacity <= 0) return;
   float px = heightInUnits * view.unitPixels;
   if (px < 4) return;
-  if (laidOut_ != t->text || laidOutSize_ != px || laidOutBold_ != t->bold) {
+  if (laidOut_ != t->text.version() || laidOutSize_ != px || laidOutBold_ != t->bold) {
     text::TextStyle style;
     style.size = px;
     style.bold = t->bold;
@@ -30,9 +30,9 @@ void WorldLabel::DrawWorld(Renderer2D& r, const WorldView& view) const {
     style.color = {static_cast<std::uint8_t>(c.r * 255), static_cast<std::uint8_t>(c.g * 255),
                    static_cast<std::uint8_t>(c.b * 255), static_cast<std::uint8_t>(c.a * 255)};
     // A name is shown as typed, never as mark-up.
-    std::string shown = t->richText ? t->text : text::EscapeForMarkup(t->text);
+    std::string shown = t->richText ? t->text.str() : text::EscapeForMarkup(t->text);
     layout_ = text::LayoutRichText(shown, style, Text::Metrics(), {});
-    laidOut_ = t->text;
+    laidOut_ = t->text.version();
     laidOutSize_ = px;
     laidOutBold_ = t->bold;
   }

@@ -1,6 +1,8 @@
 #pragma once
 // A text standing in the world (a name above a figure): the Text on the same object, drawn
 // centred above the object's position, at a size that follows the camera's zoom.
+#include <cstdint>
+
 #include "engine/render/world_drawable.hpp"
 #include "engine/text/text_layout.hpp"
 
@@ -18,7 +20,7 @@ class WorldLabel : public WorldDrawable {
 
  private:
   mutable text::TextLayout layout_;
-  mutable std::string laidOut_;
+  mutable std::uint64_t laidOut_ = 0;  // the text's version
   mutable float laidOutSize_ = 0;
   mutable bool laidOutBold_ = false;
 };

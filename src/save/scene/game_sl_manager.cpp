@@ -15,6 +15,7 @@
 #include "items/inventory_manager.hpp"
 #include "items/slot_model.hpp"
 #include "items/templates_by_id.hpp"
+#include "items/treasure_chest.hpp"
 #include "items/xuan_jing.hpp"
 #include "save/nrbf.hpp"
 #include "save/save_dates.hpp"
@@ -83,6 +84,7 @@ void GameSLManager::AssignItemIds() {
     if (!tmpl) continue;
     if (auto* e = tmpl->GetComponent<Equipment>()) e->saveID = static_cast<int>(i);
     if (auto* x = tmpl->GetComponent<XuanJing>()) x->saveID = static_cast<int>(i);
+    if (auto* c = tmpl->GetComponent<TreasureChest>()) c->saveID = static_cast<int>(i);
   }
 }
 
@@ -93,6 +95,7 @@ save::SaveLayout GameSLManager::Layout() const {
     auto kind = save::ItemKind::Other;
     if (tmpl && tmpl->GetComponent<Equipment>()) kind = save::ItemKind::Equipment;
     if (tmpl && tmpl->GetComponent<XuanJing>()) kind = save::ItemKind::Stone;
+    if (tmpl && tmpl->GetComponent<TreasureChest>()) kind = save::ItemKind::Chest;
     layout.catalogue.push_back(kind);
   }
   if (const InventoryManager* b = bag.get()) {
@@ -140,12 +143,12 @@ std::optional<GameData> GameSLManager::SaveData() const {
   r.gotChestTime = save::DateText(gotChestTime);
   r.enterDungeonTime = save::DateText(enterDungeonTime);
   r.remainingDungeonTimes = remainingDungeonTimes;
-  const std::vector<std::optional<items::ClaimedItem>> bagItems = bag->ItemsToSave();
+  const std::vector<std::optional<items::SavedBagItem>> bagItems = bag->ItemsToSave();
   for (std::size_t i = 0; i < bagItems.size(); ++i)
     if (bagItems[i]) {
       r.slotsSaveID.push_back(bagItems[i]->saveID);
       r.slotsID.push_back(static_cast<std::int32_t>(i));
-      r.slotsEnhanceLevel.push_back(bagItems[i]->enhancement);
+      r.slotsEnhanceLevel.push_back(bagItems[i]->value);
     }
   for (std::size_t i = 0; i < bag->xuanJingSlots.size(); ++i)
     if (const XuanJing* x = items::ItemIn<XuanJing>(bag->xuanJingSlots[i].get())) {
@@ -310,9 +313,19 @@ void GameSLManager::LoadData(const save::CheckedRecord& r) {
     e->SetUpValueByEnhancement();
   };
   for (const auto& s : r.bag) placeEquipment(s, bag->slots, items::kSlotScale);
+  for (const auto& s : r.chests) {
+    const GameObject& tmpl = templateOf(s.saveID);
+    items::PlaceCopy(tmpl, bag->slots, s.slot, tmpl.name, items::kSlotScale)
+        .GetComponent<TreasureChest>()
+        ->chestHeld = s.held;
+  }
   bag->ShowXuanJingInBag();
   for (const auto& s : r.equipment)
     placeEquipment(s, equipment->equipmentSlots, items::kEquipmentSlotScale);
+  // The totals and the stats they give now, not at the next half-second recount: the world's
+  // first frame may already hold a fight.
+  equipment->SumValues();
+  if (auto* stats = player->GetComponent<PlayerStats>()) stats->DeriveBaseStats();
 }
 
 Routine GameSLManager::ShowSaveNotice(std::string notice, std::string feedLine) {

@@ -47,6 +47,8 @@ void BuildHud(WorldParts& parts, const nlohmann::json& values) {
   if (parts.save) BuildSaveNotice(notices, *parts.save);
   if (parts.enhance) BuildEnhanceNotices(notices, *parts.enhance);
   if (parts.trading) BuildTradingPrompt(notices, *parts.trading);
+  // Last: the lost link's notice lies above everything, the battle included.
+  if (parts.connection) BuildConnectionNotice(notices, *parts.connection);
 }
 
 }  // namespace q::scenes::world

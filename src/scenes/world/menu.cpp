@@ -51,11 +51,7 @@ void BuildMenu(const WindowContext& w) {
                  if (save) save->SaveManually();
                },
                ButtonKind::Jade},
-        Action{"ExitButton", "退出游戏",
-               [&m] {
-                 if (m.ExitGameUI) m.ExitGameUI->SetActive(true);
-               },
-               ButtonKind::Red}}) {
+        Action{"ExitButton", "退出游戏", [&m] { m.AskToExit(); }, ButtonKind::Red}}) {
     StyledButton(mp, a.name, Place::At({1, 1}, {-90, y}, {400, 86}), a.label, a.fn, a.kind, 36);
     y -= 96;
   }

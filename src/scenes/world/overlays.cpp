@@ -26,10 +26,19 @@ void BuildOverlays(const WindowContext& w) {
         if (GameObject* e = exitRef->get()) e->SetActive(false);
       });
   *exitRef = &exit;
+  ui::TextOptions noteOpt;
+  noteOpt.fontSize = 30;
+  noteOpt.color = kPaperText;
+  GameObject* box = exit.FindChild("Box");
+  Text& note =
+      ui::MakeText(box ? *box : exit, "DungeonNote", Place::At({0.5f, 1}, {0, -215}, {660, 80}),
+                   "身在副本中，今天这次进入已经用掉，退出后不会退回。", noteOpt);
+  note.gameObject().SetActive(false);
 
   m.offLine = &offline.gameObject();
   m.loadingSlider = &bar;
   m.ExitGameUI = &exit;
+  m.exitInDungeonNote = &note.gameObject();
 }
 
 }  // namespace q::scenes::world

@@ -75,6 +75,9 @@ void BuildShop(const WindowContext& w, ShopManager& shop);
 // The trade window with its two rows, the trade request window and the avatars' trade button
 // "TradingButton" (hidden; the scene hands it to the avatar template).
 void BuildTradingWindow(const WindowContext& w, PlayerTradingManager& trading);
+// The modal notice of a lost link or a kick "ConnectionNotice" with "Box/Title", "Box/Text",
+// "Box/Reconnect" and "Box/SignIn", above everything on the notices canvas.
+void BuildConnectionNotice(const WindowContext& w, ConnectionManager& connection);
 // The trade prompt (refusals, a full bag), on the notices canvas.
 void BuildTradingPrompt(const WindowContext& w, PlayerTradingManager& trading);
 

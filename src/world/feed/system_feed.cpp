@@ -3,6 +3,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/ui/scroll_text.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/ui/text_log.hpp"
 
 namespace q {
 
@@ -17,8 +18,16 @@ void MakeScroll(const Ref<Text>& view) {
 }  // namespace
 
 void SystemFeed::AppendSystemFeed(std::string_view line) {
-  if (smallChannel) smallChannel->text += line;
-  if (systemChannel) systemChannel->text += line;
+  for (Text* view : {smallChannel.get(), systemChannel.get()}) {
+    if (!view) continue;
+    auto* log = view->gameObject().GetComponent<TextLog>();
+    if (!log) {
+      log = &view->gameObject().AddComponent<TextLog>();
+      log->capacity = kFeedLines;
+      log->foldRepeats = true;
+    }
+    log->Add(line);
+  }
 }
 
 void SystemFeed::MakeViewsScroll() {

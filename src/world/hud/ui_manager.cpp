@@ -100,6 +100,11 @@ void UIManager::Update() {
   // Escape belongs to keyboard play: it closes the front window or opens the game menu.
 }
 
+void UIManager::AskToExit() {
+  SetShown(exitInDungeonNote, player && InDungeon(player->transform().position()));
+  SetShown(ExitGameUI, true);
+}
+
 Routine UIManager::ShowPlayerStats() {
   for (;;) {
     if (player) {

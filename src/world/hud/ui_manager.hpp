@@ -56,6 +56,9 @@ class UIManager : public Component, public PlayerAnchor, public SystemFeed, publ
   enum class MovingMode : int { Joystick = 1, DirectionButtons = 2 };
   MovingMode movingMode = MovingMode::DirectionButtons;
   Ref<GameObject> ExitGameUI;
+  // A line of the exit confirmation shown only while the player is in the dungeon: the day's
+  // entry is spent and a quit does not give it back.
+  Ref<GameObject> exitInDungeonNote;
   // The character's values the HUD shows; connected by the scene.
   HudReadouts readouts;
 
@@ -74,6 +77,9 @@ class UIManager : public Component, public PlayerAnchor, public SystemFeed, publ
   void PlayerGetStuck();
   void SwitchMovingMode();
   void ExitGameBtnOnClicked();
+  // Escape and the menu's exit button: the exit confirmation, with the dungeon's note when the
+  // player is there.
+  void AskToExit();
 
   // A notice in the top band (a level reached, the dungeon's time up) for `seconds`; a newer
   // one takes its place at once.

@@ -88,16 +88,23 @@ Routine MoveAndPositionSync::DealPositionInfo() {
 void MoveAndPositionSync::DealPositionInfoOnce() {
   const double now = Time::time();
   droppedDatagrams_ += receivedMessage->TakeDropped();
-  if (droppedDatagrams_ > 0 && now >= nextDropReport_) {
-    Log::Warning("position relay: " + std::to_string(droppedDatagrams_) +
-                 " datagrams came faster than they were handled and were dropped");
-    droppedDatagrams_ = 0;
-    nextDropReport_ = now + 10;
-  }
   const std::string own = LocalNickname();
   for (const std::string& datagram : receivedMessage->TakeAll())
     avatars_.HandleDatagram(datagram, own, otherPlayerPrefab, now);
   avatars_.RemoveUnreported(now);
+  refusedRecords_ += avatars_.TakeRefused();
+  if ((droppedDatagrams_ > 0 || refusedRecords_ > 0) && now >= nextDropReport_) {
+    if (droppedDatagrams_ > 0)
+      Log::Warning("position relay: " + std::to_string(droppedDatagrams_) +
+                   " datagrams came faster than they were handled and were dropped");
+    if (refusedRecords_ > 0)
+      Log::Warning("position relay: " + std::to_string(refusedRecords_) +
+                   " records were left unread (too many in a datagram, names too long, or more "
+                   "new names than the avatars' bounds take)");
+    droppedDatagrams_ = 0;
+    refusedRecords_ = 0;
+    nextDropReport_ = now + 10;
+  }
 }
 
 std::optional<Vec3> MoveAndPositionSync::StringToVector3(std::string_view text) {

@@ -70,6 +70,7 @@ class MoveAndPositionSync : public Component {
   std::shared_ptr<ReceivedDatagrams> receivedMessage = std::make_shared<ReceivedDatagrams>();
   RemoteAvatars avatars_;
   std::size_t droppedDatagrams_ = 0;  // not yet in the log, which hears of them once in 10 s
+  std::size_t refusedRecords_ = 0;    // likewise
   double nextDropReport_ = 0;
 };
 

@@ -1,10 +1,14 @@
 // Drawing primitives on the software renderer: tint, mirroring, nine-slice, clipping.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/platform/offscreen.hpp"
 #include "engine/render/sprite.hpp"
+#include "engine/render/surface_fill.hpp"
 #include "engine/text/font.hpp"
 #include "engine/text/text_layout.hpp"
 #include "render_support.hpp"
@@ -175,6 +179,104 @@ TEST_F(Renderer2DTest, ClipsNestAsIntersectionsAndPopBack) {
   r.PopClip();  // one too many is ignored
   fillAll({1, 1, 1, 1});
   EXPECT_EQ(count(kWhite), 400);
+}
+
+// Fills blended straight into the target give the pixels SDL's renderer gives, over a ground
+// that runs every channel through 0 … 255: colours by alpha, rectangles cut at the edges, under
+// a clip and on a frame whose clear is still waiting.
+TEST_F(Renderer2DTest, DirectFillsMatchTheRenderersFills) {
+  auto ground = [](q::Renderer2D& r) {
+    for (int x = 0; x < 256; ++x)
+      r.FillRect({static_cast<float>(x), 0, 1, 40},
+                 q::Color::Bytes(x, 255 - x, (x * 97) & 255, 255));
+  };
+  struct Fill {
+    q::ScreenRect rect;
+    q::Color colour;
+  };
+  std::vector<std::vector<Fill>> frames;
+  const q::Color colours[] = {q::Color::Bytes(255, 255, 255), q::Color::Bytes(0, 0, 0),
+                              q::Color::Bytes(10, 12, 18), q::Color::Bytes(238, 205, 120),
+                              q::Color::Bytes(37, 200, 3)};
+  const int alphas[] = {1, 2, 64, 80, 110, 127, 128, 129, 153, 190, 254, 255};
+  for (q::Color c : colours) {
+    std::vector<Fill> rows;
+    for (int i = 0; i < 12; ++i) {
+      q::Color with = c;
+      with.a = alphas[i] / 255.f;
+      rows.push_back({{0, 3.f * i, 256, 3}, with});
+    }
+    frames.push_back(rows);
+  }
+  frames.push_back({{{-20, -5, 60, 20}, {0.2f, 0.4f, 0.9f, 0.5f}},   // past the top left
+                    {{230.4f, 30.6f, 80, 30}, {1, 0.5f, 0, 0.37f}},  // past the bottom right
+                    {{100, 10, 50, 20}, {0.1f, 0.1f, 0.1f, 0.6f}},   // twice over one place
+                    {{120, 15, 50, 20}, {0.9f, 0.8f, 0.7f, 0.6f}},
+                    {{-10, -10, 300, 60}, {0.5f, 0.5f, 0.5f, 0.25f}}});  // over the whole frame
+  for (std::size_t f = 0; f <= frames.size(); ++f) {
+    std::vector<std::uint32_t> pixels[2];
+    for (bool direct : {false, true}) {
+      q::OffscreenTarget t(256, 40);
+      q::Renderer2D& r = t.renderer();
+      r.SetScreenCopies(direct);
+      if (f == frames.size()) {
+        // The waiting clear comes first; a clip cuts the fills.
+        r.BeginFrame(q::Color::Bytes(90, 60, 30));
+        r.PushClip({50.3f, 5.6f, 100, 20});
+        r.FillRect({0, 0, 256, 40}, {1, 1, 1, 0.3f});
+        r.FillRect({40, 0, 30, 40}, {0, 0, 1, 1});
+        r.PopClip();
+        r.FillRect({140, 20, 40, 40}, {1, 0, 0, 0.5f});
+      } else {
+        ground(r);
+        for (const Fill& fill : frames[f]) r.FillRect(fill.rect, fill.colour);
+      }
+      pixels[direct] = t.ReadPixels();
+    }
+    ASSERT_EQ(pixels[0].size(), 256u * 40u);
+    for (std::size_t i = 0; i < pixels[0].size(); ++i)
+      ASSERT_EQ(pixels[1][i], pixels[0][i])
+          << std::hex << "frame " << f << " at " << std::dec << i % 256 << "," << i / 256;
+  }
+}
+
+TEST(SurfaceFill, EveryAlphaOverEveryGroundMatchesSdlInEachLayout) {
+  for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ABGR8888,
+                        SDL_PIXELFORMAT_RGBA8888, SDL_PIXELFORMAT_BGRX8888}) {
+    SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, format);
+    SDL_Surface* got = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, format);
+    ASSERT_TRUE(want && got);
+    ASSERT_TRUE(q::CanFillSurface(*got)) << SDL_GetPixelFormatName(format);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        const Uint32 p =
+            SDL_MapRGBA(want->format, static_cast<Uint8>(x), static_cast<Uint8>(255 - x),
+                        static_cast<Uint8>(x * 97 + y), static_cast<Uint8>(x ^ y));
+        static_cast<Uint32*>(want->pixels)[y * want->pitch / 4 + x] = p;
+        static_cast<Uint32*>(got->pixels)[y * got->pitch / 4 + x] = p;
+      }
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(want);
+    ASSERT_NE(sdl, nullptr);
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    for (int y = 0; y < 256; ++y) {
+      const auto r = static_cast<Uint8>(y * 7), g = static_cast<Uint8>(255 - y),
+                 b = static_cast<Uint8>(y * 13), a = static_cast<Uint8>(y);
+      SDL_Rect row{0, y, 256, 1};
+      SDL_SetRenderDrawBlendMode(sdl, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(sdl, r, g, b, a);
+      SDL_RenderFillRect(sdl, &row);
+      q::FillSurface(*got, row, r, g, b, a);
+    }
+    SDL_RenderFlush(sdl);
+    for (int y = 0; y < 256; ++y)
+      ASSERT_EQ(std::memcmp(static_cast<Uint8*>(want->pixels) + y * want->pitch,
+                            static_cast<Uint8*>(got->pixels) + y * got->pitch, 256 * 4),
+                0)
+          << SDL_GetPixelFormatName(format) << " alpha " << y;
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(want);
+    SDL_FreeSurface(got);
+  }
 }
 
 TEST_F(Renderer2DTest, TextWithoutFontsDrawsNothingAndSaysSoOnce) {

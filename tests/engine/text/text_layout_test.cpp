@@ -151,7 +151,7 @@ TEST(TextLayout, PlacesGlyphsAndAligns) {
     EXPECT_FLOAT_EQ(layout.lines[0].y, c.line0y);
     EXPECT_FLOAT_EQ(layout.lines[1].y, c.line0y + 10);
     EXPECT_FLOAT_EQ(layout.glyphs[1].x, c.line0x + 10);
-    EXPECT_FLOAT_EQ(layout.glyphs[2].baseline, c.line0y + 18);
+    EXPECT_FLOAT_EQ(layout.lines[1].baseline, c.line0y + 18);
     EXPECT_FLOAT_EQ(layout.width, 20);
     EXPECT_FLOAT_EQ(layout.height, 20);
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/text/incremental_layout.hpp"
 #include "engine/text/utf.hpp"
 #include "test_fonts.hpp"
 
@@ -208,6 +209,40 @@ TEST_F(SoftwareTarget, LineTextureCacheKeepsRecentLinesAndDrawsWhileScrolling) {
       EXPECT_LE(worst, 3) << "step " << step;
     }
   }
+}
+
+TEST_F(SoftwareTarget, ALineAddedToAScrolledLogIsTheOnlyOneComposed) {
+  std::string text;
+  IncrementalLayout log;
+  const TextStyle style{Color{}, 16, false};
+  log.Reset(text, true, style, {.maxWidth = 300}, TestFonts());
+  LineTextureCache lines(text_->atlas(), 64);
+  auto drawEnd = [&] {
+    // The view shows the last lines, as a feed stuck to its end does.
+    const float bottom = log.layout().height;
+    lines.Draw(log.layout(), {.y = 100 - bottom, .clip = SDL_Rect{0, 0, kWidth, 100}});
+  };
+  for (int i = 0; i < 30; ++i) {
+    const std::size_t was = text.size();
+    text += "\n第" + std::to_string(i) + "行<color=yellow>江湖</color>";
+    ASSERT_TRUE(log.Update(text, was));
+    if (i < 20) continue;
+    const std::size_t before = lines.size();
+    Clear();
+    drawEnd();
+    if (i > 20) {
+      EXPECT_EQ(lines.size(), before + 1) << "line " << i;
+    }
+  }
+  const auto cached = Pixels();
+  const float bottom = log.layout().height;
+  const auto glyphs =
+      Render(log.layout(), {.y = 100 - bottom, .clip = SDL_Rect{0, 0, kWidth, 100}});
+  int worst = 0;
+  for (std::size_t i = 0; i < glyphs.size(); ++i)
+    worst = std::max({worst, std::abs(glyphs[i].r - cached[i].r),
+                      std::abs(glyphs[i].g - cached[i].g), std::abs(glyphs[i].b - cached[i].b)});
+  EXPECT_LE(worst, 3);
 }
 
 TEST_F(SoftwareTarget, FullAtlasStartsOverAndKeepsDrawing) {

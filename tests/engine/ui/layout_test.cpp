@@ -155,6 +155,61 @@ TEST_F(LayoutTest, TextLayoutIsKeptUntilTextStyleOrRectChange) {
   }
 }
 
+TEST_F(LayoutTest, ALogLaysOutWhatChangedAndLooksAsIfLaidOutWhole) {
+  GameObject& root = ui::MakeCanvas("UI");
+  ui::TextOptions o;
+  o.fontSize = 20;
+  o.alignment = TextAnchor::UpperLeft;
+  Text& log = ui::MakeText(root, "log", ui::Place::Center({0, 0}, {200, 300}), "", o);
+  Text& fresh = ui::MakeText(root, "fresh", ui::Place::Center({0, 0}, {200, 300}), "", o);
+  auto same = [&](const char* what) {
+    fresh.text = log.text.str();
+    fresh.fontSize = log.fontSize;
+    const text::TextLayout &a = log.layout(), &b = fresh.layout();
+    ASSERT_EQ(a.lines.size(), b.lines.size()) << what;
+    EXPECT_NEAR(a.height, b.height, 1e-3) << what;
+    for (std::size_t i = 0; i < a.lines.size(); ++i) {
+      EXPECT_NEAR(a.lines[i].y, b.lines[i].y, 1e-3) << what << " line " << i;
+      ASSERT_EQ(a.lines[i].glyphCount, b.lines[i].glyphCount) << what << " line " << i;
+      for (std::size_t k = 0; k < b.lines[i].glyphCount; ++k)
+        EXPECT_EQ(a.LineGlyphs(a.lines[i])[k].color, b.LineGlyphs(b.lines[i])[k].color) << what;
+    }
+  };
+  auto keys = [&] {
+    std::vector<std::uint64_t> k;
+    for (const text::TextLine& l : log.layout().lines) k.push_back(l.key);
+    return k;
+  };
+  for (int i = 0; i < 30; ++i)
+    log.text += "\n<color=#FFCC00>[系]</color>第" + std::to_string(i) + "行";
+  same("appended");
+  std::vector<std::uint64_t> before = keys();
+  // Set anew with the old text as its start: still only the end is laid out again.
+  log.text = log.text + "\n一二三四五六七八九十一二三";
+  std::vector<std::uint64_t> after = keys();
+  ASSERT_GT(after.size(), before.size());
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "the lines before stay";
+  same("set with the old text first");
+  // The same text again is no change at all.
+  const std::uint64_t id = log.layout().id;
+  log.text = std::string(log.text.str());
+  EXPECT_EQ(log.layout().id, id);
+
+  const std::size_t first = log.text.str().find('\n', 1);
+  log.EraseFront(first);  // the first entry, its line break kept: the empty first line stays
+  same("first entry dropped");
+  after = keys();
+  EXPECT_EQ(after[1], before[2]) << "dropping keeps the lines after";
+  log.EraseFront(3);  // not at a line break: laid out whole
+  same("cut inside a line");
+  log.fontSize = 24;
+  log.text += "\n更大";
+  same("style and text changed together");
+  log.EraseFront(log.text.size());
+  same("all gone");
+  EXPECT_TRUE(log.layout().lines.empty());
+}
+
 TEST_F(LayoutTest, TextWrapsAtTheRectAndAlignsWithoutWrapping) {
   GameObject& root = ui::MakeCanvas("UI");
   ui::TextOptions o;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/text/rich_text.hpp"
+#include "engine/ui/text_log.hpp"
 #include "npc/dialog_prefab_info.hpp"
 #include "npc_services_world.hpp"
 #include "save/save_dates.hpp"
@@ -16,10 +17,16 @@ using DungeonTest = NpcServicesTest;
 
 constexpr std::string_view kFeedLine = "\n[系]进入了梦境副本(初级)";
 
+// The entering lines of the feed; one repeated in a row is counted at its end ("（×2）").
 int FeedLines(const std::string& feed) {
   int n = 0;
-  for (auto at = feed.find(kFeedLine); at != std::string::npos; at = feed.find(kFeedLine, at + 1))
+  for (auto at = feed.find(kFeedLine); at != std::string::npos; at = feed.find(kFeedLine, at + 1)) {
     ++n;
+    for (int times = 2; times < 10; ++times)
+      if (feed.compare(at + kFeedLine.size(), TextLog::RepeatMark(times).size(),
+                       TextLog::RepeatMark(times)) == 0)
+        n += times - 1;
+  }
   return n;
 }
 

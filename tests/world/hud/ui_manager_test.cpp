@@ -116,6 +116,25 @@ TEST_F(HudTest, OnlyTheExitButtonQuits) {
   EXPECT_TRUE(engine.quitRequested());
 }
 
+TEST_F(HudTest, TheExitConfirmationSaysInTheDungeonThatTheDaysEntryIsSpent) {
+  GameObject& dungeonMin = engine.CreateObject("DungeonMin");
+  GameObject& dungeonMax = engine.CreateObject("DungeonMax");
+  dungeonMin.transform().SetPosition({100, 100, 0});
+  dungeonMax.transform().SetPosition({120, 120, 0});
+  ui.dungeonMinPosition = &dungeonMin;
+  ui.dungeonMaxPosition = &dungeonMax;
+  ui.exitInDungeonNote = &engine.CreateObject("DungeonNote", &scene.exitGameUI->transform());
+  Frame();
+  for (bool inDungeon : {true, false, true}) {
+    SCOPED_TRACE(inDungeon);
+    scene.player().transform().SetPosition(inDungeon ? Vec3{110, 110, 0} : Vec3{0, 0, 0});
+    ui.AskToExit();
+    EXPECT_TRUE(scene.exitGameUI->activeSelf());
+    EXPECT_EQ(ui.exitInDungeonNote->activeSelf(), inDungeon);
+    scene.exitGameUI->SetActive(false);
+  }
+}
+
 TEST_F(HudTest, MovingModeSwitch) {
   struct Case {
     int before;
@@ -266,25 +285,46 @@ TEST_F(HudTest, MenuPanels) {
   EXPECT_TRUE(scene.gotChest->gameObject().activeSelf()) << "only the chest panel is hidden";
 }
 
-TEST_F(HudTest, FeedGrowsInBothViewsAndIsNeverTrimmed) {
+TEST_F(HudTest, FeedKeepsTheNewestLinesInBothViewsAndCountsRepeats) {
   scene.smallChannel->text = "欢迎";
   Frame();
-  std::string lines;
+  std::vector<std::string> lines;
   for (int i = 0; i < 3000; ++i) {
-    std::string line = "\n[系]<color='#FFFF00'>第" + std::to_string(i) + "行</color>";
-    ui.AppendSystemFeed(line);
-    lines += line;
+    lines.push_back("\n[系]<color='#FFFF00'>第" + std::to_string(i) + "行</color>");
+    ui.AppendSystemFeed(lines.back());
+    if (i % 500 == 0) Frame();  // laid out between lines, as in play
   }
   Frame();
-  EXPECT_EQ(scene.smallChannel->text, "欢迎" + lines);
-  EXPECT_EQ(scene.systemChannel->text, lines);
+  std::string newest;
+  for (std::size_t i = lines.size() - UIManager::kFeedLines; i < lines.size(); ++i)
+    newest += lines[i];
+  EXPECT_EQ(scene.systemChannel->text, newest);
+  // The welcome line was the oldest; the view starts with a line, not with an empty one.
+  EXPECT_EQ(scene.smallChannel->text, newest.substr(1));
   // The views scroll: they stick to the end and draw only the lines in view.
   auto* view = scene.systemChannel->gameObject().GetComponent<ScrollText>();
   ASSERT_NE(view, nullptr);
   EXPECT_TRUE(view->atBottom());
   auto [first, last] = view->visibleLines();
-  EXPECT_GT(first, 2000u);
+  EXPECT_GT(first, 1900u);
   EXPECT_LT(last - first, 100u);
+  EXPECT_EQ(scene.systemChannel->layout().lines.size(), UIManager::kFeedLines + 1);
+
+  // The same line again and again is one line with a count; another line is a line again.
+  const std::string request = "\n[系]玩家乙向你发起交易请求。";
+  for (int i = 0; i < 5000; ++i) {
+    ui.AppendSystemFeed(request);
+    if (i == 1) {
+      EXPECT_TRUE(scene.systemChannel->text.ends_with(request + "（×2）"));
+    }
+  }
+  ui.AppendSystemFeed("\n[系]别的事。");
+  Frame();
+  EXPECT_TRUE(scene.systemChannel->text.ends_with(request + "（×5000）\n[系]别的事。"));
+  EXPECT_EQ(std::count(scene.systemChannel->text.begin(), scene.systemChannel->text.end(), '\n'),
+            static_cast<long>(UIManager::kFeedLines));
+  EXPECT_EQ(std::count(scene.smallChannel->text.begin(), scene.smallChannel->text.end(), '\n'),
+            static_cast<long>(UIManager::kFeedLines - 1));
 }
 
 TEST_F(HudTest, AFeedViewWithoutScrollingGetsItAtStart) {
@@ -293,7 +333,7 @@ TEST_F(HudTest, AFeedViewWithoutScrollingGetsItAtStart) {
   Frame();
   auto* view = plain.gameObject().GetComponent<ScrollText>();
   ASSERT_NE(view, nullptr);
-  for (int i = 0; i < 50; ++i) ui.AppendSystemFeed("\n[系]一行");
+  for (int i = 0; i < 50; ++i) ui.AppendSystemFeed("\n[系]第" + std::to_string(i) + "行");
   Frame();
   EXPECT_TRUE(view->atBottom());
   EXPECT_GT(view->offset(), 0);

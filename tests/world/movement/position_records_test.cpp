@@ -79,7 +79,7 @@ struct Pass {
   std::string Label(const std::string& nickname) {
     q::GameObject* o = w.Named(nickname);
     q::Text* t = o ? o->GetComponentInChildren<q::Text>() : nullptr;
-    return t ? t->text : "(none)";
+    return t ? t->text.str() : "(none)";
   }
   int AvatarCount() {
     int n = 0;
@@ -231,6 +231,52 @@ TEST(RemoteAvatars, AnAvatarTheRelayStopsReportingIsRemovedAfterTenSeconds) {
   p.Deal({"李四\n5, 5, 0\nt"});
   ASSERT_NE(p.Avatar("李四"), nullptr);
   EXPECT_EQ(p.Avatar("李四")->position, q::Vec3(5, 5, 0));
+}
+
+std::string Record(const std::string& nickname, q::Vec3 at = {}) {
+  return nickname + "\n" + std::to_string(at.x) + "," + std::to_string(at.y) + ",0\nt\n";
+}
+
+TEST(RemoteAvatars, AStreamOfNewNamesIsTakenAtABoundedPaceUpToTheCapAndHonestOnesStay) {
+  using q::RemoteAvatars;
+  Pass p;
+  int next = 0;
+  const int passes =
+      static_cast<int>(RemoteAvatars::kMaxAvatars / RemoteAvatars::kNewNamesPerPass) + 8;
+  for (int pass = 0; pass < passes; ++pass) {
+    // The honest player in every pass, among 200 new names in two datagrams.
+    std::vector<std::string> datagrams(2);
+    datagrams[0] = Record("李四", {1, 1});
+    for (int i = 0; i < 200; ++i) datagrams[i % 2] += Record("n" + std::to_string(next++));
+    const int before = p.AvatarCount();
+    p.Deal(datagrams);
+    p.w.RunFrames(1);  // the next pass; the avatars put out of the way are gone
+    ASSERT_LE(p.AvatarCount(), before + static_cast<int>(RemoteAvatars::kNewNamesPerPass) + 1)
+        << "pass " << pass;
+    ASSERT_LE(p.AvatarCount(), static_cast<int>(RemoteAvatars::kMaxAvatars)) << "pass " << pass;
+  }
+  EXPECT_EQ(p.AvatarCount(), static_cast<int>(RemoteAvatars::kMaxAvatars));
+  ASSERT_NE(p.Avatar("李四"), nullptr) << "reported in every pass, it is never the one to go";
+  EXPECT_EQ(p.Avatar("李四")->position, q::Vec3(1, 1, 0));
+  // The names least recently reported went first: the very first ones are gone.
+  EXPECT_EQ(p.Avatar("n0"), nullptr);
+}
+
+TEST(RemoteAvatars, ADatagramIsReadUpToItsBoundAndOverlongNamesAreNoPlayers) {
+  using q::RemoteAvatars;
+  Pass p;
+  p.Deal({Record("甲") + Record("乙") + Record(std::string(RemoteAvatars::kMaxNicknameBytes, 'x')) +
+          Record(std::string(RemoteAvatars::kMaxNicknameBytes + 1, 'y'))});
+  EXPECT_EQ(p.AvatarCount(), 3);
+  EXPECT_EQ(p.w.CountNamed(std::string(RemoteAvatars::kMaxNicknameBytes + 1, 'y')), 0);
+  p.w.RunFrames(1);
+  // 甲 moves within the bound; past it, 乙 does not.
+  std::string flood = Record("甲", {5, 5});
+  while (flood.size() < 60000) flood += "甲\nnot a position\nt\n";
+  flood += Record("乙", {9, 9});
+  p.Deal({flood});
+  EXPECT_EQ(p.Avatar("甲")->position, q::Vec3(5, 5, 0));
+  EXPECT_EQ(p.Avatar("乙")->position, q::Vec3(0, 0, 0));
 }
 
 TEST(ReceivedDatagramsTest, KeepsTheNewestWithinItsBounds) {

@@ -1,0 +1,88 @@
+#include "engine/render/surface_fill.hpp"
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace q {
+
+namespace {
+
+// One row of `n` pixels: each byte d becomes ⌊d·inva/255⌋ + its byte of `src`, masked by its byte
+// of `keep`. In 16-bit arithmetic (d·inva < 2^16), which the loop vectorises to 8 bytes a lane.
+#if defined(__SANITIZE_THREAD__)
+#define Q_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define Q_THREAD_SANITIZER 1
+#endif
+#endif
+// Twice the bytes a step where the processor has them. Not under the thread sanitizer: the clone
+// chooser runs while the program is being loaded, before the sanitizer is up, and crashes.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__ANDROID__) && \
+    !defined(Q_THREAD_SANITIZER)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void BlendRow(std::uint8_t* __restrict row, int n, std::uint16_t inva, std::uint32_t src,
+              std::uint32_t keep) {
+  std::uint8_t s[4], k[4];
+  std::memcpy(s, &src, 4);
+  std::memcpy(k, &keep, 4);
+  auto blend = [inva](std::uint8_t d, std::uint8_t add, std::uint8_t mask) {
+    const auto x = static_cast<std::uint16_t>(d * inva);
+    return static_cast<std::uint8_t>((static_cast<std::uint8_t>((x + (x >> 8) + 1) >> 8) + add) &
+                                     mask);
+  };
+  for (int i = 0; i < n; ++i) {
+    std::uint8_t* p = row + 4 * i;
+    p[0] = blend(p[0], s[0], k[0]);
+    p[1] = blend(p[1], s[1], k[1]);
+    p[2] = blend(p[2], s[2], k[2]);
+    p[3] = blend(p[3], s[3], k[3]);
+  }
+}
+
+std::uint32_t Lane(std::uint8_t v, std::uint8_t shift) {
+  return static_cast<std::uint32_t>(v) << shift;
+}
+
+}  // namespace
+
+bool CanFillSurface(const SDL_Surface& s) {
+  const SDL_PixelFormat* f = s.format;
+  if (!f || f->BytesPerPixel != 4 || !s.pixels) return false;
+  auto byteChannel = [](Uint32 mask, Uint8 shift, Uint8 loss) {
+    return mask == (0xFFu << shift) && loss == 0 && shift % 8 == 0;
+  };
+  return byteChannel(f->Rmask, f->Rshift, f->Rloss) && byteChannel(f->Gmask, f->Gshift, f->Gloss) &&
+         byteChannel(f->Bmask, f->Bshift, f->Bloss) &&
+         (f->Amask == 0 || byteChannel(f->Amask, f->Ashift, f->Aloss));
+}
+
+void FillSurface(SDL_Surface& s, const SDL_Rect& area, std::uint8_t r, std::uint8_t g,
+                 std::uint8_t b, std::uint8_t a) {
+  SDL_Rect cut;
+  if (!SDL_IntersectRect(&area, &s.clip_rect, &cut)) return;
+  const SDL_PixelFormat* f = s.format;
+  if (a == 255) {
+    SDL_FillRect(&s, &cut, SDL_MapRGBA(f, r, g, b, 255));
+    return;
+  }
+  // The colour premultiplied, rounded down, in the target's layout; the alpha as it is.
+  std::uint32_t src = Lane(static_cast<std::uint8_t>(r * a / 255), f->Rshift) |
+                      Lane(static_cast<std::uint8_t>(g * a / 255), f->Gshift) |
+                      Lane(static_cast<std::uint8_t>(b * a / 255), f->Bshift);
+  if (f->Amask) src |= Lane(a, f->Ashift);
+  const std::uint32_t keep = f->Rmask | f->Gmask | f->Bmask | f->Amask;
+  const std::uint32_t inva = 255u - a;
+  const bool lock = SDL_MUSTLOCK(&s);
+  if (lock && SDL_LockSurface(&s) != 0) return;
+  auto* base = static_cast<std::uint8_t*>(s.pixels);
+  const int x0 = cut.x, width = cut.w, y0 = cut.y, y1 = cut.y + cut.h;
+  for (int y = y0; y < y1; ++y)
+    BlendRow(base + static_cast<std::ptrdiff_t>(y) * s.pitch + 4 * x0, width,
+             static_cast<std::uint16_t>(inva), src, keep);
+  if (lock) SDL_UnlockSurface(&s);
+}
+
+}  // namespace q
