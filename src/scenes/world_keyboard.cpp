@@ -13,6 +13,7 @@
 #include "settings/settings_manager.hpp"
 #include "world/controls/moving_circle.hpp"
 #include "world/hud/ui_manager.hpp"
+#include "world/hud/window_stack.hpp"
 
 namespace q::scenes {
 
@@ -46,8 +47,7 @@ std::function<void()> Toggle(std::function<bool()> inBattle, std::string window,
 }
 }  // namespace
 
-void WireKeyboard(Engine& engine, const WorldParts& parts,
-                  std::vector<world::ClosableWindow> windows) {
+void WireKeyboard(Engine& engine, const WorldParts& parts) {
   if (!parts.ui || !parts.settings) {
     Log::Error("keyboard play needs the HUD and the settings");
     return;
@@ -97,16 +97,17 @@ void WireKeyboard(Engine& engine, const WorldParts& parts,
       field->ActivateInputField();
   };
   a[static_cast<std::size_t>(KeyAction::Attack)] = [inBattle] {
-    if (inBattle()) Press("Battle/BattleUI/Panel/BattleButton/AttackButton");
+    if (inBattle()) Press("HUD/BattleUI/Panel/BattleButton/AttackButton");
   };
   a[static_cast<std::size_t>(KeyAction::Heal)] = [inBattle] {
-    if (inBattle()) Press("Battle/BattleUI/Panel/BattleButton/HealButton");
+    if (inBattle()) Press("HUD/BattleUI/Panel/BattleButton/HealButton");
   };
 
-  auto list = std::make_shared<std::vector<world::ClosableWindow>>(std::move(windows));
-  keys.escape = [list, inBattle, &ui] {
-    if (const world::ClosableWindow* front = world::FrontWindow(*list)) {
-      front->close();
+  // Escape closes the window in front as its own close or cancel does; one the player answers
+  // in it (the battle) stays; with none open it opens the game menu.
+  keys.escape = [stack = Ref<WindowStack>(parts.windows), inBattle, &ui] {
+    if (WindowStack* s = stack.get(); s && s->Front()) {
+      s->CloseFront();
       return;
     }
     if (!inBattle()) ui.SystemMenuClicked();

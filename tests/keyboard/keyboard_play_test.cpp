@@ -157,7 +157,7 @@ TEST_F(Keyboard, SpaceTalksToTheNpcInRangeAndTurnsThePages) {
 }
 
 TEST_F(Keyboard, OneAndTwoAttackAndHealInABattle) {
-  auto& system = *world.Object("Battle/BattleUI").GetComponent<BattleSystem>();
+  auto& system = *world.Object("HUD/BattleUI").GetComponent<BattleSystem>();
   auto turn = [&] {
     return world.RunUntil([&] {
       return system.state == BattleState::PLAYERTURN && system.battleButton->activeSelf();
@@ -168,13 +168,13 @@ TEST_F(Keyboard, OneAndTwoAttackAndHealInABattle) {
   ASSERT_TRUE(turn());
   Play("key 2");
   EXPECT_FALSE(system.battleButton->activeSelf()) << "the heal took the turn";
-  EXPECT_EQ(world.Object("Battle/BattleUI/Panel/DialogText").GetComponent<Text>()->text,
+  EXPECT_EQ(world.Object("HUD/BattleUI/Panel/DialogText").GetComponent<Text>()->text,
             battle::kHealLine);
   ASSERT_TRUE(turn());
   Play("key B\nkey 1");
   EXPECT_FALSE(Shown("HUD/Bag")) << "the HUD's keys wait for the battle's end";
   EXPECT_FALSE(system.battleButton->activeSelf()) << "the attack took the turn";
-  Text& line = *world.Object("Battle/BattleUI/Panel/DialogText").GetComponent<Text>();
+  Text& line = *world.Object("HUD/BattleUI/Panel/DialogText").GetComponent<Text>();
   EXPECT_TRUE(world.RunUntil([&] { return line.text == battle::kAttackLine; }, 2));
 }
 
