@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "battle/arrival_grace.hpp"
 #include "battle/battle_manager.hpp"
 #include "battle/battle_system.hpp"
 #include "battle/into_battle.hpp"
@@ -93,6 +94,8 @@ TEST_F(WorldMonsters, TheBattleWindowIsAModalWindowOfTheHudUnderTheNotices) {
 
 // A fight on the pine ridge shows the ridge's field, not the bamboo forest's.
 TEST_F(WorldMonsters, TheBattleShowsTheFieldOfTheMapWhereItHappens) {
+  // Past the arrival's grace, then put on the wolf.
+  world.RunUntil([] { return false; }, q::ArrivalGrace::kSeconds + 0.1);
   q::GameObject& wolf = world.Object("Map pine_ridge/Monsters/pine_ridge_route1");
   world.Player().transform().SetPosition(wolf.transform().position());
   auto* system = world.Object("HUD/BattleUI").GetComponent<q::BattleSystem>();
