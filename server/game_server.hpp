@@ -21,6 +21,7 @@
 #include "chat_secret.hpp"
 #include "connection_limits.hpp"
 #include "login_throttle.hpp"
+#include "nickname_hold.hpp"
 #include "password.hpp"
 #include "presence.hpp"
 #include "session.hpp"
@@ -46,6 +47,11 @@ class GameServer {
   void stop();
   // Chat tokens ("2\n0") are signed with `secret`; until it is set, none are issued.
   void set_chat_secret(const ChatSecret& secret) { chat_secret_ = secret; }
+  // Called when a logged-in account changes its nickname: its chat session and tokens still
+  // carry the old one, and the chat server should end them (a kick from the operator session).
+  using Renamed = std::function<void(std::int64_t account_id, const std::string& old_nickname,
+                                     const std::string& new_nickname)>;
+  void set_on_renamed(Renamed renamed) { on_renamed_ = std::move(renamed); }
 
   // Called by sessions.
   void on_message(Session& session, std::string_view body);
@@ -110,6 +116,8 @@ class GameServer {
   TradeTable trades_;
   TradeTable::Online online_;
   std::optional<ChatSecret> chat_secret_;
+  NicknameHold nickname_hold_;
+  Renamed on_renamed_;
   int spare_descriptor_ = -1;  // given up to turn a connection away when none are left
   std::uint64_t next_id_ = 1;
   std::uint64_t turned_away_ = 0;
