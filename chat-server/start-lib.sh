@@ -70,6 +70,16 @@ port_taken() {
     'substr($2, length($2) - 4) == p { found = 1 } END { exit !found }'
 }
 
+# Whether a listening socket holds port $1 of any address. A port given on purpose (to come
+# back where clients expect the server) may still have connections closing on it, which do
+# not stop a new listener.
+port_listened() {
+  local hex_port
+  hex_port=$(printf '%04X' "$1")
+  cat /proc/net/tcp /proc/net/tcp6 2>/dev/null | awk -v p=":$hex_port" \
+    'substr($2, length($2) - 4) == p && $4 == "0A" { found = 1 } END { exit !found }'
+}
+
 # A free port below the range the kernel hands out to outgoing connections, which on a busy
 # machine come and go faster than a check can see.
 pick_port() {

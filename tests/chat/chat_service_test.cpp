@@ -121,6 +121,21 @@ TEST_F(ChatTest, PrivateBytesToOneselfArriveWhole) {
   EXPECT_TRUE(a.recorder.errors.empty());
 }
 
+TEST_F(ChatTest, OccupantsComingAndGoingAreTheRoomsNews) {
+  StartServer({"--presences", "1"});
+  ChatClient& a = InRooms("u1", "甲");
+  ChatClient& b = NewClient();
+  b.service.Connect(LoginFor("u2", "乙"));
+  ASSERT_TRUE(PumpUntil([&] { return b.recorder.connected == 1; }));
+  b.service.Subscribe({"世"}, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !b.recorder.subscribedNames.empty(); }));
+  EXPECT_EQ(b.recorder.news, std::vector<std::string>{"joined 世: 乙 甲"});
+  ASSERT_TRUE(
+      PumpUntil([&] { return !a.recorder.news.empty() && a.recorder.news.back() == "in 世 乙"; }));
+  b.service.Disconnect();
+  ASSERT_TRUE(PumpUntil([&] { return a.recorder.news.back() == "out 世 乙"; }));
+}
+
 TEST_F(ChatTest, LoginsWithoutAValidTokenForTheirUserAreRefused) {
   StartServer();
   server::ChatSecret other = secret();
@@ -251,17 +266,20 @@ TEST_F(ChatTest, AnOverLongMessageIsRefusedAndControlCharactersNeverLeave) {
   EXPECT_EQ(a.recorder.errors[0].id, tooLong);
   EXPECT_EQ(a.recorder.errors[0].condition, "not-acceptable");
 
-  // A control character would make the server drop the whole stream.
+  // A control character would make the server drop the whole stream, and a line break would
+  // let one message pose as several lines: they go, or flatten to a space.
   EXPECT_FALSE(a.service
                    .Publish("世",
                             "a\x01"
                             "b\nc\x7f")
                    .empty());
   EXPECT_TRUE(a.service.Publish("世", "\x02\x03").empty());
+  EXPECT_TRUE(a.service.Publish("世", "\n\r").empty()) << "nothing but spaces";
   ASSERT_TRUE(PumpUntil([&] { return b.recorder.messages().size() == 2; }));
   PumpFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(a.recorder.errors.size(), 1u);
   EXPECT_EQ(MessagesOf(b.recorder.messages()),
-            (std::vector<Message>{{"甲", longest, false}, {"甲", "abc", false}}));
+            (std::vector<Message>{{"甲", longest, false}, {"甲", "ab c", false}}));
   EXPECT_EQ(a.service.state(), q::chat::ChatService::State::Connected);
 }
 
