@@ -101,13 +101,21 @@ runs_with() {
   tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | grep -qF -- "$2"
 }
 
+# Whether process $1 still runs: one that has ended but is not reaped yet (its parent may be
+# a test that adopted it) has stopped.
+alive() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ "${state%% *}" != Z ]
+}
+
 # Stops process $1 if its command line holds $2: SIGTERM, then SIGKILL after $3 seconds.
 stop_pid() {
   local pid=$1 tries=$(($3 * 20))
   runs_with "$pid" "$2" || return 0
   kill "$pid" 2>/dev/null || return 0
   for _ in $(seq "$tries"); do
-    kill -0 "$pid" 2>/dev/null || return 0
+    alive "$pid" || return 0
     sleep 0.05
   done
   kill -KILL "$pid" 2>/dev/null || true

@@ -131,9 +131,22 @@ RoundResult run_round(const Config& config, int players, const std::atomic<bool>
   std::optional<ChatServerChild> chat_server;
   std::optional<ChatCrowd> crowd;
   if (config.chat) {
-    chat_server.emplace(config.prosody_start, chat_secret, dir.file("chat"));
-    crowd.emplace(ChatSettings{chat_server->port(), config.chat_interval_s, config.chat_threads,
-                               room_names(), std::string(q::chat::kDefaultDomain),
+    if (config.ejabberd) {
+      const std::string scripts = config.prosody_start.substr(0, config.prosody_start.rfind('/'));
+      std::vector<std::string> args = {"--nodes", std::to_string(config.chat_nodes)};
+      args.insert(args.end(), config.chat_server_args.begin(), config.chat_server_args.end());
+      chat_server.emplace(scripts + "/ejabberd-cluster-start", chat_secret, dir.file("chat"), args,
+                          scripts + "/ejabberd-cluster-stop");
+    } else {
+      chat_server.emplace(config.prosody_start, chat_secret, dir.file("chat"),
+                          config.chat_server_args);
+    }
+    std::vector<unsigned short> ports{chat_server->port()};
+    if (config.chat_direct && !chat_server->node_ports().empty()) {
+      ports = chat_server->node_ports();
+    }
+    crowd.emplace(ChatSettings{ports, config.chat_interval_s, config.chat_threads, room_names(),
+                               std::string(q::chat::kDefaultDomain),
                                std::string(q::chat::kDefaultRoomDomain)},
                   players);
   }
@@ -188,6 +201,7 @@ RoundResult run_round(const Config& config, int players, const std::atomic<bool>
   Clock::time_point timed_to{};
   double cpu_at_sign_in = 0, cpu_from = 0, tool_cpu_from = 0, chat_cpu_at_ready = 0,
          chat_cpu_from = 0;
+  std::vector<ProcessFigures> nodes_from;
   long long reports_from = 0;
   unsigned long long drops_from = 0;
   bool measuring = false;
@@ -267,7 +281,10 @@ RoundResult run_round(const Config& config, int players, const std::atomic<bool>
         crowd->time_sends(nanoseconds(measure_from), nanoseconds(measure_to - chat_lateness));
       trades.measuring = true;
       cpu_from = server.figures().cpu_s;
-      if (chat_server) chat_cpu_from = chat_server->figures().cpu_s;
+      if (chat_server) {
+        chat_cpu_from = chat_server->figures().cpu_s;
+        nodes_from = chat_server->node_figures();
+      }
       tool_cpu_from = figures_of(getpid()).cpu_s;
       reports_from = reports_sent;
       drops_from = udp_receive_drops();
@@ -307,6 +324,7 @@ RoundResult run_round(const Config& config, int players, const std::atomic<bool>
   const auto end = Clock::now();
   const auto server_end = server.figures();
   const auto chat_end = chat_server ? chat_server->figures() : ProcessFigures{};
+  const auto nodes_end = chat_server ? chat_server->node_figures() : std::vector<ProcessFigures>{};
   const double tool_cpu_to = figures_of(getpid()).cpu_s;
   r.udp_drops = udp_receive_drops() - drops_from;
   listener.set_measuring(false);
@@ -388,6 +406,9 @@ RoundResult run_round(const Config& config, int players, const std::atomic<bool>
     r.chat_server_join_cores =
         joining_s > 0 ? (chat_cpu_at_ready - chat_cpu_at_start) / joining_s : 0;
     r.chat_server_cores = (chat_end.cpu_s - chat_cpu_from) / measured;
+    for (std::size_t i = 0; i < nodes_end.size() && i < nodes_from.size(); ++i) {
+      r.chat_node_cores.push_back((nodes_end[i].cpu_s - nodes_from[i].cpu_s) / measured);
+    }
     r.chat_server_rss_mib = static_cast<double>(chat_end.rss_kib) / 1024;
     r.chat_server_peak_mib = static_cast<double>(chat_end.peak_kib) / 1024;
   }

@@ -30,6 +30,13 @@ struct Config {
   double chat_interval_s = 60;  // between one player's chat messages
   int chat_threads = 2;
   std::string prosody_start;  // scripts/prosody-start
+  // The chat server: Prosody, or an ejabberd cluster of `chat_nodes` nodes
+  // (scripts/ejabberd-cluster-start beside prosody_start) behind its balancer, or with
+  // `chat_direct` each player connecting to a node of its own in turn.
+  bool ejabberd = false;
+  int chat_nodes = 2;
+  bool chat_direct = false;
+  std::vector<std::string> chat_server_args;  // more arguments for its start script
 };
 
 struct Spread {
@@ -82,6 +89,7 @@ struct RoundResult {
   double chat_server_cores = 0;       // while measured
   double chat_server_rss_mib = 0;
   double chat_server_peak_mib = 0;
+  std::vector<double> chat_node_cores;  // each node's of a cluster, while measured
 
   bool holds = false;
   std::string limit;  // why it does not hold

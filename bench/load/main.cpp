@@ -46,6 +46,11 @@ const char* kUsage =
     "  --chat-join-limit S seconds after the last sign-in within which every player must be\n"
     "                      in the six rooms (default 120); the round goes on without the rest\n"
     "  --prosody-start P   the chat server's start script (default: scripts/prosody-start)\n"
+    "  --chat-server S     prosody (the default) or ejabberd: a cluster started by\n"
+    "                      scripts/ejabberd-cluster-start beside the Prosody script\n"
+    "  --chat-nodes N      the cluster's nodes (default 2)\n"
+    "  --chat-direct       players connect to the cluster's nodes in turn, not to its balancer\n"
+    "  --chat-server-arg A passed on to the chat server's start script; repeat for more\n"
     "  --clients-per-address N  players per loopback source address (127.0.0.1, .2, ...);\n"
     "                      0 (the default): all from 127.0.0.1\n"
     "  --until-full        stop after the first round the machine does not hold\n"
@@ -136,6 +141,10 @@ std::optional<Options> parse(int argc, char** argv) {
       (name == "--check" ? o.check : o.until_full) = true;
       continue;
     }
+    if (name == "--chat-direct") {
+      o.config.chat_direct = true;
+      continue;
+    }
     if (!value) {
       if (i + 1 >= argc) {
         std::cerr << "quendrith-load: " << name << " needs a value\n" << kUsage;
@@ -179,6 +188,15 @@ std::optional<Options> parse(int argc, char** argv) {
       o.config.item_catalogue = std::string(*value);
     } else if (name == "--prosody-start") {
       o.config.prosody_start = std::string(*value);
+    } else if (name == "--chat-server") {
+      ok = *value == "prosody" || *value == "ejabberd";
+      o.config.ejabberd = *value == "ejabberd";
+    } else if (name == "--chat-nodes") {
+      const auto v = number(*value);
+      ok = v && *v >= 1 && *v <= 16;
+      if (ok) o.config.chat_nodes = static_cast<int>(*v);
+    } else if (name == "--chat-server-arg") {
+      o.config.chat_server_args.emplace_back(*value);
     } else if (name == "--server") {
       o.config.server = std::string(*value);
     } else if (name == "--server-arg") {
@@ -282,6 +300,13 @@ void print_round(const ql::Config& c, const ql::RoundResult& r) {
         "%.1f MiB at most\n",
         r.chat_server_join_cores, r.chat_server_cores, r.chat_server_rss_mib,
         r.chat_server_peak_mib);
+    if (!r.chat_node_cores.empty()) {
+      std::printf("  chat nodes         ");
+      for (std::size_t i = 0; i < r.chat_node_cores.size(); ++i) {
+        std::printf("%s%.2f", i ? ", " : "", r.chat_node_cores[i]);
+      }
+      std::printf(" cores while measured\n");
+    }
   }
   std::printf("  load tool CPU      %.2f cores while measured\n", r.tool_playing_cores);
   std::printf("  holds              %s%s\n", r.holds ? "yes" : "no: ", r.limit.c_str());
