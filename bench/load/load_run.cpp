@@ -131,15 +131,17 @@ RoundResult run_round(const Config& config, int players, const std::atomic<bool>
   std::optional<ChatServerChild> chat_server;
   std::optional<ChatCrowd> crowd;
   if (config.chat) {
+    // QUENDRITH_LOAD_CHAT_DIR keeps the chat server's configuration and logs for reading.
+    const char* kept = std::getenv("QUENDRITH_LOAD_CHAT_DIR");
+    const std::string chat_dir = kept && *kept ? std::string(kept) : dir.file("chat");
     if (config.ejabberd) {
       const std::string scripts = config.prosody_start.substr(0, config.prosody_start.rfind('/'));
       std::vector<std::string> args = {"--nodes", std::to_string(config.chat_nodes)};
       args.insert(args.end(), config.chat_server_args.begin(), config.chat_server_args.end());
-      chat_server.emplace(scripts + "/ejabberd-cluster-start", chat_secret, dir.file("chat"), args,
+      chat_server.emplace(scripts + "/ejabberd-cluster-start", chat_secret, chat_dir, args,
                           scripts + "/ejabberd-cluster-stop");
     } else {
-      chat_server.emplace(config.prosody_start, chat_secret, dir.file("chat"),
-                          config.chat_server_args);
+      chat_server.emplace(config.prosody_start, chat_secret, chat_dir, config.chat_server_args);
     }
     std::vector<unsigned short> ports{chat_server->port()};
     if (config.chat_direct && !chat_server->node_ports().empty()) {

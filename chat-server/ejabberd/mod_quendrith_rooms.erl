@@ -110,11 +110,28 @@ check_claims(Fields, Signature, Server, User) ->
         true -> {ok, Nick}
     end.
 
-c2s_session_opened(State) ->
+c2s_session_opened(#{sid := SID} = State) ->
+    await_session_everywhere(SID),
     case erase(quendrith_nick) of
         undefined -> State;
         Nick -> State#{quendrith_nick => Nick, quendrith_bucket => undefined,
                        quendrith_rooms => #{}}
+    end.
+
+%% The session table reaches the other nodes a moment after the session opens; a room on
+%% another node answering a join sooner would find no session to answer and drop its answer.
+%% So the client waits (a few milliseconds; at most half a second a node) until every node
+%% knows it.
+await_session_everywhere(SID) ->
+    lists:foreach(fun(Node) -> await_session(Node, SID, 50) end,
+                  ejabberd_cluster:get_nodes() -- [node()]).
+
+await_session(_Node, _SID, 0) ->
+    ok;
+await_session(Node, SID, Tries) ->
+    case rpc:call(Node, mnesia, dirty_read, [session, SID], 1000) of
+        [] -> timer:sleep(10), await_session(Node, SID, Tries - 1);
+        _ -> ok  % there, or the node is going away
     end.
 
 %%% What a player sends
