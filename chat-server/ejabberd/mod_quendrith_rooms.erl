@@ -54,6 +54,7 @@ reload(_Host, _NewOpts, _OldOpts) -> ok.
 depends(_Host, _Opts) -> [{mod_muc, hard}, {mod_muc_admin, hard}].
 
 mod_opt_type(rooms) -> econf:list(econf:binary());
+mod_opt_type(rooms_made_here) -> econf:list(econf:binary());
 mod_opt_type(max_chars) -> econf:pos_int();
 mod_opt_type(max_data) -> econf:pos_int();
 mod_opt_type(burst) -> econf:pos_int();
@@ -62,6 +63,8 @@ mod_opt_type(operator) -> econf:binary().
 
 mod_options(_Host) ->
     [{rooms, [<<"world">>, <<"local">>, <<"gang">>, <<"private">>, <<"team">>, <<"system">>]},
+     {rooms_made_here, [<<"world">>, <<"local">>, <<"gang">>, <<"private">>, <<"team">>,
+                        <<"system">>]},
      {max_chars, 200}, {max_data, 4096}, {burst, 5}, {period, 10}, {operator, <<"operator">>}].
 
 mod_doc() -> #{desc => <<"The game's chat rooms and rules.">>}.
@@ -70,7 +73,9 @@ opt(Host, Name) -> gen_mod:get_module_opt(Host, ?MODULE, Name).
 
 room_host(Host) -> hd(gen_mod:get_module_opt_hosts(Host, mod_muc)).
 
-%% Persistent rooms with no owner, made once; a node joining finds them made.
+%% Persistent rooms with no owner, made once; a node joining finds them made. A room lives on
+%% the node that makes it (or, after that node stops, that a player's join reaches first), so
+%% `rooms_made_here` places them.
 make_rooms(Host) ->
     RoomHost = room_host(Host),
     lists:foreach(
@@ -79,7 +84,7 @@ make_rooms(Host) ->
                   ok -> ?INFO_MSG("Made room ~ts@~ts", [Name, RoomHost])
               catch throw:{error, "Room already exists"} -> ok
               end
-      end, opt(Host, rooms)).
+      end, [Room || Room <- opt(Host, rooms_made_here), lists:member(Room, opt(Host, rooms))]).
 
 %%% Login: runs in the session's process, after the signature and the expiry were checked.
 
