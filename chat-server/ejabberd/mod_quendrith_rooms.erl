@@ -89,7 +89,10 @@ make_rooms(Host) ->
 %%% Login: runs in the session's process, after the signature and the expiry were checked.
 
 check_decoded_jwt(true, Fields, Signature, Server, User) ->
-    case check_claims(Fields, Signature, Server, User) of
+    Verdict = try check_claims(Fields, Signature, Server, User)
+              catch _:_ -> {error, <<"bad token">>}
+              end,
+    case Verdict of
         {ok, Nick} ->
             put(quendrith_nick, Nick),
             {stop, true};
@@ -102,14 +105,17 @@ check_decoded_jwt(Acc, _Fields, _Signature, _Server, _User) ->
 
 check_claims(Fields, Signature, Server, User) ->
     {_, Header} = jose_jws:to_map(Signature),
-    Nick = maps:get(<<"nick">>, Fields, undefined),
-    Issued = maps:get(<<"iat">>, Fields, undefined),
+    Alg = maps:get(<<"alg">>, Header, none),
+    Sub = maps:get(<<"sub">>, Fields, none),
+    Nick = maps:get(<<"nick">>, Fields, none),
+    Expires = maps:get(<<"exp">>, Fields, none),
+    Issued = maps:get(<<"iat">>, Fields, none),
     KickedAt = (user_record(User, Server))#quendrith_chat_user.kicked_at,
     if
-        map_get(<<"alg">>, Header) /= <<"HS256">> -> {error, <<"bad token">>};
-        map_get(<<"sub">>, Fields) /= User -> {error, <<"token for another user">>};
+        Alg /= <<"HS256">> -> {error, <<"bad token">>};
+        Sub /= User -> {error, <<"token for another user">>};
         not is_binary(Nick); Nick == <<>> -> {error, <<"token without a nickname">>};
-        not is_integer(map_get(<<"exp">>, Fields)) -> {error, <<"expired token">>};
+        not is_integer(Expires) -> {error, <<"expired token">>};
         KickedAt > 0 andalso not (is_integer(Issued) andalso Issued > KickedAt) ->
             {error, <<"token issued before the user was kicked">>};
         true -> {ok, Nick}

@@ -293,6 +293,7 @@ class Identity(Rules):
              "refused"),
             ("HS512", "u2", sign(s.secret, {"sub": "u2", "nick": "甲", "exp": now + 300},
                                  alg="HS512"), "refused"),
+            ("no user", "u2", sign(s.secret, {"nick": "甲", "exp": now + 300}), "refused"),
             ("no nickname", "u2", s.token("u2", None), "refused"),
             ("empty nickname", "u2", s.token("u2", ""), "refused"),
             ("exp a string", "u2", sign(s.secret, {"sub": "u2", "nick": "甲",
@@ -522,7 +523,9 @@ class Operator(Rules):
         self.assertEqual(self.run_async(run()),
                          [None, muted, muted, None, None, muted, None])
 
-    def test_a_kick_ends_the_sessions_and_voids_the_tokens_issued_before_it(self):
+    def test_a_rename_kick_ends_the_old_identity_and_frees_its_nickname(self):
+        """What the game server does when a player renames: the old session goes, the tokens
+        with the old nickname stop working, and the freed nickname's new owner gets in."""
         async def run():
             op = await self.login("系统", user="operator")
             user = self.user()
