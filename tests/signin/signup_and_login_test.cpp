@@ -491,7 +491,8 @@ TEST(SignInReplies, EveryCodeSetsItsPromptAndEffects) {
       {{"0", "11"}, "设置昵称失败"},
       {{"0", "12"}, "登录已过期"},
       {{"0", "13"}, "未知错误，联系Orvasek"},
-      {{"0", "14"}, "未知错误，联系Orvasek", false, "", false, true},
+      {{"0", "14"}, "昵称含有不可用的字符"},
+      {{"0", "15"}, "未知错误，联系Orvasek", false, "", false, true},
       {{"0", "05"}, "未知错误，联系Orvasek", false, "", false, true},
       {{"0"}, "未知错误，联系Orvasek", false, "", false, true},
       // Malformed: the nickname field is missing; nothing is taken over.
