@@ -276,8 +276,10 @@ print {SMALL_FEED}
         with open(first.out_path, encoding="utf-8") as f:
             self.assertNotIn("还在吗", f.read(), "east was to speak with west's node down")
         self.wait_for_text(first, history("队", *team, still))
-        self.expect(first.wait(90))
-        self.expect(second.wait(90))
+        # West's run first: east waits for what west says.
+        east_done, west_done = first.wait(90), second.wait(90)
+        self.expect(west_done)
+        self.expect(east_done)
         with open(second.out_path, encoding="utf-8") as f:
             feed = f.read()
         self.assertIn("聊天连接断开了，正在重新连接……", feed)
