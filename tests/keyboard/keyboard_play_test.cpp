@@ -1,7 +1,7 @@
 // Keyboard play in the real world scene on the fixed clock, through the automation driver's key
 // steps: a held key walks as far as the direction button held as long, two keys walk a
 // diagonal at the same pace, the key table's actions and Escape, nothing while a text field
-// has the focus, and a rebound key.
+// has the focus or below a modal window, and a rebound key.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -124,6 +124,26 @@ TEST_F(Keyboard, TheKeyTableOpensClosesAndEscapeTakesTheFrontWindow) {
   EXPECT_FALSE(Shown("HUD/ExitPanel"));
   Play("key Escape");
   EXPECT_FALSE(Shown("HUD/SystemMenu"));
+}
+
+// Keys press only what a tap could reach: nothing below the announcement (modal), nothing at all
+// under the lost link's notice, which Escape does not close either.
+TEST_F(Keyboard, KeysWaitBelowAModalWindowAndUnderTheLostLinksNotice) {
+  world.Object("HUD/Announcement").SetActive(true);
+  Play("frames 1\nkey B\nkey M");
+  EXPECT_FALSE(Shown("HUD/Bag"));
+  EXPECT_FALSE(Shown("HUD/SystemMenu"));
+  Play("key Escape");
+  EXPECT_FALSE(Shown("HUD/Announcement")) << "Escape answers the modal window in front";
+
+  world.Object("Notices/ConnectionNotice").SetActive(true);
+  Play("frames 1\nkey B\nkey Escape\nkey M");
+  EXPECT_FALSE(Shown("HUD/Bag"));
+  EXPECT_FALSE(Shown("HUD/SystemMenu"));
+  EXPECT_TRUE(Shown("Notices/ConnectionNotice"));
+  world.Object("Notices/ConnectionNotice").SetActive(false);
+  Play("frames 1\nkey B");
+  EXPECT_TRUE(Shown("HUD/Bag"));
 }
 
 TEST_F(Keyboard, EnterFocusesTheChatAndKeysWaitWhileATextFieldHasTheFocus) {
