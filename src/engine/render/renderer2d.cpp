@@ -92,17 +92,19 @@ bool Renderer2D::DrawCopy(const Texture& t, const SDL_Rect& src, const SDL_Rect&
   const ScreenCopies::Copy* copy = copies_->Get(
       {t.id(), src.x, src.y, src.w, src.h, dst.w, dst.h, flipX, rgba, blend}, t.surface());
   if (!copy) return false;
-  if (!copy->surface) return true;  // nothing of it is visible
+  if (copy->empty()) return true;  // nothing of it is visible
   // What the renderer still has queued lies below.
   SDL_RenderFlush(renderer_);
-  if (const ScreenRect* c = clip()) {
-    SDL_Rect cut{static_cast<int>(c->x), static_cast<int>(c->y), static_cast<int>(c->w),
-                 static_cast<int>(c->h)};
-    SDL_SetClipRect(target, &cut);
-  } else {
-    SDL_SetClipRect(target, nullptr);
+  SDL_Rect cut{0, 0, target->w, target->h};
+  if (const ScreenRect* c = clip())
+    cut = {static_cast<int>(c->x), static_cast<int>(c->y), static_cast<int>(c->w),
+           static_cast<int>(c->h)};
+  SDL_Rect at{dst.x + copy->x, dst.y + copy->y, copy->w, copy->h};
+  if (copy->runs) {
+    copy->runs->Blit(*target, at.x, at.y, cut);
+    return true;
   }
-  SDL_Rect at{dst.x + copy->x, dst.y + copy->y, copy->surface->w, copy->surface->h};
+  SDL_SetClipRect(target, &cut);
   SDL_BlitSurface(copy->surface, nullptr, target, &at);
   return true;
 }

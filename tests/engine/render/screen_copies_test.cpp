@@ -147,12 +147,12 @@ TEST_F(ScreenCopiesTest, APieceGetsItsCopyTheSecondTimeAndKeepsOnlyWhatIsVisible
   EXPECT_EQ(copies.Get(key, texture->surface()), nullptr);
   const q::ScreenCopies::Copy* copy = copies.Get(key, texture->surface());
   ASSERT_NE(copy, nullptr);
-  ASSERT_NE(copy->surface, nullptr);
+  ASSERT_FALSE(copy->empty());
   // The figure's ellipse reaches x 5..27 and y 2..46 of the 32 × 48 image, doubled.
   EXPECT_EQ(copy->x, 10);
   EXPECT_EQ(copy->y, 4);
-  EXPECT_EQ(copy->surface->w, 46);
-  EXPECT_EQ(copy->surface->h, 90);
+  EXPECT_EQ(copy->w, 46);
+  EXPECT_EQ(copy->h, 90);
   EXPECT_EQ(copies.stats().copies, 1u);
   EXPECT_EQ(copies.stats().bytes, 46u * 90u * 4u);
   EXPECT_EQ(copies.Get(key, texture->surface()), copy);
@@ -164,7 +164,7 @@ TEST_F(ScreenCopiesTest, APieceGetsItsCopyTheSecondTimeAndKeepsOnlyWhatIsVisible
   copies.Get(empty, texture->surface());
   const q::ScreenCopies::Copy* nothing = copies.Get(empty, texture->surface());
   ASSERT_NE(nothing, nullptr);
-  EXPECT_EQ(nothing->surface, nullptr);
+  EXPECT_TRUE(nothing->empty());
   EXPECT_EQ(copies.stats().copies, 1u);
 }
 

@@ -1,0 +1,339 @@
+#include "engine/render/run_coded_image.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace q {
+
+namespace {
+
+bool Masks(std::uint32_t format, Uint32& r, Uint32& g, Uint32& b, Uint32& a) {
+  int bpp = 0;
+  return SDL_PixelFormatEnumToMasks(format, &bpp, &r, &g, &b, &a) == SDL_TRUE && bpp == 32;
+}
+
+bool ByteChannel(Uint32 mask) {
+  return mask == 0xFFu || mask == 0xFF00u || mask == 0xFF0000u;
+}
+
+// Eight pixels in one value; the compiler maps it onto the widest registers it has. The helpers
+// below are always inlined, so no such value crosses a call (whose convention would depend on
+// the registers the processor has).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+using Pixels8 = std::uint32_t __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline Pixels8 Load8(const std::uint32_t* p) {
+  Pixels8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+[[gnu::always_inline]] inline void Store8(std::uint32_t* p, Pixels8 v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Short runs are the common case: a library call per run costs more than the copy. The last
+// block overlaps the one before it rather than ending in single pixels.
+[[gnu::always_inline]] inline void CopyRun(std::uint32_t* d, const std::uint32_t* s, int n) {
+  if (n >= 8) {
+    for (int i = 0; i + 8 < n; i += 8) Store8(d + i, Load8(s + i));
+    Store8(d + n - 8, Load8(s + n - 8));
+  } else if (n >= 4) {
+    std::uint32_t head[4], tail[4];
+    std::memcpy(head, s, 16);
+    std::memcpy(tail, s + n - 4, 16);
+    std::memcpy(d, head, 16);
+    std::memcpy(d + n - 4, tail, 16);
+  } else {
+    for (int i = 0; i < n; ++i) d[i] = s[i];
+  }
+}
+
+// SDL's coded blit: red and blue side by side in one word, green alone, each
+// d + ((s − d)·a >> 8) in unsigned arithmetic; the pixel comes out opaque.
+template <typename P>
+[[gnu::always_inline]] inline P BlendCoded(P s, P d) {
+  const P a = s >> 24;
+  P rb = d & 0xFF00FFu, g = d & 0xFF00u;
+  rb = (rb + (((s & 0xFF00FFu) - rb) * a >> 8)) & 0xFF00FFu;
+  g = (g + (((s & 0xFF00u) - g) * a >> 8)) & 0xFF00u;
+  return rb | g | 0xFF000000u;
+}
+
+// The software renderer's blend: (s·a >> 8) + (d·(255 − a) >> 8) for each channel, alpha taken
+// as 255 on the source side; two channels a word, products below 2^16 each.
+template <typename P>
+[[gnu::always_inline]] inline P BlendPerPixel(P s, P d) {
+  const P a = s >> 24, rest = 255u - a;
+  const P srb = ((s & 0xFF00FFu) * a >> 8) & 0xFF00FFu;
+  const P sga = ((((s >> 8) & 0xFFu) | 0xFF0000u) * a >> 8) & 0xFF00FFu;
+  const P drb = ((d & 0xFF00FFu) * rest >> 8) & 0xFF00FFu;
+  const P dga = (((d >> 8) & 0xFF00FFu) * rest >> 8) & 0xFF00FFu;
+  return (srb + drb) | (sga + dga) << 8;
+}
+
+template <RunCodedImage::Blend B, typename P>
+[[gnu::always_inline]] inline P BlendPixels(P s, P d) {
+  if constexpr (B == RunCodedImage::Blend::kCoded)
+    return BlendCoded(s, d);
+  else
+    return BlendPerPixel(s, d);
+}
+
+// A pixel blended twice is not the pixel blended once, so blocks never overlap here.
+template <RunCodedImage::Blend B>
+[[gnu::always_inline]] inline void BlendRun(std::uint32_t* d, const std::uint32_t* s, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Store8(d + i, BlendPixels<B>(Load8(s + i), Load8(d + i)));
+  for (; i < n; ++i) d[i] = BlendPixels<B>(s[i], d[i]);
+}
+
+constexpr int kRowsAhead = 4;
+
+struct Rows {
+  std::uint8_t* target;
+  int pitch;
+  int x, y;            // the image's top-left on the target
+  int x0, x1, y0, y1;  // the part drawn, in target pixels
+  bool cutSideways;    // whether x0 … x1 cuts the image's width
+  const std::uint32_t* rowRuns;
+  const RunCodedImage::Run* runs;
+  const std::uint32_t* pixels;
+};
+
+template <RunCodedImage::Blend B>
+[[gnu::always_inline]] inline void BlitRowsWith(const Rows& r) {
+  for (int ty = r.y0; ty < r.y1; ++ty) {
+    auto* row =
+        reinterpret_cast<std::uint32_t*>(r.target + static_cast<std::ptrdiff_t>(ty) * r.pitch);
+    const int sy = ty - r.y;
+    // The target is far bigger than the caches and each row of a figure touches lines of its own:
+    // asked for in advance, they are there when the blend reads them.
+    if (kRowsAhead > 0 && ty + kRowsAhead < r.y1) {
+      const std::uint32_t first = r.rowRuns[sy + kRowsAhead], last = r.rowRuns[sy + kRowsAhead + 1];
+      if (first < last) {
+        const RunCodedImage::Run& a = r.runs[first];
+        const RunCodedImage::Run& b = r.runs[last - 1];
+        const int from = std::max(r.x0, r.x + a.x), to = std::min(r.x1, r.x + b.x + b.length);
+        const std::uint8_t* ahead = reinterpret_cast<const std::uint8_t*>(row) +
+                                    static_cast<std::ptrdiff_t>(kRowsAhead) * r.pitch;
+        for (int at = from * 4; at < to * 4; at += 64) __builtin_prefetch(ahead + at, 1);
+        if (from < to) __builtin_prefetch(ahead + to * 4 - 4, 1);
+      }
+    }
+    for (std::uint32_t k = r.rowRuns[sy], end = r.rowRuns[sy + 1]; k < end; ++k) {
+      const RunCodedImage::Run run = r.runs[k];
+      int from = r.x + run.x, to = from + run.length;
+      const std::uint32_t* src = r.pixels + (run.at & ~RunCodedImage::kBlended);
+      if (r.cutSideways) {
+        if (from < r.x0) {
+          src += r.x0 - from;
+          from = r.x0;
+        }
+        if (to > r.x1) to = r.x1;
+        if (from >= to) continue;
+      }
+      if (run.at & RunCodedImage::kBlended)
+        BlendRun<B>(row + from, src, to - from);
+      else
+        CopyRun(row + from, src, to - from);
+    }
+  }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__ANDROID__)
+// Eight pixels a step where the processor has them.
+#define Q_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define Q_WIDEST_VECTORS
+#endif
+Q_WIDEST_VECTORS void BlitRowsCoded(const Rows& r) {
+  BlitRowsWith<RunCodedImage::Blend::kCoded>(r);
+}
+Q_WIDEST_VECTORS void BlitRowsPerPixel(const Rows& r) {
+  BlitRowsWith<RunCodedImage::Blend::kPerPixel>(r);
+}
+#undef Q_WIDEST_VECTORS
+
+// The format of the images coded for targets of `format`.
+std::uint32_t ImageFormatFor(std::uint32_t format) {
+  Uint32 r = 0, g = 0, b = 0, a = 0;
+  Masks(format, r, g, b, a);
+  return r == 0xFFu ? SDL_PIXELFORMAT_ABGR8888 : SDL_PIXELFORMAT_ARGB8888;
+}
+
+// Blends an image of every alpha (and runs of random ones) over a ground of random bytes, once
+// through SDL and once through the coded image, and compares the bytes.
+bool SameAsSdl(std::uint32_t format, RunCodedImage::Blend blend) {
+  constexpr int kW = 256, kH = 4;
+  const std::uint32_t imageFormat = ImageFormatFor(format);
+  SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, imageFormat);
+  SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
+  SDL_Surface* got = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
+  bool same = false;
+  if (image && want && got) {
+    std::uint32_t seed = 0x9E3779B9u;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        auto* p = static_cast<std::uint32_t*>(image->pixels) + y * image->pitch / 4 + x;
+        const std::uint32_t colour = next() >> 8;
+        const std::uint32_t alpha = y == 0 ? x : (x / 16 % 3 == 0 ? 255 : next() >> 24);
+        *p = alpha << 24 | colour;
+        const std::uint32_t ground = next();
+        static_cast<std::uint32_t*>(want->pixels)[y * want->pitch / 4 + x] = ground;
+        static_cast<std::uint32_t*>(got->pixels)[y * got->pitch / 4 + x] = ground;
+      }
+    std::optional<RunCodedImage> coded = RunCodedImage::Code(*image, format, blend);
+    bool drawn = false;
+    if (blend == RunCodedImage::Blend::kCoded) {
+      SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_BLEND);
+      SDL_SetSurfaceRLE(image, 1);
+      drawn = SDL_BlitSurface(image, nullptr, want, nullptr) == 0;
+    } else if (SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(want)) {
+      if (SDL_Texture* t =
+              SDL_CreateTexture(renderer, imageFormat, SDL_TEXTUREACCESS_STATIC, kW, kH)) {
+        SDL_UpdateTexture(t, nullptr, image->pixels, image->pitch);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        drawn = SDL_RenderCopy(renderer, t, nullptr, nullptr) == 0;
+        SDL_RenderFlush(renderer);
+        SDL_DestroyTexture(t);
+      }
+      SDL_DestroyRenderer(renderer);
+    }
+    if (coded && drawn) {
+      coded->Blit(*got, 0, 0, SDL_Rect{0, 0, kW, kH});
+      same = true;
+      for (int y = 0; y < kH && same; ++y)
+        same = std::memcmp(static_cast<std::uint8_t*>(want->pixels) + y * want->pitch,
+                           static_cast<std::uint8_t*>(got->pixels) + y * got->pitch, kW * 4) == 0;
+    }
+  }
+  SDL_FreeSurface(image);
+  SDL_FreeSurface(want);
+  SDL_FreeSurface(got);
+  return same;
+}
+
+}  // namespace
+
+bool RunCodedImage::CanCodeFor(std::uint32_t format) {
+  Uint32 r = 0, g = 0, b = 0, a = 0;
+  return Masks(format, r, g, b, a) && ByteChannel(r) && ByteChannel(g) && ByteChannel(b) &&
+         (r | g | b) == 0x00FFFFFFu && (a == 0 || a == 0xFF000000u);
+}
+
+bool RunCodedImage::MatchesSdl(std::uint32_t format, Blend blend) {
+  static std::mutex lock;
+  static std::vector<std::pair<std::uint64_t, bool>> known;
+  const std::uint64_t key = std::uint64_t{format} << 1 | (blend == Blend::kPerPixel ? 1u : 0u);
+  std::lock_guard<std::mutex> hold(lock);
+  for (const auto& [k, same] : known)
+    if (k == key) return same;
+  const bool same = CanCodeFor(format) && SameAsSdl(format, blend);
+  known.emplace_back(key, same);
+  return same;
+}
+
+std::optional<RunCodedImage> RunCodedImage::Code(const SDL_Surface& image, std::uint32_t format,
+                                                 Blend blend) {
+  if (!image.format || !image.pixels || image.format->BytesPerPixel != 4 || SDL_MUSTLOCK(&image))
+    return std::nullopt;
+  return Code(static_cast<const std::uint32_t*>(image.pixels), image.w, image.h, image.pitch,
+              image.format->format, format, blend);
+}
+
+std::optional<RunCodedImage> RunCodedImage::Code(const std::uint32_t* pixels, int width, int height,
+                                                 int pitch, std::uint32_t imageFormat,
+                                                 std::uint32_t format, Blend blend) {
+  Uint32 r = 0, g = 0, b = 0, a = 0, ir = 0, ig = 0, ib = 0, ia = 0;
+  if (!pixels || !CanCodeFor(format) || !Masks(format, r, g, b, a) ||
+      !Masks(imageFormat, ir, ig, ib, ia) || ir != r || ig != g || ib != b || ia != 0xFF000000u ||
+      width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || pitch < width * 4)
+    return std::nullopt;
+  RunCodedImage out;
+  out.width_ = width;
+  out.height_ = height;
+  out.format_ = format;
+  out.blend_ = blend;
+  out.rowRuns_.reserve(static_cast<std::size_t>(height) + 1);
+  for (int y = 0; y < height; ++y) {
+    out.rowRuns_.push_back(static_cast<std::uint32_t>(out.runs_.size()));
+    const auto* row = reinterpret_cast<const std::uint32_t*>(
+        reinterpret_cast<const std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+    int x = 0;
+    while (x < width) {
+      const std::uint32_t alpha = row[x] >> 24;
+      if (alpha == 0) {
+        ++x;
+        continue;
+      }
+      const bool opaque = alpha == 255;
+      const int from = x;
+      while (x < width && (row[x] >> 24) != 0 && ((row[x] >> 24) == 255) == opaque) ++x;
+      Run run;
+      run.x = static_cast<std::uint16_t>(from);
+      run.length = static_cast<std::uint16_t>(x - from);
+      run.at = static_cast<std::uint32_t>(out.pixels_.size()) | (opaque ? 0 : kBlended);
+      out.runs_.push_back(run);
+      out.pixels_.insert(out.pixels_.end(), row + from, row + x);
+    }
+  }
+  out.rowRuns_.push_back(static_cast<std::uint32_t>(out.runs_.size()));
+  out.runs_.shrink_to_fit();
+  out.pixels_.shrink_to_fit();
+  return out;
+}
+
+std::vector<std::uint32_t> RunCodedImage::Decode() const {
+  std::vector<std::uint32_t> image(static_cast<std::size_t>(width_) * height_, 0);
+  for (int y = 0; y < height_; ++y)
+    for (std::uint32_t k = rowRuns_[y]; k < rowRuns_[y + 1]; ++k) {
+      const Run& run = runs_[k];
+      const std::uint32_t* from = pixels_.data() + (run.at & ~kBlended);
+      std::copy(from, from + run.length,
+                image.begin() + static_cast<std::ptrdiff_t>(y) * width_ + run.x);
+    }
+  return image;
+}
+
+std::size_t RunCodedImage::bytes() const {
+  return rowRuns_.size() * sizeof(std::uint32_t) + runs_.size() * sizeof(Run) +
+         pixels_.size() * sizeof(std::uint32_t);
+}
+
+void RunCodedImage::Blit(SDL_Surface& target, int x, int y, const SDL_Rect& clip) const {
+  if (!target.pixels || width_ <= 0) return;
+  const SDL_Rect whole{0, 0, target.w, target.h}, area{x, y, width_, height_};
+  SDL_Rect inside, cut;
+  if (!SDL_IntersectRect(&clip, &whole, &inside) || !SDL_IntersectRect(&area, &inside, &cut))
+    return;
+  const bool lock = SDL_MUSTLOCK(&target);
+  if (lock && SDL_LockSurface(&target) != 0) return;
+  const bool cutSideways = cut.x > x || cut.x + cut.w < x + width_;
+  const Rows rows{static_cast<std::uint8_t*>(target.pixels),
+                  target.pitch,
+                  x,
+                  y,
+                  cut.x,
+                  cut.x + cut.w,
+                  cut.y,
+                  cut.y + cut.h,
+                  cutSideways,
+                  rowRuns_.data(),
+                  runs_.data(),
+                  pixels_.data()};
+  if (blend_ == Blend::kCoded)
+    BlitRowsCoded(rows);
+  else
+    BlitRowsPerPixel(rows);
+  if (lock) SDL_UnlockSurface(&target);
+}
+
+}  // namespace q
