@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "engine/render/run_coded_image.hpp"
 #include "engine/render/screen_copies.hpp"
 #include "engine/render/surface_fill.hpp"
 #include "engine/services/log.hpp"
@@ -48,12 +51,28 @@ bool SourceRect(const Sprite& s, SDL_Rect& out) {
   return want.w > 0 && want.h > 0 && SDL_IntersectRect(&want, &whole, &out) == SDL_TRUE;
 }
 
-bool CopiesWanted() {
-  const char* env = std::getenv("QUENDRITH_SCREEN_COPIES");
+// Whether the environment leaves `name` on (anything but 0, off, false or no).
+bool Wanted(const char* name) {
+  const char* env = std::getenv(name);
   if (!env) return true;
   std::string_view v(env);
   return !(v == "0" || v == "off" || v == "false" || v == "no");
 }
+
+// A line of text coded for the format of the target it was made for.
+class CodedLine final : public text::DirectLine {
+ public:
+  explicit CodedLine(RunCodedImage image) : image_(std::move(image)) {}
+  bool Draw(SDL_Surface& target, int x, int y, const SDL_Rect& clip) const override {
+    if (!target.format || target.format->format != image_.format()) return false;
+    image_.Blit(target, x, y, clip);
+    return true;
+  }
+  std::vector<std::uint32_t> Pixels() const override { return image_.Decode(); }
+
+ private:
+  RunCodedImage image_;
+};
 
 bool IsSoftware(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
@@ -65,10 +84,18 @@ bool IsSoftware(SDL_Renderer* renderer) {
 
 Renderer2D::Renderer2D(SDL_Renderer* renderer, SurfaceSource softwareTarget) : renderer_(renderer) {
   if (softwareTarget && IsSoftware(renderer)) softwareTarget_ = std::move(softwareTarget);
-  copiesOn_ = CopiesWanted();
+  copiesOn_ = Wanted("QUENDRITH_SCREEN_COPIES");
+  ownBlits_ = Wanted("QUENDRITH_OWN_BLITS");
 }
 
 Renderer2D::~Renderer2D() = default;
+
+void Renderer2D::SetOwnBlits(bool on) {
+  if (on == ownBlits_) return;
+  ownBlits_ = on;
+  copies_.reset();
+  lines_.reset();
+}
 
 void Renderer2D::SetScreenCopies(bool on) {
   copiesOn_ = on;
@@ -83,7 +110,8 @@ bool Renderer2D::DrawCopy(const Texture& t, const SDL_Rect& src, const SDL_Rect&
   SDL_Surface* target = softwareTarget_();
   if (!target) return false;
   if (!copies_ || copies_->targetFormat() != target->format->format)
-    copies_ = std::make_unique<ScreenCopies>(target->format->format);
+    copies_ =
+        std::make_unique<ScreenCopies>(target->format->format, ScreenCopies::Limits{}, ownBlits_);
   Uint8 a = Byte(tint.a);
   std::uint32_t rgba = static_cast<std::uint32_t>(Byte(tint.r)) << 24 |
                        static_cast<std::uint32_t>(Byte(tint.g)) << 16 |
@@ -260,8 +288,25 @@ void Renderer2D::DrawText(const text::TextLayout& layout, float x, float y, floa
     return;
   }
   if (!text_) text_ = std::make_unique<text::TextRenderer>(renderer_, *fonts_);
-  if (copiesOn_ && softwareTarget_ && !lines_)
-    lines_ = std::make_unique<text::LineTextureCache>(text_->atlas(), kTextLines);
+  if (copiesOn_ && softwareTarget_ && !lines_) {
+    // Lines at full alpha go straight into the target where that draws what SDL would.
+    text::DirectLines direct{
+        softwareTarget_,
+        [this](const std::vector<std::uint32_t>& pixels, int w,
+               int h) -> std::unique_ptr<text::DirectLine> {
+          SDL_Surface* target = softwareTarget_();
+          if (!target ||
+              !RunCodedImage::MatchesSdl(target->format->format, RunCodedImage::Blend::kPerPixel))
+            return nullptr;
+          std::optional<RunCodedImage> coded =
+              RunCodedImage::Code(pixels.data(), w, h, w * 4, SDL_PIXELFORMAT_ARGB8888,
+                                  target->format->format, RunCodedImage::Blend::kPerPixel);
+          if (!coded) return nullptr;
+          return std::make_unique<CodedLine>(std::move(*coded));
+        }};
+    lines_ = std::make_unique<text::LineTextureCache>(text_->atlas(), kTextLines,
+                                                      ownBlits_ ? direct : text::DirectLines{});
+  }
   text::DrawOptions o;
   o.x = x;
   o.y = y;

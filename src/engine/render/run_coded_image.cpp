@@ -86,15 +86,33 @@ template <RunCodedImage::Blend B, typename P>
     return BlendPerPixel(s, d);
 }
 
-// A pixel blended twice is not the pixel blended once, so blocks never overlap here.
+// A mixed run: transparent pixels leave what is below, opaque ones replace it, the rest blend.
+// Eight at a time without a branch; a pixel blended twice is not the pixel blended once, so the
+// blocks never overlap.
 template <RunCodedImage::Blend B>
 [[gnu::always_inline]] inline void BlendRun(std::uint32_t* d, const std::uint32_t* s, int n) {
   int i = 0;
-  for (; i + 8 <= n; i += 8) Store8(d + i, BlendPixels<B>(Load8(s + i), Load8(d + i)));
-  for (; i < n; ++i) d[i] = BlendPixels<B>(s[i], d[i]);
+  for (; i + 8 <= n; i += 8) {
+    const Pixels8 src = Load8(s + i), dst = Load8(d + i), a = src >> 24;
+    const auto clear = reinterpret_cast<Pixels8>(a == 0),
+               full = reinterpret_cast<Pixels8>(a == 255);
+    const Pixels8 mixed = BlendPixels<B>(src, dst);
+    Store8(d + i, (mixed & ~(clear | full)) | (dst & clear) | (src & full));
+  }
+  for (; i < n; ++i) {
+    const std::uint32_t a = s[i] >> 24;
+    if (a == 255)
+      d[i] = s[i];
+    else if (a != 0)
+      d[i] = BlendPixels<B>(s[i], d[i]);
+  }
 }
 
 constexpr int kRowsAhead = 4;
+// Opaque runs at least this long are copied on their own; transparent ones at least this long
+// are skipped. Shorter ones go into the mixed runs around them.
+constexpr int kCopied = 16;
+constexpr int kSkipped = 8;
 
 struct Rows {
   std::uint8_t* target;
@@ -113,9 +131,9 @@ template <RunCodedImage::Blend B>
     auto* row =
         reinterpret_cast<std::uint32_t*>(r.target + static_cast<std::ptrdiff_t>(ty) * r.pitch);
     const int sy = ty - r.y;
-    // The target is far bigger than the caches and each row of a figure touches lines of its own:
-    // asked for in advance, they are there when the blend reads them.
-    if (kRowsAhead > 0 && ty + kRowsAhead < r.y1) {
+    // Drawing the frame streams far more than the caches hold, so a row's pixels, in the image
+    // and on the target, are rarely there: those of a row a few ahead are asked for now.
+    if (ty + kRowsAhead < r.y1) {
       const std::uint32_t first = r.rowRuns[sy + kRowsAhead], last = r.rowRuns[sy + kRowsAhead + 1];
       if (first < last) {
         const RunCodedImage::Run& a = r.runs[first];
@@ -125,6 +143,10 @@ template <RunCodedImage::Blend B>
                                     static_cast<std::ptrdiff_t>(kRowsAhead) * r.pitch;
         for (int at = from * 4; at < to * 4; at += 64) __builtin_prefetch(ahead + at, 1);
         if (from < to) __builtin_prefetch(ahead + to * 4 - 4, 1);
+        const auto* image = reinterpret_cast<const std::uint8_t*>(r.pixels);
+        const std::size_t begin = (a.at & ~RunCodedImage::kBlended) * 4u,
+                          end = ((b.at & ~RunCodedImage::kBlended) + b.length) * 4u;
+        for (std::size_t at = begin; at < end; at += 64) __builtin_prefetch(image + at);
       }
     }
     for (std::uint32_t k = r.rowRuns[sy], end = r.rowRuns[sy + 1]; k < end; ++k) {
@@ -267,22 +289,55 @@ std::optional<RunCodedImage> RunCodedImage::Code(const std::uint32_t* pixels, in
     out.rowRuns_.push_back(static_cast<std::uint32_t>(out.runs_.size()));
     const auto* row = reinterpret_cast<const std::uint32_t*>(
         reinterpret_cast<const std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
-    int x = 0;
-    while (x < width) {
-      const std::uint32_t alpha = row[x] >> 24;
-      if (alpha == 0) {
-        ++x;
-        continue;
-      }
-      const bool opaque = alpha == 255;
-      const int from = x;
-      while (x < width && (row[x] >> 24) != 0 && ((row[x] >> 24) == 255) == opaque) ++x;
+    // Long opaque runs are copied; everything else that is not a long stretch of nothing goes
+    // into mixed runs, so that a line of text or a soft edge is a few runs, not dozens.
+    auto alphaAt = [row](int i) { return row[i] >> 24; };
+    auto runOf = [&](int i, auto same) {
+      int j = i;
+      while (j < width && same(alphaAt(j))) ++j;
+      return j - i;
+    };
+    auto isClear = [](std::uint32_t a) { return a == 0; };
+    auto isFull = [](std::uint32_t a) { return a == 255; };
+    auto add = [&](int from, int to, bool mixed) {
       Run run;
       run.x = static_cast<std::uint16_t>(from);
-      run.length = static_cast<std::uint16_t>(x - from);
-      run.at = static_cast<std::uint32_t>(out.pixels_.size()) | (opaque ? 0 : kBlended);
+      run.length = static_cast<std::uint16_t>(to - from);
+      run.at = static_cast<std::uint32_t>(out.pixels_.size()) | (mixed ? kBlended : 0);
       out.runs_.push_back(run);
-      out.pixels_.insert(out.pixels_.end(), row + from, row + x);
+      out.pixels_.insert(out.pixels_.end(), row + from, row + to);
+    };
+    int x = 0;
+    while (x < width) {
+      if (alphaAt(x) == 0) {
+        x += runOf(x, isClear);
+        continue;
+      }
+      if (const int full = runOf(x, isFull); full >= kCopied) {
+        add(x, x + full, false);
+        x += full;
+        continue;
+      }
+      const int from = x;
+      int end = x;  // past the last pixel that is not transparent
+      while (x < width) {
+        const std::uint32_t a = alphaAt(x);
+        if (a == 0) {
+          const int gap = runOf(x, isClear);
+          if (gap >= kSkipped) break;
+          x += gap;
+        } else if (a == 255) {
+          const int full = runOf(x, isFull);
+          if (full >= kCopied) break;
+          x += full;
+          end = x;
+        } else {
+          ++x;
+          end = x;
+        }
+      }
+      add(from, end, true);
+      x = std::max(x, end);
     }
   }
   out.rowRuns_.push_back(static_cast<std::uint32_t>(out.runs_.size()));
@@ -297,8 +352,8 @@ std::vector<std::uint32_t> RunCodedImage::Decode() const {
     for (std::uint32_t k = rowRuns_[y]; k < rowRuns_[y + 1]; ++k) {
       const Run& run = runs_[k];
       const std::uint32_t* from = pixels_.data() + (run.at & ~kBlended);
-      std::copy(from, from + run.length,
-                image.begin() + static_cast<std::ptrdiff_t>(y) * width_ + run.x);
+      std::uint32_t* to = image.data() + static_cast<std::ptrdiff_t>(y) * width_ + run.x;
+      for (int i = 0; i < run.length; ++i) to[i] = from[i] >> 24 ? from[i] : 0;
     }
   return image;
 }

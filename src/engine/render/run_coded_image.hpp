@@ -1,9 +1,10 @@
 #pragma once
-// An image with per-pixel alpha coded by runs for blitting onto one 32-bit target format: runs
-// of fully transparent pixels are left out, opaque runs are copied and the rest blended with the
-// arithmetic of the SDL blit it stands in for, so what is drawn is what SDL would draw, bit for
-// bit, at a fraction of the cost: most runs of a figure or a line of text are a few dozen
-// pixels, too short for a library call per run (or a blend per pixel of the whole box) to pay.
+// An image with per-pixel alpha coded by runs for blitting onto one 32-bit target format: long
+// stretches of fully transparent pixels are left out, long opaque runs are copied, and the rest
+// goes into mixed runs blended eight pixels at a time with the arithmetic of the SDL blit it
+// stands in for (transparent pixels keep what is below, opaque ones replace it). What is drawn
+// is what SDL would draw, bit for bit, at a fraction of the cost: the runs of a figure or a line
+// of text are short, too short for a library call per run or a branch per pixel to pay.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -57,7 +58,7 @@ class RunCodedImage {
   struct Run {
     std::uint16_t x = 0;       // from the image's left edge
     std::uint16_t length = 0;  // pixels
-    std::uint32_t at = 0;      // first pixel in pixels_; the top bit set for a blended run
+    std::uint32_t at = 0;      // first pixel in pixels_; the top bit set for a mixed run
   };
   static constexpr std::uint32_t kBlended = 0x80000000u;
 

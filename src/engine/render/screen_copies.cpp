@@ -77,8 +77,11 @@ std::size_t ScreenCopies::KeyHash::operator()(const Key& k) const {
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-ScreenCopies::ScreenCopies(std::uint32_t targetFormat, Limits limits)
-    : targetFormat_(targetFormat), copyFormat_(CopyFormatFor(targetFormat)), limits_(limits) {}
+ScreenCopies::ScreenCopies(std::uint32_t targetFormat, Limits limits, bool ownBlits)
+    : targetFormat_(targetFormat),
+      copyFormat_(CopyFormatFor(targetFormat)),
+      limits_(limits),
+      ownBlits_(ownBlits) {}
 
 ScreenCopies::~ScreenCopies() {
   Clear();
@@ -149,7 +152,8 @@ bool ScreenCopies::Make(const Key& key, SDL_Surface* source, Entry& entry) {
     SDL_FreeSurface(whole);
     if (!out) return false;
   }
-  if (key.blend && RunCodedImage::MatchesSdl(targetFormat_, RunCodedImage::Blend::kCoded)) {
+  if (key.blend && ownBlits_ &&
+      RunCodedImage::MatchesSdl(targetFormat_, RunCodedImage::Blend::kCoded)) {
     entry.coded = RunCodedImage::Code(*out, targetFormat_);
     if (entry.coded) {
       SDL_FreeSurface(out);

@@ -54,8 +54,9 @@ class ScreenCopies {
   };
 
   // `targetFormat` is the SDL pixel format of the surface drawn into; the copies use the one
-  // with alpha that blits onto it without reordering channels.
-  ScreenCopies(std::uint32_t targetFormat, Limits limits);
+  // with alpha that blits onto it without reordering channels. `ownBlits` false leaves every
+  // copy to SDL's blits (for comparison).
+  ScreenCopies(std::uint32_t targetFormat, Limits limits, bool ownBlits = true);
   explicit ScreenCopies(std::uint32_t targetFormat) : ScreenCopies(targetFormat, Limits{}) {}
   ~ScreenCopies();
   ScreenCopies(const ScreenCopies&) = delete;
@@ -90,6 +91,7 @@ class ScreenCopies {
   std::uint32_t targetFormat_;
   std::uint32_t copyFormat_;
   Limits limits_;
+  bool ownBlits_;
   List recent_;  // most recently used first
   std::unordered_map<Key, List::iterator, KeyHash> index_;
   Stats stats_;

@@ -33,6 +33,8 @@ void BlendRow(std::uint8_t* __restrict row, int n, std::uint16_t inva, std::uint
   }
 }
 
+constexpr int kRowsAhead = 4;
+
 std::uint32_t Lane(std::uint8_t v, std::uint8_t shift) {
   return static_cast<std::uint32_t>(v) << shift;
 }
@@ -70,9 +72,14 @@ void FillSurface(SDL_Surface& s, const SDL_Rect& area, std::uint8_t r, std::uint
   if (lock && SDL_LockSurface(&s) != 0) return;
   auto* base = static_cast<std::uint8_t*>(s.pixels);
   const int x0 = cut.x, width = cut.w, y0 = cut.y, y1 = cut.y + cut.h;
-  for (int y = y0; y < y1; ++y)
-    BlendRow(base + static_cast<std::ptrdiff_t>(y) * s.pitch + 4 * x0, width,
-             static_cast<std::uint16_t>(inva), src, keep);
+  for (int y = y0; y < y1; ++y) {
+    std::uint8_t* row = base + static_cast<std::ptrdiff_t>(y) * s.pitch + 4 * x0;
+    // A row of a big target is rarely in the cache: the rows a few ahead are asked for now.
+    if (y + kRowsAhead < y1)
+      for (int at = 0; at < width * 4; at += 64)
+        __builtin_prefetch(row + static_cast<std::ptrdiff_t>(kRowsAhead) * s.pitch + at, 1);
+    BlendRow(row, width, static_cast<std::uint16_t>(inva), src, keep);
+  }
   if (lock) SDL_UnlockSurface(&s);
 }
 
