@@ -9,7 +9,8 @@ namespace q {
 namespace {
 
 // One row of `n` pixels: each byte d becomes ⌊d·inva/255⌋ + its byte of `src`, masked by its byte
-// of `keep`. In 16-bit arithmetic (d·inva < 2^16), which the loop vectorises to 8 bytes a lane.
+// of `keep`. In 16-bit arithmetic (d·inva < 2^16), which the loop vectorises, the division by 255
+// becoming a multiply by its inverse.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__ANDROID__)
 // Twice the bytes a step where the processor has them.
 __attribute__((target_clones("avx2", "default")))
@@ -21,8 +22,7 @@ void BlendRow(std::uint8_t* __restrict row, int n, std::uint16_t inva, std::uint
   std::memcpy(k, &keep, 4);
   auto blend = [inva](std::uint8_t d, std::uint8_t add, std::uint8_t mask) {
     const auto x = static_cast<std::uint16_t>(d * inva);
-    return static_cast<std::uint8_t>((static_cast<std::uint8_t>((x + (x >> 8) + 1) >> 8) + add) &
-                                     mask);
+    return static_cast<std::uint8_t>((static_cast<std::uint8_t>(x / 255) + add) & mask);
   };
   for (int i = 0; i < n; ++i) {
     std::uint8_t* p = row + 4 * i;
