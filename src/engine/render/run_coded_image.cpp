@@ -108,7 +108,7 @@ template <RunCodedImage::Blend B>
   }
 }
 
-constexpr int kRowsAhead = 4;
+constexpr int kRowsAhead = 12;
 // Opaque runs at least this long are copied on their own; transparent ones at least this long
 // are skipped. Shorter ones go into the mixed runs around them.
 constexpr int kCopied = 16;
@@ -125,30 +125,33 @@ struct Rows {
   const std::uint32_t* pixels;
 };
 
+// Drawing the frame streams far more than the caches hold, so a row's pixels, in the image and
+// on the target, are rarely there when drawn: they are asked for some rows ahead.
+[[gnu::always_inline]] inline void Prefetch(const Rows& r, int ty) {
+  const int sy = ty - r.y;
+  const std::uint32_t first = r.rowRuns[sy], last = r.rowRuns[sy + 1];
+  if (first >= last) return;
+  const RunCodedImage::Run& a = r.runs[first];
+  const RunCodedImage::Run& b = r.runs[last - 1];
+  const int from = std::max(r.x0, r.x + a.x), to = std::min(r.x1, r.x + b.x + b.length);
+  if (from >= to) return;
+  const std::uint8_t* row = r.target + static_cast<std::ptrdiff_t>(ty) * r.pitch;
+  for (int at = from * 4; at < to * 4; at += 64) __builtin_prefetch(row + at, 1);
+  __builtin_prefetch(row + to * 4 - 4, 1);
+  const auto* image = reinterpret_cast<const std::uint8_t*>(r.pixels);
+  const std::size_t begin = (a.at & ~RunCodedImage::kBlended) * 4u,
+                    end = ((b.at & ~RunCodedImage::kBlended) + b.length) * 4u;
+  for (std::size_t at = begin; at < end; at += 64) __builtin_prefetch(image + at);
+}
+
 template <RunCodedImage::Blend B>
 [[gnu::always_inline]] inline void BlitRowsWith(const Rows& r) {
+  for (int ty = r.y0; ty < std::min(r.y1, r.y0 + kRowsAhead); ++ty) Prefetch(r, ty);
   for (int ty = r.y0; ty < r.y1; ++ty) {
     auto* row =
         reinterpret_cast<std::uint32_t*>(r.target + static_cast<std::ptrdiff_t>(ty) * r.pitch);
     const int sy = ty - r.y;
-    // Drawing the frame streams far more than the caches hold, so a row's pixels, in the image
-    // and on the target, are rarely there: those of a row a few ahead are asked for now.
-    if (ty + kRowsAhead < r.y1) {
-      const std::uint32_t first = r.rowRuns[sy + kRowsAhead], last = r.rowRuns[sy + kRowsAhead + 1];
-      if (first < last) {
-        const RunCodedImage::Run& a = r.runs[first];
-        const RunCodedImage::Run& b = r.runs[last - 1];
-        const int from = std::max(r.x0, r.x + a.x), to = std::min(r.x1, r.x + b.x + b.length);
-        const std::uint8_t* ahead = reinterpret_cast<const std::uint8_t*>(row) +
-                                    static_cast<std::ptrdiff_t>(kRowsAhead) * r.pitch;
-        for (int at = from * 4; at < to * 4; at += 64) __builtin_prefetch(ahead + at, 1);
-        if (from < to) __builtin_prefetch(ahead + to * 4 - 4, 1);
-        const auto* image = reinterpret_cast<const std::uint8_t*>(r.pixels);
-        const std::size_t begin = (a.at & ~RunCodedImage::kBlended) * 4u,
-                          end = ((b.at & ~RunCodedImage::kBlended) + b.length) * 4u;
-        for (std::size_t at = begin; at < end; at += 64) __builtin_prefetch(image + at);
-      }
-    }
+    if (ty + kRowsAhead < r.y1) Prefetch(r, ty + kRowsAhead);
     for (std::uint32_t k = r.rowRuns[sy], end = r.rowRuns[sy + 1]; k < end; ++k) {
       const RunCodedImage::Run run = r.runs[k];
       int from = r.x + run.x, to = from + run.length;
