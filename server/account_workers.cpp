@@ -1,6 +1,10 @@
 #include "account_workers.hpp"
 
+#include <pthread.h>
+
 #include <algorithm>
+
+#include "password.hpp"
 
 namespace quendrith::server {
 
@@ -46,9 +50,19 @@ void AccountWorkers::stop() {
 }
 
 void AccountWorkers::work() {
+  pthread_setname_np(pthread_self(), "hash");
+  // Each hash works in this thread's own 64 MiB, kept while requests come and given back once
+  // none has come for a while.
+  ReusedHashMemory memory;
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || queue_.waiting() > 0; });
+    const auto ready = [this] { return stopping_ || queue_.waiting() > 0; };
+    if (!wake_.wait_for(lock, kKeepHashMemory, ready)) {
+      lock.unlock();
+      memory.release();
+      lock.lock();
+      wake_.wait(lock, ready);
+    }
     if (stopping_) return;
     auto taken = queue_.pop();
     lock.unlock();

@@ -2,6 +2,7 @@
 // server's I/O thread, fed from a bounded JobQueue. Every method may be called from any thread.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -32,6 +33,7 @@ class AccountWorkers {
   void stop();
 
  private:
+  static constexpr std::chrono::seconds kKeepHashMemory{30};
   void work();
 
   std::mutex mutex_;

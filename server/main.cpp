@@ -130,10 +130,10 @@ int run(const qs::Options& options) {
     return 1;
   }
 
-  // Hashing takes ~70 ms and 64 MiB a go: a few threads keep logins flowing within bounds.
+  // A hash takes a core for ~50 ms and 64 MiB, which each thread keeps while sign-ins come.
   const std::size_t hash_threads = options.hash_threads != 0
                                        ? options.hash_threads
-                                       : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+                                       : std::max(std::thread::hardware_concurrency(), 1u);
   qs::AccountWorkers workers(hash_threads, {options.hash_queue, options.hash_jobs_per_host});
   asio::io_context game_io(1);
   asio::io_context relay_io(1);
@@ -149,6 +149,9 @@ int run(const qs::Options& options) {
     game->set_resume_key(resume_key);
     game->set_operator_store(*operator_store);
     relay_settings.table.rebind_after = options.relay_rebind_after;
+    relay_settings.table.near_x = options.relay_near_x;
+    relay_settings.table.near_y = options.relay_near_y;
+    relay_settings.segmentation = options.relay_segmentation;
     relay.emplace(relay_io, asio::ip::udp::endpoint(address, options.relay_port), presence,
                   relay_settings);
   } catch (const std::system_error& e) {

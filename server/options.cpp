@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include <asio/ip/address.hpp>
 
@@ -65,11 +66,29 @@ std::optional<std::chrono::steady_clock::duration> parse_seconds(std::string_vie
       std::chrono::duration<double>(value));
 }
 
+// "X,Y" in world units, both positive and finite, or "0" for none.
+std::optional<std::pair<double, double>> parse_extent(std::string_view text) {
+  if (text == "0") return std::pair<double, double>{0, 0};
+  const auto comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  double v[2] = {0, 0};
+  const std::string_view parts[2] = {text.substr(0, comma), text.substr(comma + 1)};
+  for (int i = 0; i < 2; ++i) {
+    const auto [end, error] =
+        std::from_chars(parts[i].data(), parts[i].data() + parts[i].size(), v[i]);
+    if (parts[i].empty() || error != std::errc() || end != parts[i].data() + parts[i].size() ||
+        !std::isfinite(v[i]) || v[i] <= 0 || v[i] > 1e6) {
+      return std::nullopt;
+    }
+  }
+  return std::pair<double, double>{v[0], v[1]};
+}
+
 bool is_loopback(const std::string& address) {
   return address == "::1" || address.starts_with("127.");
 }
 
-constexpr std::array<std::string_view, 25> kNames = {"--listen",
+constexpr std::array<std::string_view, 27> kNames = {"--listen",
                                                      "--game-port",
                                                      "--relay-port",
                                                      "--db",
@@ -93,6 +112,9 @@ constexpr std::array<std::string_view, 25> kNames = {"--listen",
                                                      "--hash-queue",
                                                      "--hash-jobs-per-address",
                                                      "--relay-rebind-after",
+                                                     "--relay-segmentation",
+                                                     "--relay-near",
+
                                                      "--trade-rate"};
 
 }  // namespace
@@ -232,6 +254,15 @@ std::variant<Options, ShowHelp, OptionError> parse_options(int argc, const char*
       error = count(options.hash_jobs_per_host, 0);
     } else if (name == "--relay-rebind-after") {
       error = seconds(options.relay_rebind_after);
+    } else if (name == "--relay-segmentation") {
+      if (*value != "on" && *value != "off")
+        return OptionError{"--relay-segmentation takes on or off"};
+      options.relay_segmentation = *value == "on";
+    } else if (name == "--relay-near") {
+      const auto extent = parse_extent(*value);
+      if (!extent) return OptionError{"--relay-near takes X,Y in world units, or 0"};
+      options.relay_near_x = extent->first;
+      options.relay_near_y = extent->second;
     } else if (name == "--trade-rate") {
       error = count(options.trade_rate, 0);
       if (!error && options.trade_rate > 100000)
@@ -304,8 +335,9 @@ std::string usage(const std::string& program) {
          "                          connection is closed (default 1M; K, M, G allowed)\n"
          "  --output-budget BYTES   output held for all clients together; past it the\n"
          "                          connections holding the most are closed (default 64M)\n"
-         "  --hash-threads N        threads for password hashing (default 0: one per core, at\n"
-         "                          most 4; each takes 64 MiB while it hashes)\n"
+         "  --hash-threads N        threads for password hashing (default 0: one per core; each\n"
+         "                          keeps 64 MiB while sign-ins come, given back after 30 s\n"
+         "                          without)\n"
          "  --hash-queue N          account requests waiting for a thread; more are answered\n"
          "                          \"unknown error\" at once (default 64)\n"
          "  --hash-jobs-per-address N\n"
@@ -314,6 +346,14 @@ std::string usage(const std::string& program) {
          "  --relay-rebind-after S  a player's position stream moves to a new port of its\n"
          "                          address only once the old port has been silent for S\n"
          "                          seconds (default 3)\n"
+         "  --relay-segmentation on|off\n"
+         "                          send each client's tick in one message that the kernel cuts\n"
+         "                          into datagrams (default on; off, or where the kernel refuses\n"
+         "                          it, one datagram at a time)\n"
+         "  --relay-near X,Y        a client hears the players of its map within X units across\n"
+         "                          and Y up or down whenever they move, the others once a second\n"
+         "                          (default 15,10.625: a 2560x1440 screen and a margin; 0: the\n"
+         "                          whole map whenever they move)\n"
          "  --trade-rate N          trade messages a second one player may have passed on to\n"
          "                          others, in bursts of 4 N; a tenth of it for trade requests,\n"
          "                          in bursts of 3 (default 10; 0: no limit on these nor on\n"

@@ -9,6 +9,7 @@
 
 #include "connection_limits.hpp"
 #include "log.hpp"
+#include "relay_view.hpp"
 
 namespace quendrith::server {
 
@@ -58,12 +59,17 @@ struct Options {
 
   ConnectionLimits connections;
   // Account requests: password hashing takes ~70 ms and 64 MiB a go.
-  std::size_t hash_threads = 0;  // 0: one per core, at most 4
+  std::size_t hash_threads = 0;  // 0: one per core
   std::size_t hash_queue = 64;   // requests waiting; more are answered "unknown error" at once
   std::size_t hash_jobs_per_host = 4;  // waiting or running for one host; 0: no limit
   // A player's relay stream moves to a new port of its address only after the old one has been
   // silent this long.
   std::chrono::steady_clock::duration relay_rebind_after = std::chrono::seconds(3);
+  // Each client's tick in one message that the kernel cuts into datagrams, where it can.
+  bool relay_segmentation = true;
+  // Units each way within which a client hears the players of its map at every tick; 0: all.
+  double relay_near_x = kNearHalfWidth;
+  double relay_near_y = kNearHalfHeight;
   // Trade messages a second one connection may have passed on (trade_rate.hpp); 0: no limit.
   std::size_t trade_rate = 10;
 };

@@ -1,17 +1,40 @@
 #include "position.hpp"
 
+#include <algorithm>
+
 namespace quendrith::server {
 
-std::vector<std::string> group_records(const std::vector<std::string>& records, std::size_t limit) {
-  std::vector<std::string> datagrams;
-  for (const auto& record : records) {
-    if (datagrams.empty() || datagrams.back().size() + record.size() > limit) {
-      datagrams.emplace_back();
-      datagrams.back().reserve(limit);
+std::string_view PackedRecords::datagram(std::size_t i) const {
+  return std::string_view(payload).substr(i * segment, segment);
+}
+
+PackedRecords pack_records(const std::vector<std::string_view>& records, std::size_t limit) {
+  // First the datagrams' sizes, so that all can be filled to the longest.
+  std::size_t count = 0, held = 0, longest = 0;
+  for (const auto record : records) {
+    if (record.empty()) continue;
+    if (count == 0 || held + record.size() > limit) {
+      ++count;
+      held = 0;
     }
-    datagrams.back() += record;
+    held += record.size();
+    longest = std::max(longest, held);
   }
-  return datagrams;
+  PackedRecords packed;
+  if (count == 0) return packed;
+  packed.segment = longest;
+  packed.payload.reserve(longest * (count - 1) + held);
+  held = 0;
+  for (const auto record : records) {
+    if (record.empty()) continue;
+    if (held > 0 && held + record.size() > limit) {
+      packed.payload.append(packed.segment - held, '\n');
+      held = 0;
+    }
+    packed.payload += record;
+    held += record.size();
+  }
+  return packed;
 }
 
 }  // namespace quendrith::server

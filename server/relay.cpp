@@ -10,33 +10,32 @@
 // Interest: a client hears only the players on the map its own player is on, by the maps of the
 // world layout; players between maps hear one another only. A player who changes maps is heard
 // on the new map from the next tick on, and no longer on the old one. Without a layout every
-// client hears every player.
+// client hears every player. Within a map, a client hears the players near it (15 units each
+// way across, 10.6 up and down: a 2560×1440 screen and a margin) whenever they move, and every
+// other player of the map once a second.
 //
 // Sending: on a fixed tick of 100 ms (10 Hz), not in answer to each datagram, so the output does
 // not grow with how fast a client sends. Each tick every known client gets the records of the
-// players on its map who moved since their record last went out, plus those whose record has
-// not gone out for 1 s, so a standing player is repeated once a second. A client heard for the
-// first time (or from a new port, or on a new map) gets every record of its map at its next
-// tick. Each client's own record is included; its client skips it.
+// players near it who moved since the last tick, plus those of its map whose record has not
+// gone out for 1 s, so a standing or distant player is repeated once a second. A client heard
+// for the first time (or from a new port, or on a new map) gets every record of its map at its
+// next tick. Each client's own record is included; its client skips it.
 //
 // Records: three lines "nickname\nx,y,z\nage\n", the position rewritten to the bare form with two
 // decimals and a point, the third line the milliseconds since the player was last heard. Records
-// are grouped into datagrams of at most 1200 bytes; a record never spans two datagrams.
+// are grouped into datagrams of at most 1200 bytes; a record never spans two datagrams. All of
+// a client's datagrams of a tick but the last are filled with line feeds to the same length,
+// so that the kernel can cut them from one message (UDP segmentation offload).
 //
 // Forgetting: a player silent for 10 s is forgotten, and at once when the game server no longer
 // has that nickname logged in from that address (logout, disconnection, login elsewhere).
 #include "relay.hpp"
 
-#if defined(__linux__)
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <functional>
-#include <future>
-#include <vector>
-#endif
+#include <asio/post.hpp>
 
 #include <filesystem>
 
@@ -55,6 +54,7 @@ Relay::Relay(asio::io_context& io, const asio::ip::udp::endpoint& listen, const 
   socket_.set_option(asio::socket_base::receive_buffer_size(4 << 20), ignored);
   socket_.non_blocking(true);
   port_ = socket_.local_endpoint().port();
+  sender_ = std::make_unique<RelaySender>(socket_.native_handle(), settings_.segmentation);
   players_by_map_.assign(maps() + 1, 0);
 }
 
@@ -63,6 +63,8 @@ std::size_t Relay::maps() const {
 }
 
 void Relay::start() {
+  // Named for whoever reads the server's threads (top -H, /proc).
+  asio::post(socket_.get_executor(), [] { pthread_setname_np(pthread_self(), "relay"); });
   receive();
   next_tick_ = RelayTable::Clock::now() + settings_.tick;
   schedule_tick();
@@ -78,25 +80,39 @@ void Relay::stop() {
 void Relay::receive() {
   socket_.async_wait(asio::ip::udp::socket::wait_read, [this](const std::error_code& error) {
     if (stopped_ || error == asio::error::operation_aborted) return;
-    // Take everything that has queued up, then wait again.
-    for (int i = 0; i < 256; ++i) {
-      std::error_code e;
-      const std::size_t n = socket_.receive_from(asio::buffer(buffer_), from_, 0, e);
-      if (e == asio::error::would_block || e == asio::error::try_again) break;
-      if (e) continue;  // an ICMP error from an earlier send; nothing to read
-      counters_.datagrams_in.fetch_add(1, std::memory_order_relaxed);
-      handle(n, from_);
+    std::array<iovec, kReadBatch> parts{};
+    std::array<mmsghdr, kReadBatch> messages{};
+    for (std::size_t i = 0; i < kReadBatch; ++i) {
+      parts[i] = {buffers_.data() + i * kReportLimit, kReportLimit};
+      messages[i].msg_hdr.msg_iov = &parts[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+      messages[i].msg_hdr.msg_name = senders_[i].data();
+      messages[i].msg_hdr.msg_namelen = static_cast<socklen_t>(senders_[i].capacity());
+    }
+    // Take everything that has queued up (within reason), then wait again.
+    for (int round = 0; round < 8; ++round) {
+      const int n =
+          ::recvmmsg(socket_.native_handle(), messages.data(), kReadBatch, MSG_DONTWAIT, nullptr);
+      if (n <= 0) break;  // nothing left, or an ICMP error from an earlier send
+      counters_.datagrams_in.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
+      for (int i = 0; i < n; ++i) {
+        auto& m = messages[static_cast<std::size_t>(i)];
+        senders_[static_cast<std::size_t>(i)].resize(m.msg_hdr.msg_namelen);
+        handle(std::string_view(buffers_.data() + static_cast<std::size_t>(i) * kReportLimit,
+                                m.msg_len),
+               (m.msg_hdr.msg_flags & MSG_TRUNC) != 0 || m.msg_len >= kReportLimit,
+               senders_[static_cast<std::size_t>(i)]);
+        m.msg_hdr.msg_namelen =
+            static_cast<socklen_t>(senders_[static_cast<std::size_t>(i)].capacity());
+      }
+      if (static_cast<std::size_t>(n) < kReadBatch) break;
     }
     receive();
   });
 }
 
-void Relay::handle(std::size_t size, const asio::ip::udp::endpoint& from) {
-  if (size >= buffer_.size()) {  // longer than any report; cut by the buffer
-    counters_.reports_refused.fetch_add(1, std::memory_order_relaxed);
-    return;
-  }
-  const auto report = q::protocol::ReadPositionReport(std::string_view(buffer_.data(), size));
+void Relay::handle(std::string_view datagram, bool cut, const asio::ip::udp::endpoint& from) {
+  const auto report = cut ? std::nullopt : q::protocol::ReadPositionReport(datagram);
   if (!report) {
     counters_.reports_refused.fetch_add(1, std::memory_order_relaxed);
     return;
@@ -106,15 +122,15 @@ void Relay::handle(std::size_t size, const asio::ip::udp::endpoint& from) {
   if (believed) {
     const RelayTable::MapIndex map =
         settings_.world ? settings_.world->map_at(report->x, report->y) : std::nullopt;
-    believed = table_.report(report->nickname, from,
-                             q::protocol::BarePosition(report->x, report->y, report->z), map,
+    believed = table_.report(report->nickname, from, {report->x, report->y, report->z}, map,
                              RelayTable::Clock::now(), online->login);
   }
-  if (!believed) counters_.reports_refused.fetch_add(1, std::memory_order_relaxed);
-  if (!believed && ++refused_ % 1000 == 1 && log_enabled(LogLevel::debug)) {
+  if (believed) return;
+  const auto refused = counters_.reports_refused.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (refused % 1000 == 1 && log_enabled(LogLevel::debug)) {
     log_debug("relay: report for " + printable(report->nickname) + " from " +
               from.address().to_string() + ":" + std::to_string(from.port()) + " not believed (" +
-              std::to_string(refused_) + " so far)");
+              std::to_string(refused) + " refused so far)");
   }
 }
 
@@ -135,8 +151,18 @@ void Relay::on_tick() {
     const auto online = presence_.address_of(nickname);
     return online && *online == plain_address(from.address());
   });
-  send_all(table_.tick(now));
+  const RelaySender::Result sent = sender_->send(table_.tick(now));
+  const auto busy = RelayTable::Clock::now() - now;
+  counters_.tick_busy_ns.fetch_add(
+      static_cast<std::uint64_t>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(busy).count()),
+      std::memory_order_relaxed);
+  if (busy > settings_.tick) note_late_tick(busy);
+  counters_.datagrams_out.fetch_add(sent.datagrams, std::memory_order_relaxed);
+  counters_.bytes_out.fetch_add(sent.bytes, std::memory_order_relaxed);
+  counters_.datagrams_dropped.fetch_add(sent.failed, std::memory_order_relaxed);
   counters_.ticks.fetch_add(1, std::memory_order_relaxed);
+  if (sent.failed > 0) note_send_failures(sent);
   auto counts = table_.players_by_map(maps());
   std::lock_guard lock(players_by_map_mutex_);
   players_by_map_.swap(counts);
@@ -159,109 +185,25 @@ std::vector<std::pair<std::string, std::string>> Relay::player_maps() const {
   return named;
 }
 
-#if defined(__linux__)
-namespace {
-
-// Sends every datagram to every receiver of `sends` whose index modulo `stride` is `share`,
-// batching them into few system calls. Returns the error of each datagram that failed.
-std::vector<std::error_code> send_share(int fd, const std::vector<RelayTable::Outgoing>& sends,
-                                        std::size_t share, std::size_t stride) {
-  constexpr std::size_t kBatch = 256;
-  std::vector<std::error_code> failures;
-  std::vector<mmsghdr> batch;
-  std::vector<iovec> parts;
-  batch.reserve(kBatch);
-  parts.reserve(kBatch);
-  auto flush = [&] {
-    std::size_t done = 0;
-    while (done < batch.size()) {
-      const int n = ::sendmmsg(fd, batch.data() + done, static_cast<unsigned>(batch.size() - done),
-                               MSG_DONTWAIT);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else if (errno != EINTR) {
-        failures.emplace_back(errno, std::system_category());
-        ++done;  // the datagram that failed is dropped; the rest still go
-      }
-    }
-    batch.clear();
-    parts.clear();
-  };
-  std::size_t index = 0;
-  for (const auto& outgoing : sends) {
-    for (const auto& receiver : outgoing.receivers) {
-      if (index++ % stride != share) continue;
-      for (const auto& datagram : outgoing.datagrams) {
-        parts.push_back(iovec{const_cast<char*>(datagram.data()), datagram.size()});
-        mmsghdr message{};
-        message.msg_hdr.msg_name = const_cast<sockaddr*>(receiver.data());
-        message.msg_hdr.msg_namelen = static_cast<socklen_t>(receiver.size());
-        message.msg_hdr.msg_iov = &parts.back();
-        message.msg_hdr.msg_iovlen = 1;
-        batch.push_back(message);
-        if (batch.size() == kBatch) flush();
-      }
-    }
-  }
-  flush();
-  return failures;
+// Positions then reach their clients late, and successive ones of a player fold into one.
+void Relay::note_late_tick(RelayTable::Clock::duration busy) {
+  const auto late = counters_.late_ticks.fetch_add(1, std::memory_order_relaxed) + 1;
+  const auto now = RelayTable::Clock::now();
+  if (now - last_late_log_ < std::chrono::seconds(10)) return;
+  last_late_log_ = now;
+  log_warn("relay: a tick took " +
+           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(busy).count()) +
+           " ms, more than the " + std::to_string(settings_.tick.count()) + " ms between ticks (" +
+           std::to_string(late) + " late ticks so far, " + std::to_string(table_.size()) +
+           " players)");
 }
 
-}  // namespace
-
-// At 1 000 players a tick sends some 25 000 datagrams, and on loopback the kernel's delivery of
-// each one runs in the sending thread; a large tick is spread over a few threads.
-void Relay::send_all(const std::vector<RelayTable::Outgoing>& sends) {
-  std::size_t total = 0, bytes = 0;
-  for (const auto& o : sends) {
-    total += o.receivers.size() * o.datagrams.size();
-    for (const auto& d : o.datagrams) bytes += o.receivers.size() * d.size();
-  }
-  const std::size_t threads = std::min<std::size_t>(kMaxSendThreads, 1 + total / 4096);
-  const int fd = socket_.native_handle();
-  std::vector<std::future<std::vector<std::error_code>>> helpers;
-  for (std::size_t share = 1; share < threads; ++share) {
-    helpers.push_back(
-        std::async(std::launch::async, send_share, fd, std::cref(sends), share, threads));
-  }
-  std::size_t failed = 0;
-  for (const auto& e : send_share(fd, sends, 0, threads)) {
-    note_send_failure(e);
-    ++failed;
-  }
-  for (auto& helper : helpers) {
-    for (const auto& e : helper.get()) {
-      note_send_failure(e);
-      ++failed;
-    }
-  }
-  counters_.datagrams_out.fetch_add(total - failed, std::memory_order_relaxed);
-  counters_.bytes_out.fetch_add(bytes, std::memory_order_relaxed);  // failures are few and small
-}
-#else
-void Relay::send_all(const std::vector<RelayTable::Outgoing>& sends) {
-  for (const auto& outgoing : sends) {
-    for (const auto& receiver : outgoing.receivers) {
-      for (const auto& datagram : outgoing.datagrams) {
-        std::error_code e;
-        socket_.send_to(asio::buffer(datagram), receiver, 0, e);
-        if (e) {
-          note_send_failure(e);
-        } else {
-          counters_.datagrams_out.fetch_add(1, std::memory_order_relaxed);
-          counters_.bytes_out.fetch_add(datagram.size(), std::memory_order_relaxed);
-        }
-      }
-    }
-  }
-}
-#endif
-
-void Relay::note_send_failure(const std::error_code& error) {
-  counters_.datagrams_dropped.fetch_add(1, std::memory_order_relaxed);
-  if (++send_failures_ % 10000 == 1) {
-    log_warn("relay: sending failed: " + error.message() + " (" + std::to_string(send_failures_) +
-             " failures so far)");
+void Relay::note_send_failures(const RelaySender::Result& sent) {
+  const std::uint64_t before = send_failures_;
+  send_failures_ += sent.failed;
+  if (before / 10000 != send_failures_ / 10000 || before == 0) {
+    log_warn("relay: sending failed: " + sent.first_error.message() + " (" +
+             std::to_string(send_failures_) + " failures so far)");
   }
 }
 

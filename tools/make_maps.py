@@ -14,14 +14,14 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import make_art as art  # noqa: E402  (tile layout and terrain codes)
+from art import layout, noise  # noqa: E402  (tile layout and terrain codes)
 
-ROOT = art.ROOT
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "assets", "maps")
-T = art.TILE
-G, D, S, W, C, PV = art.GRASS, art.DIRT, art.SAND, art.WATER, art.COBBLE, art.PAVE
-TILE_IDS, _ = art.TILESET
-SHEET_ROWS = art.TILESET[1]
+T = layout.TILE
+G, D, S, W, C, PV = layout.GRASS, layout.DIRT, layout.SAND, layout.WATER, layout.COBBLE, layout.PAVE
+TILE_IDS, _ = layout.TILESET
+SHEET_ROWS = layout.TILESET[1]
 CATALOG = json.load(open(os.path.join(ROOT, "assets", "sprites", "catalog.json"), encoding="utf-8"))
 
 # Camera view the bounds are made for: 11.25 tiles high (16:9 at 96 px per
@@ -30,13 +30,13 @@ CAM_HALF_W = 12.5
 CAM_HALF_H = 6.0
 
 PAIR_OF = {}
-for _a, _b in art.PAIRS:
+for _a, _b in layout.PAIRS:
     PAIR_OF[frozenset((_a, _b))] = (_a, _b)
 PRIORITY = {G: 0, D: 1, S: 2, C: 3, PV: 4, W: 5}
 
 # Image-collection tileset of every placeable object picture.
 OBJ_SPRITES = sorted(k for k, v in CATALOG.items() if v["kind"] in ("house", "tree", "decor"))
-OBJ_FIRSTGID = 1 + art.SHEET_COLS * SHEET_ROWS
+OBJ_FIRSTGID = 1 + layout.SHEET_COLS * SHEET_ROWS
 
 
 def prop(name, value, typ=None):
@@ -229,8 +229,8 @@ class Map:
                 vals = set(cs)
                 if len(vals) == 1:
                     terr = cs[0]
-                    n = art.BASE_VARIANTS[terr]
-                    h = art.hash01(x, y, 17 + len(self.key))
+                    n = layout.BASE_VARIANTS[terr]
+                    h = noise.hash01(x, y, 17 + len(self.key))
                     if terr == G:
                         v = 0 if h < 0.55 else 1 + int((h - 0.55) / 0.45 * (n - 1))
                     else:
@@ -249,7 +249,7 @@ class Map:
         return self.cells[y][x]
 
     def dungeon_tile(self, x, y):
-        h = art.hash01(x, y, 91)
+        h = noise.hash01(x, y, 91)
         if not self.cells[y][x]:
             if (x, y) in self.runes:
                 return TILE_IDS["dfloor_rune"]
@@ -377,7 +377,7 @@ class Map:
                 if self.cells is not None:
                     if self.cells[y][x]:
                         continue
-                    h = art.hash01(x, y, 301)
+                    h = noise.hash01(x, y, 301)
                     pick = None
                     if h < 0.025:
                         pick = "dun_crack"
@@ -394,8 +394,8 @@ class Map:
                     continue
                 cs = self.cell_terrains(x, y)
                 vals = set(cs)
-                h = art.hash01(x, y, 203 + len(self.key))
-                h2 = art.hash01(x, y, 207)
+                h = noise.hash01(x, y, 203 + len(self.key))
+                h2 = noise.hash01(x, y, 207)
                 pick = None
                 if vals == {G}:
                     near_w = any(W in self.cell_terrains(xx, yy)
@@ -503,13 +503,13 @@ def write_json(path, doc, row=None):
 
 
 def tileset_json(firstgid):
-    cols = art.SHEET_COLS
+    cols = layout.SHEET_COLS
     wang = []
     colors = {G: ("草地", "#52814a"), D: ("土路", "#957253"), S: ("沙地", "#dccb95"), W: ("水", "#3c7b97"),
               C: ("石子路", "#8a8c8a"), PV: ("石板", "#bdb4a0")}
     order = [G, D, S, W, C, PV]
     wtiles = []
-    for a, b in art.PAIRS:
+    for a, b in layout.PAIRS:
         ia, ib = order.index(a) + 1, order.index(b) + 1
         for m in range(16):
             tl, tr, br, bl = [(ib if (m >> i) & 1 else ia) for i in range(4)]

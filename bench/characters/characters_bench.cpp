@@ -32,8 +32,8 @@ constexpr int kPlayers = 1000;
 
 server::CharacterLayout layout() {
   server::CharacterLayout l;
-  for (int i = 0; i < 24; ++i) l.items.push_back({server::ItemKind::equipment, i % 8});
-  for (int i = 0; i < 4; ++i) l.items.push_back({server::ItemKind::stone});
+  for (int i = 0; i < 24; ++i) l.items.push_back({server::ItemKind::equipment, i % 8, {}});
+  for (int i = 0; i < 4; ++i) l.items.push_back({server::ItemKind::stone, -1, {}});
   l.bag_slots = 24;
   l.stone_slots = 8;
   return l;

@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "server_child.hpp"
+#include "child_process.hpp"
+#include "process_figures.hpp"
 
 namespace quendrith::load {
 
@@ -15,20 +16,14 @@ class ChatServerChild {
   // Throws std::runtime_error, with the script's complaint, if the server does not come up.
   ChatServerChild(const std::string& start_script, const std::string& secret,
                   const std::string& dir);
-  ~ChatServerChild();
-  ChatServerChild(const ChatServerChild&) = delete;
-  ChatServerChild& operator=(const ChatServerChild&) = delete;
 
-  pid_t pid() const { return pid_; }
-  unsigned short port() const { return port_; }
-  ProcessFigures figures() const { return figures_of(pid_); }
-  bool running() const;
+  pid_t pid() const { return server_.pid(); }
+  unsigned short port() const { return server_.port(); }
+  testkit::ProcessFigures figures() const { return testkit::figures_of(server_.pid()); }
+  bool running() const { return server_.running(); }
 
  private:
-  void stop();
-
-  pid_t pid_ = -1;
-  unsigned short port_ = 0;
+  testkit::ScriptedServer server_;
 };
 
 }  // namespace quendrith::load

@@ -1,441 +1,185 @@
 #include "load_run.hpp"
 
-#include <netinet/in.h>
 #include <sys/epoll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <optional>
 #include <stdexcept>
 #include <variant>
 
 #include "characters/character_layout.hpp"
-#include "chat/channels.hpp"
-#include "chat_crowd.hpp"
-#include "chat_server_child.hpp"
-#include "chatting.hpp"
-#include "relay_listener.hpp"
-#include "server_child.hpp"
-#include "sim_player.hpp"
+#include "round_figures.hpp"
+#include "round_phases.hpp"
+#include "round_players.hpp"
+#include "round_servers.hpp"
 #include "sources.hpp"
-#include "stats.hpp"
-#include "trading.hpp"
-#include "uploading.hpp"
-#include "walk.hpp"
-#include "walking.hpp"
 #include "world_layout.hpp"
 
 namespace quendrith::load {
 namespace {
 
-constexpr double kReportSeconds = 0.1;
 constexpr int kSlots = 100;  // 1 ms slots: the players' report phases spread over the interval
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quendrith-load-XXXXXX");
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+struct Content {
+  std::vector<server::WorldMap> maps;
+  std::vector<int> equipment;  // the ids the players trade
 };
 
-// Each player's relay socket, on its own source address: the relay believes a report only from
-// the address its player logged in from.
-class UdpSockets {
- public:
-  UdpSockets(int count, int per_address) {
-    for (int i = 0; i < count; ++i) {
-      const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-      if (fd < 0) throw std::runtime_error("cannot open UDP socket " + std::to_string(i));
-      fds.push_back(fd);
-      const int size = 1 << 20;
-      setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-      const in_addr source = source_address(i, per_address);
-      if (!bind_source(fd, source)) {
-        throw std::runtime_error("cannot bind a UDP socket to " + address_text(source));
-      }
-    }
-  }
-  ~UdpSockets() {
-    for (int fd : fds) close(fd);
-  }
-  std::vector<int> fds;
-};
-
-// The server's limits for one address and on the account queue are for abuse; a round brings
-// thousands of players at once, ten to an address, whose sign-ins would otherwise be refused.
-// The tool's own sign-in limit decides who took too long. --server-arg options come after these
-// and win.
-std::vector<std::string> server_args(const Config& config) {
-  std::vector<std::string> args = {"--max-connections-per-address", "0", "--hash-jobs-per-address",
-                                   "0", "--hash-queue", "1000000", "--sign-in-timeout", "0",
-                                   // The pairs trade far faster than two hands do.
-                                   "--trade-rate", "0"};
-  args.insert(args.end(), config.server_args.begin(), config.server_args.end());
-  return args;
-}
-
-Spread spread(const std::vector<double>& seconds, double scale = 1) {
-  return {percentile(seconds, 0.5) * scale, percentile(seconds, 0.99) * scale};
-}
-
-Clock::duration span(double seconds) {
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-}
-
-std::vector<std::string> room_names() {
-  std::vector<std::string> rooms;
-  for (const auto& channel : q::chat::GameChannels()) rooms.push_back(channel.room);
-  return rooms;
-}
-
-}  // namespace
-
-RoundResult run_round(const Config& config, int players, const std::atomic<bool>& interrupted) {
+Content read_content(const Config& config) {
   std::string error;
   const auto layout = server::WorldLayout::load(config.world, error);
   if (!layout) throw std::runtime_error(error);
-  const auto& maps = layout->maps();
   // Traded ids are equipment: only equipment can lie in a stored character's bag.
+  const auto read = server::read_character_layout(config.item_catalogue, config.scene_values);
+  if (const auto* why = std::get_if<std::string>(&read)) throw std::runtime_error(*why);
+  const auto& items = std::get<server::CharacterLayout>(read).items;
   std::vector<int> equipment;
-  {
-    const auto read = server::read_character_layout(config.item_catalogue, config.scene_values);
-    if (const auto* why = std::get_if<std::string>(&read)) throw std::runtime_error(*why);
-    const auto& items = std::get<server::CharacterLayout>(read).items;
-    for (std::size_t id = 0; id < items.size(); ++id) {
-      if (items[id].kind == server::ItemKind::equipment) equipment.push_back(static_cast<int>(id));
+  for (std::size_t id = 0; id < items.size(); ++id) {
+    if (items[id].kind == server::ItemKind::equipment) equipment.push_back(static_cast<int>(id));
+  }
+  if (config.trade && equipment.empty()) {
+    throw std::runtime_error(config.item_catalogue + " has no equipment to trade");
+  }
+  return {layout->maps(), std::move(equipment)};
+}
+
+// The players' loop: connects the arrivals, runs every player's tick at its phase, reads and
+// writes the game links, and moves the round through its phases until the measuring is over.
+class Round {
+ public:
+  Round(const Config& config, RoundServers& servers, RoundPlayers& players,
+        const std::atomic<bool>& interrupted, RoundResult& result)
+      : config_(config),
+        servers_(servers),
+        players_(players),
+        phases_(config, servers, players),
+        interrupted_(interrupted),
+        r_(result),
+        ep_(epoll_create1(EPOLL_CLOEXEC)) {}
+  ~Round() { close(ep_); }
+  Round(const Round&) = delete;
+  Round& operator=(const Round&) = delete;
+
+  const RoundPhases& play() {
+    for (;;) {
+      const auto now = Clock::now();
+      connect_arrivals(now);
+      tick_phases(now);
+      if (phases_.advance(now, settled_, r_.signed_in)) break;
+      if (phases_.signing_in() &&
+          now - phases_.start > std::chrono::duration<double>(config_.sign_in_limit_s)) {
+        give_up_sign_ins(now);
+        continue;
+      }
+      if (interrupted_.load()) throw std::runtime_error("interrupted");
+      servers_.check_running();
+      wait_and_serve();
     }
-    if (config.trade && equipment.empty())
-      throw std::runtime_error(config.item_catalogue + " has no equipment to trade");
-  }
-  const auto item_of = [&](int player) {
-    return equipment.empty() ? -1 : equipment[static_cast<std::size_t>(player) % equipment.size()];
-  };
-  UploadBook uploads;
-
-  TempDir dir;
-  const std::string chat_secret = dir.file("chat.secret");
-  std::vector<std::string> args = {"--chat-secret", chat_secret, "--item-catalogue",
-                                   config.item_catalogue};
-  const std::vector<std::string> lifted = server_args(config);
-  args.insert(args.end(), lifted.begin(), lifted.end());
-  ServerChild server(config.server, dir.file("accounts.db"), dir.file("server.log"), args);
-  // Started after the game server, which has made the secret by then.
-  std::optional<ChatServerChild> chat_server;
-  std::optional<ChatCrowd> crowd;
-  if (config.chat) {
-    chat_server.emplace(config.prosody_start, chat_secret, dir.file("chat"));
-    crowd.emplace(ChatSettings{chat_server->port(), config.chat_interval_s, config.chat_threads,
-                               room_names(), std::string(q::chat::kDefaultDomain),
-                               std::string(q::chat::kDefaultRoomDomain)},
-                  players);
+    return phases_;
   }
 
-  std::vector<LoopWalk> walks;
-  for (int p = 0; p < players; ++p) walks.push_back(walk_for(p, maps));
-  DelayBook book(players, walks.front().steps());
-  UdpSockets udp(players, config.clients_per_address);
-  std::vector<bool> probe(static_cast<std::size_t>(players), false);
-  // An odd stride, so that the probes fall on every map.
-  const int stride = std::max(1, players / std::max(1, config.probes)) | 1;
-  for (int p = 0; p < players; p += stride) probe[static_cast<std::size_t>(p)] = true;
-  RelayListener listener(udp.fds, probe, walks, book, config.receiver_threads);
-
-  sockaddr_in relay{};
-  relay.sin_family = AF_INET;
-  relay.sin_port = htons(server.relay_port());
-  relay.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-
-  std::vector<std::unique_ptr<SimPlayer>> sims;
-  for (int p = 0; p < players; ++p) {
-    sims.push_back(std::make_unique<SimPlayer>(p, source_address(p, config.clients_per_address)));
-  }
-  // A pair's shared state lives at its asker, the lower index.
-  std::vector<TradePair> pairs(static_cast<std::size_t>(players));
-  TradeBook trades;
-  RoundResult r;
-  r.players = players;
-  r.source_addresses = source_addresses_used(players, config.clients_per_address);
-  if (config.trade) {
-    for (int p = 0; p < players; ++p) {
-      const auto partner = trade_partner(p, players, maps.size());
-      if (!partner || *partner < p) continue;
-      pairs[static_cast<std::size_t>(p)] = {sims[static_cast<std::size_t>(p)].get(),
-                                            sims[static_cast<std::size_t>(*partner)].get(),
-                                            {}};
-      ++r.trading_pairs;
-    }
-  }
-
-  const int ep = epoll_create1(EPOLL_CLOEXEC);
-  long long reports_sent = 0;
-  const auto start = Clock::now();
-  const double cpu_at_start = server.figures().cpu_s;
-  const double chat_cpu_at_start = chat_server ? chat_server->figures().cpu_s : 0;
-  int started = 0;
-  int settled = 0;  // signed in or failed
-  Clock::time_point signed_in_at{}, ready_at{}, measure_from{}, measure_to{};
-  // Positions sent in the last moments of the round may still be on their way at its end.
-  const auto lateness = span(std::min(0.5, config.measure_s / 2));
-  const auto chat_lateness = span(std::min(1.0, config.measure_s / 2));
-  Clock::time_point timed_to{};
-  double cpu_at_sign_in = 0, cpu_from = 0, tool_cpu_from = 0, chat_cpu_at_ready = 0,
-         chat_cpu_from = 0;
-  long long reports_from = 0;
-  unsigned long long drops_from = 0;
-  bool measuring = false;
-  long long next_slot = 0;
-  std::vector<epoll_event> events(1024);
-
-  auto settle = [&](SimPlayer& sim, SimPlayer::Stage before, Clock::time_point now) {
+ private:
+  // A player whose stage moved on since `before`: counted as settled, and playing if signed in;
+  // or lost, if it was playing.
+  void settle(SimPlayer& sim, SimPlayer::Stage before, Clock::time_point now) {
     if (sim.stage() == before) return;
-    if (sim.stage() == SimPlayer::Stage::playing) {
-      ++settled;
-      ++r.signed_in;
-      const auto p = static_cast<std::size_t>(sim.index());
-      if (config.walk) {
-        sim.add_activity(
-            std::make_unique<WalkActivity>(walks[p], udp.fds[p], relay, book, reports_sent));
-      }
-      // Before the trade: a trade that opens is uploaded first.
-      if (config.upload || config.trade) {
-        sim.add_activity(std::make_unique<UploadActivity>(item_of(sim.index()),
-                                                          config.upload_interval_s, uploads));
-      }
-      if (config.trade) {
-        if (const auto partner = trade_partner(sim.index(), players, maps.size())) {
-          const bool asks = sim.index() < *partner;
-          TradePair& pair = pairs[static_cast<std::size_t>(asks ? sim.index() : *partner)];
-          sim.add_activity(std::make_unique<TradeActivity>(pair, asks, item_of(sim.index()),
-                                                           config.trade_pause_s, trades));
-        }
-      }
-      if (crowd) sim.add_activity(std::make_unique<ChatActivity>(*crowd));
-      sim.tick(now);
-    } else if (sim.stage() == SimPlayer::Stage::failed) {
-      ++settled;
-      if (r.first_failure.empty()) r.first_failure = sim.nickname() + ": " + sim.failure();
+    if (before == SimPlayer::Stage::playing) {  // lost after signing in
+      if (r_.lost++ == 0) r_.first_loss = sim.nickname() + ": " + sim.failure();
+      return;
     }
-  };
+    if (sim.stage() == SimPlayer::Stage::playing) {
+      ++settled_;
+      ++r_.signed_in;
+      players_.start_playing(sim, now);
+    } else if (sim.stage() == SimPlayer::Stage::failed) {
+      ++settled_;
+      if (r_.first_failure.empty()) r_.first_failure = sim.nickname() + ": " + sim.failure();
+    }
+  }
 
-  for (;;) {
-    const auto now = Clock::now();
-    // New arrivals.
-    while (started < players &&
-           (config.arrival_rate <= 0 ||
-            now - start >= std::chrono::duration<double>(started / config.arrival_rate))) {
-      SimPlayer& sim = *sims[static_cast<std::size_t>(started++)];
+  void connect_arrivals(Clock::time_point now) {
+    while (
+        started_ < players_.count() &&
+        (config_.arrival_rate <= 0 ||
+         now - phases_.start >= std::chrono::duration<double>(started_ / config_.arrival_rate))) {
+      SimPlayer& sim = players_.sim(started_++);
       const auto before = sim.stage();
-      if (sim.connect(server.game_port(), now)) {
+      if (sim.connect(servers_.game().game_port(), now)) {
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLOUT | EPOLLET | EPOLLRDHUP;
         ev.data.u32 = static_cast<std::uint32_t>(sim.index());
-        epoll_ctl(ep, EPOLL_CTL_ADD, sim.game_fd(), &ev);
+        epoll_ctl(ep_, EPOLL_CTL_ADD, sim.game_fd(), &ev);
       } else {
         settle(sim, before, now);
       }
     }
-    // The players whose phase has come round.
-    while (start + next_slot * std::chrono::milliseconds(1) <= now) {
-      for (int p = static_cast<int>(next_slot % kSlots); p < players; p += kSlots) {
-        sims[static_cast<std::size_t>(p)]->tick(now);
-      }
-      ++next_slot;
-    }
-    // Phases of the round: signing in, logging in to the chat, warming up, measuring.
-    const bool over_time = now - start > std::chrono::duration<double>(config.sign_in_limit_s);
-    if (settled == players && signed_in_at == Clock::time_point{}) {
-      signed_in_at = now;
-      cpu_at_sign_in = server.figures().cpu_s;
-    }
-    if (signed_in_at != Clock::time_point{} && ready_at == Clock::time_point{} &&
-        (!crowd || crowd->joined() + crowd->failed() >= r.signed_in ||
-         now - signed_in_at > std::chrono::duration<double>(config.chat_join_limit_s))) {
-      ready_at = now;
-      if (chat_server) chat_cpu_at_ready = chat_server->figures().cpu_s;
-      measure_from = now + span(config.warm_up_s);
-      measure_to = measure_from + span(config.measure_s);
-      timed_to = measure_to - lateness;
-    }
-    if (ready_at != Clock::time_point{} && !measuring && now >= measure_from) {
-      measuring = true;
-      listener.set_measuring(true);
-      listener.time_sends(nanoseconds(measure_from), nanoseconds(timed_to));
-      if (crowd)
-        crowd->time_sends(nanoseconds(measure_from), nanoseconds(measure_to - chat_lateness));
-      trades.measuring = true;
-      uploads.measuring = true;
-      cpu_from = server.figures().cpu_s;
-      if (chat_server) chat_cpu_from = chat_server->figures().cpu_s;
-      tool_cpu_from = figures_of(getpid()).cpu_s;
-      reports_from = reports_sent;
-      drops_from = udp_receive_drops();
-    }
-    if (measuring && now >= measure_to) break;
-    if (signed_in_at == Clock::time_point{} && over_time) {
-      for (auto& sim : sims) {
-        const auto before = sim->stage();
-        if (before != SimPlayer::Stage::playing) sim->give_up("not signed in in time");
-        settle(*sim, before, now);
-      }
-      continue;
-    }
-    if (interrupted.load()) throw std::runtime_error("interrupted");
-    if (!server.running()) throw std::runtime_error("the server stopped during the round");
-    if (chat_server && !chat_server->running()) {
-      throw std::runtime_error("the chat server stopped during the round");
-    }
+  }
 
-    // Sleep until the next slot, rounded up to whole milliseconds so as not to spin.
-    const auto next = start + next_slot * std::chrono::milliseconds(1);
+  // The players whose phase has come round.
+  void tick_phases(Clock::time_point now) {
+    while (phases_.start + next_slot_ * std::chrono::milliseconds(1) <= now) {
+      for (int p = static_cast<int>(next_slot_ % kSlots); p < players_.count(); p += kSlots) {
+        players_.sim(p).tick(now);
+      }
+      ++next_slot_;
+    }
+  }
+
+  void give_up_sign_ins(Clock::time_point now) {
+    for (int p = 0; p < players_.count(); ++p) {
+      SimPlayer& sim = players_.sim(p);
+      const auto before = sim.stage();
+      if (before != SimPlayer::Stage::playing) sim.give_up("not signed in in time");
+      settle(sim, before, now);
+    }
+  }
+
+  // Sleeps until the next slot, rounded up to whole milliseconds so as not to spin, serving the
+  // game links that have something to read or room to write meanwhile.
+  void wait_and_serve() {
+    const auto next = phases_.start + next_slot_ * std::chrono::milliseconds(1);
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
     const int wait_ms = static_cast<int>(std::max<long long>(0, wait));
-    const int n = epoll_wait(ep, events.data(), static_cast<int>(events.size()), wait_ms);
+    const int n = epoll_wait(ep_, events_.data(), static_cast<int>(events_.size()), wait_ms);
     const auto at = Clock::now();
     for (int i = 0; i < n; ++i) {
-      const auto& ev = events[static_cast<std::size_t>(i)];
-      SimPlayer& sim = *sims[ev.data.u32];
+      const auto& ev = events_[static_cast<std::size_t>(i)];
+      SimPlayer& sim = players_.sim(static_cast<int>(ev.data.u32));
       const auto before = sim.stage();
-      if (sim.stage() == SimPlayer::Stage::failed) continue;
+      if (before == SimPlayer::Stage::failed) continue;
       if (ev.events & EPOLLOUT) sim.on_writable(at);
       if (ev.events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) sim.on_readable(at);
       settle(sim, before, at);
     }
   }
-  trades.measuring = false;
-  uploads.measuring = false;
-  const auto end = Clock::now();
-  const auto server_end = server.figures();
-  const auto chat_end = chat_server ? chat_server->figures() : ProcessFigures{};
-  const double tool_cpu_to = figures_of(getpid()).cpu_s;
-  r.udp_drops = udp_receive_drops() - drops_from;
-  listener.set_measuring(false);
-  const Delivery delivery = listener.stop();
-  const ChatFigures chat = crowd ? crowd->stop() : ChatFigures{};
-  close(ep);
 
-  std::vector<double> register_s, login_s, nickname_s, total_s;
-  for (const auto& sim : sims) {
-    if (sim->stage() != SimPlayer::Stage::playing) continue;
-    register_s.push_back(sim->register_s);
-    login_s.push_back(sim->login_s);
-    nickname_s.push_back(sim->nickname_s);
-    total_s.push_back(sim->total_s);
-  }
-  r.register_s = spread(register_s);
-  r.login_s = spread(login_s);
-  r.nickname_s = spread(nickname_s);
-  r.total_s = spread(total_s);
-  const double sign_in_wall = std::chrono::duration<double>(signed_in_at - start).count();
-  r.sign_in_wall_s = sign_in_wall;
-  r.server_sign_in_cores = sign_in_wall > 0 ? (cpu_at_sign_in - cpu_at_start) / sign_in_wall : 0;
+  const Config& config_;
+  RoundServers& servers_;
+  RoundPlayers& players_;
+  RoundPhases phases_;
+  const std::atomic<bool>& interrupted_;
+  RoundResult& r_;
+  int ep_;
+  std::vector<epoll_event> events_ = std::vector<epoll_event>(1024);
+  int started_ = 0;
+  int settled_ = 0;  // signed in or failed
+  long long next_slot_ = 0;
+};
 
-  const double measured = std::chrono::duration<double>(end - measure_from).count();
-  r.reports_per_s = static_cast<double>(reports_sent - reports_from) / measured;
-  const double clients = std::max(1, r.signed_in);
-  r.bytes_per_client_s = static_cast<double>(delivery.bytes) / measured / clients;
-  r.datagrams_per_client_s = static_cast<double>(delivery.datagrams) / measured / clients;
-  r.delay_ms = {delivery.delays.percentile_ms(0.5), delivery.delays.percentile_ms(0.99)};
-  r.delay_samples = delivery.delays.count();
-  r.unplaced = delivery.unplaced;
-  // Each probe can hear every other playing player on its map once per report.
-  std::vector<int> playing_on(maps.size(), 0);
-  for (const auto& sim : sims) {
-    if (sim->stage() == SimPlayer::Stage::playing) ++playing_on[map_of(sim->index(), maps)];
-  }
-  double expected = 0;
-  for (int p = 0; p < players; ++p) {
-    if (!probe[static_cast<std::size_t>(p)] ||
-        sims[static_cast<std::size_t>(p)]->stage() != SimPlayer::Stage::playing) {
-      continue;
-    }
-    expected += (playing_on[map_of(p, maps)] - 1) *
-                std::chrono::duration<double>(timed_to - measure_from).count() / kReportSeconds;
-  }
-  r.coverage = expected > 0 ? static_cast<double>(delivery.probe_records) / expected : 0;
+}  // namespace
 
-  r.server_playing_cores = (server_end.cpu_s - cpu_from) / measured;
-  r.server_rss_mib = static_cast<double>(server_end.rss_kib) / 1024;
-  r.server_peak_mib = static_cast<double>(server_end.peak_kib) / 1024;
-  r.server_threads = server_end.threads;
-  r.tool_playing_cores = (tool_cpu_to - tool_cpu_from) / measured;
-
-  r.trade_sessions_per_s = static_cast<double>(trades.session_s.size()) / measured;
-  r.trade_s = spread(trades.session_s);
-  r.trade_sessions = trades.committed;
-  r.uploads_per_player_min = players > 0 ? uploads.uploads / measured / players * 60 : 0;
-  r.upload_bytes_per_player_min = players > 0 ? uploads.bytes / measured / players * 60 : 0;
-  r.uploads_stored = uploads.stored;
-  r.uploads_refused = uploads.refused;
-  r.offers_dropped = uploads.offers_dropped;
-  r.trade_stalled = trades.stalled;
-  r.trade_cancelled = trades.cancelled;
-
-  if (crowd) {
-    r.chat_joined = chat.joined;
-    r.chat_failed = r.signed_in - chat.live;
-    r.chat_first_failure = chat.first_failure;
-    if (r.chat_first_failure.empty() && r.chat_failed > 0) {
-      r.chat_first_failure = "not in the six rooms within the join limit";
-    }
-    r.chat_join_s = spread(chat.join_s);
-    const double timed_s =
-        std::chrono::duration<double>(measure_to - chat_lateness - measure_from).count();
-    r.chat_messages_per_s = static_cast<double>(chat.timed_messages) / timed_s;
-    r.chat_delay_ms = {chat.delays.percentile_ms(0.5), chat.delays.percentile_ms(0.99)};
-    r.chat_deliveries = chat.delays.count();
-    r.chat_coverage =
-        chat.owed > 0 ? static_cast<double>(chat.delays.count()) / static_cast<double>(chat.owed)
-                      : 0;
-    r.chat_refused = chat.refused;
-    r.chat_unplaced = chat.unplaced;
-    const double joining_s = std::chrono::duration<double>(ready_at - start).count();
-    r.chat_server_join_cores =
-        joining_s > 0 ? (chat_cpu_at_ready - chat_cpu_at_start) / joining_s : 0;
-    r.chat_server_cores = (chat_end.cpu_s - chat_cpu_from) / measured;
-    r.chat_server_rss_mib = static_cast<double>(chat_end.rss_kib) / 1024;
-    r.chat_server_peak_mib = static_cast<double>(chat_end.peak_kib) / 1024;
-  }
-
-  // What a machine that holds the load shows: everyone in, reports at 10 a second each, the
-  // relay delivering nearly all of them within a few of its ticks, every trade through quickly
-  // and every chat message to everyone within a second.
-  if (r.signed_in < players) {
-    r.limit = std::to_string(players - r.signed_in) + " not signed in (" + r.first_failure + ")";
-  } else if (config.walk && r.reports_per_s < 0.98 * players / kReportSeconds) {
-    r.limit = "the players could not keep up 10 reports a second";
-  } else if (config.walk && r.coverage < 0.95) {
-    r.limit = "the relay delivered under 95 % of the positions";
-  } else if (config.walk && r.delay_ms.p99 > 250) {
-    r.limit = "99th percentile delivery delay above 250 ms";
-  } else if (config.trade && r.trading_pairs > 0 && trades.session_s.empty()) {
-    r.limit = "no trade committed while measured";
-  } else if (config.trade && r.trade_stalled + r.trade_cancelled > 0) {
-    r.limit = std::to_string(r.trade_stalled + r.trade_cancelled) + " trades did not commit";
-  } else if (config.trade && r.trade_s.p99 > 0.25) {
-    r.limit = "99th percentile trade session above 250 ms";
-  } else if (config.chat && r.chat_failed > 0) {
-    r.limit = std::to_string(r.chat_failed) + " not in the chat (" + r.chat_first_failure + ")";
-  } else if (config.chat && r.chat_refused > 0) {
-    r.limit = "the chat server refused " + std::to_string(r.chat_refused) + " messages";
-  } else if (config.chat && r.chat_coverage < 0.99) {
-    r.limit = "under 99 % of the chat messages reached everyone within a second";
-  } else if (config.chat && r.chat_delay_ms.p99 > 1000) {
-    r.limit = "99th percentile chat delay above 1 s";
-  }
-  r.holds = r.limit.empty();
+RoundResult run_round(const Config& config, int players, const std::atomic<bool>& interrupted) {
+  const Content content = read_content(config);
+  RoundServers servers(config);
+  RoundPlayers crowd(config, players, content.maps, content.equipment, servers);
+  RoundResult r;
+  r.players = players;
+  r.source_addresses = source_addresses_used(players, config.clients_per_address);
+  Round round(config, servers, crowd, interrupted, r);
+  const RoundPhases& phases = round.play();
+  const Delivery delivery = crowd.listener.stop(nanoseconds(phases.ended_at));
+  const ChatFigures chat = crowd.crowd ? crowd.crowd->stop() : ChatFigures{};
+  gather_figures(config, phases, crowd, servers.interest(), delivery, &chat, r);
+  judge(config, r);
   return r;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "server_profile.hpp"
+
 namespace quendrith::load {
 
 struct Config {
@@ -19,7 +21,13 @@ struct Config {
   int receiver_threads = 4;
   double sign_in_limit_s = 1800;   // players not signed in by then count as failed
   double chat_join_limit_s = 120;  // after the last sign-in; players not in the chat by then fail
-  int clients_per_address = 0;     // players per loopback source address; 0: all from 127.0.0.1
+  int clients_per_address = 10;    // players per loopback source address; 0: all from 127.0.0.1
+  bool profile = false;            // the server's CPU by thread, signing in and measured
+
+  // A round holds when the relay delivers at least `min_coverage` of the positions owed at
+  // every report and its 99th percentile is at most `max_delay_p99_ms`.
+  double min_coverage = 0.95;
+  double max_delay_p99_ms = 250;
 
   // What the signed-in players do.
   bool walk = true;
@@ -42,8 +50,11 @@ struct Spread {
 
 struct RoundResult {
   int players = 0;
+  std::string variant;  // server arguments this round had beyond the others
   int signed_in = 0;
   std::string first_failure;
+  int lost = 0;  // signed in, then failed (their game link closed)
+  std::string first_loss;
   double sign_in_wall_s = 0;  // first connect to the last player signed in
   Spread register_s, login_s, nickname_s, total_s;
 
@@ -52,12 +63,20 @@ struct RoundResult {
   double datagrams_per_client_s = 0;
   Spread delay_ms;
   unsigned long long delay_samples = 0;
-  double coverage = 0;  // records the probes received per record the walks could give them
+  // Records the probes received per record owed: of the players near them, one at every report;
+  // of the others on their maps, one a second.
+  double coverage = 0;
+  double far_coverage = 0;
+  double longest_silence_s = 0;  // a player of a probe's map that the probe did not hear from
   unsigned long long unplaced = 0;
   unsigned long long udp_drops = 0;  // by full receive buffers on this machine while measured
 
   double server_sign_in_cores = 0;
   double server_playing_cores = 0;  // while measured
+  double server_user_cores = 0;     // of those, in its own code
+  double server_system_cores = 0;   // in the kernel
+  CpuSplit server_sign_in_split;    // with --profile
+  CpuSplit server_measured_split;
   double server_rss_mib = 0;
   double server_peak_mib = 0;
   int server_threads = 0;

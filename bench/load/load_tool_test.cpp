@@ -2,9 +2,17 @@
 // any run failing.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 
+#include "owed.hpp"
+#include "server_profile.hpp"
 #include "sources.hpp"
 #include "trading.hpp"
 #include "walk.hpp"
@@ -106,6 +114,73 @@ TEST(LoadTool, SpreadsPlayersOverLoopbackAddresses) {
   EXPECT_EQ(source_addresses_used(1000, 0), 1);
   EXPECT_EQ(source_addresses_used(1000, 100), 10);
   EXPECT_EQ(source_addresses_used(1001, 100), 11);
+}
+
+// Which of the others' positions a probe is owed: near ones at every report, far ones once a
+// second, none counted within a unit of the edge either way; the whole map when near is off.
+TEST(LoadTool, TellsWhichPositionsAProbeIsOwed) {
+  const Interest near(15, 10.625);
+  using Owed = Interest::Owed;
+  const struct {
+    long long dx, dy;
+    Owed owed;
+  } cases[] = {
+      {0, 0, Owed::every_report},        {1400, 0, Owed::every_report},
+      {-1400, 962, Owed::every_report},  {1450, 0, Owed::either},
+      {1600, 0, Owed::either},           {1601, 0, Owed::once_a_second},
+      {0, 1164, Owed::once_a_second},    {0, -1100, Owed::either},
+      {5000, 3000, Owed::once_a_second},
+  };
+  for (const auto& c : cases) EXPECT_EQ(near.owed(c.dx, c.dy), c.owed) << c.dx << "," << c.dy;
+  EXPECT_EQ(Interest(0, 0).owed(5000, 3000), Owed::every_report);
+
+  // A probe stepping to and fro and two walkers, one beside it and one across the map,
+  // reporting for a second: ten records owed of the one, one of the other.
+  const std::vector<LoopWalk> walks = {LoopWalk(1000, 1000, 50, 50),
+                                       LoopWalk(1200, 1000, 1200, 600),
+                                       LoopWalk(5000, 3000, 1200, 600)};
+  DelayBook book(3, 72);
+  const std::int64_t t0 = 1'000'000'000'000;
+  for (int p = 0; p < 3; ++p) book.first(p, t0 + p * 7'000'000);
+  const WalkClock clock(walks, book);
+  const auto owed = owed_positions(clock, near, {0}, {{0, 1, 2}}, {0, 0, 0}, t0 + 2'000'000'000,
+                                   t0 + 3'000'000'000);
+  EXPECT_EQ(owed.every_report, 10);
+  EXPECT_NEAR(owed.once_a_second, 1, 1e-9);
+  EXPECT_EQ(clock.step_sent(1, t0 + 7'000'000 + 5 * 100'000'000 + 3'000'000), 5);
+  EXPECT_EQ(clock.step_at(1, t0 + 7'000'000 + 499'000'000), 4);
+}
+
+// The server's CPU by thread, as --profile prints it, read for this very process.
+TEST(LoadTool, SplitsAProcessCpuByThread) {
+  const auto before = sample_process(getpid());
+  std::atomic<bool> done{false}, sampled{false};
+  std::thread busy([&] {
+    pthread_setname_np(pthread_self(), "busy-probe");
+    // 200 ms of its own CPU, however busy the machine.
+    timespec used{};
+    volatile unsigned long spin = 0;
+    do {
+      for (int i = 0; i < 100000; ++i) spin = spin + 1;
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    } while (used.tv_sec == 0 && used.tv_nsec < 200'000'000);
+    done = true;
+    while (!sampled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  // Sampled while the thread still lives: /proc forgets it once it ends.
+  while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto after = sample_process(getpid());
+  sampled = true;
+  busy.join();
+  const CpuSplit split = cpu_split(before, after, 1.0);
+  const auto it = std::find_if(split.by_name.begin(), split.by_name.end(),
+                               [](const auto& t) { return t.name == "busy-probe"; });
+  ASSERT_NE(it, split.by_name.end());
+  EXPECT_EQ(it->count, 1);
+  EXPECT_GT(it->user_cores, 0.1);
+  EXPECT_GE(split.user_cores + split.system_cores, it->user_cores + it->system_cores - 0.02);
+  EXPECT_EQ(split.by_name.front().name, "busy-probe");  // the busiest first
+  EXPECT_NE(describe(split).find("busy-probe"), std::string::npos);
 }
 
 // What the chat server sends a client that logs in, binds and joins, then a room's traffic.

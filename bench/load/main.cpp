@@ -24,6 +24,7 @@ namespace {
 struct Options {
   ql::Config config;
   std::vector<int> players = {100, 1000};
+  std::vector<std::string> also_with;  // each count again with these server arguments added
   bool until_full = false;
   bool check = false;
 };
@@ -49,8 +50,15 @@ const char* kUsage =
     "  --chat-join-limit S seconds after the last sign-in within which every player must be\n"
     "                      in the six rooms (default 120); the round goes on without the rest\n"
     "  --prosody-start P   the chat server's start script (default: scripts/prosody-start)\n"
-    "  --clients-per-address N  players per loopback source address (127.0.0.1, .2, ...);\n"
-    "                      0 (the default): all from 127.0.0.1\n"
+    "  --clients-per-address N  players per loopback source address (127.0.0.1, .2, ...;\n"
+    "                      default 10, under the server's limit of logins in flight from one\n"
+    "                      address); 0: all from 127.0.0.1\n"
+    "  --profile           with each round, the server's CPU by thread (user and kernel)\n"
+    "                      while signing in and while measured\n"
+    "  --max-p99 MS        a round holds only if the relay's 99th percentile delay is at most\n"
+    "                      MS (default 250)\n"
+    "  --min-delivered P   ... and the probes receive at least P % of the positions owed\n"
+    "                      (default 95)\n"
     "  --until-full        stop after the first round the machine does not hold\n"
     "  --seconds S         the players measured for S seconds (default 10)\n"
     "  --warm-up S         playing before the measuring starts (default 2)\n"
@@ -59,6 +67,9 @@ const char* kUsage =
     "  --receivers N       threads receiving the relay's datagrams (default 4)\n"
     "  --server PATH       the server binary (default: the one built with this tool)\n"
     "  --server-arg ARG    passed on to the server; repeat for more (e.g. --server-arg=--world=)\n"
+    "  --also-with ARG     after each round, the same round again with ARG added to the\n"
+    "                      server's arguments, side by side (repeat for more in that round,\n"
+    "                      e.g. --also-with=--relay-segmentation=off)\n"
     "  --world PATH        world file the walks are placed by (default: the shipped one)\n"
     "  --check             exit with status 1 unless in every round all players signed in, the\n"
     "                      relay delivered the others' positions to them, trades committed and\n"
@@ -66,8 +77,10 @@ const char* kUsage =
     "  --help              show this text\n"
     "\n"
     "A round holds when every player signs in, the players keep up 10 reports a second, the\n"
-    "probes receive at least 95 % of the positions of the players on their map, and 99 % of\n"
-    "those arrive within 250 ms of being sent; with trading, when every trade commits and 99 %\n"
+    "probes receive at least 95 % of the positions owed them (every report of the players near\n"
+    "them, as near as the server's --relay-near says), 99 % of the records arrive within 250 ms\n"
+    "of being sent, and no player of a probe's map goes unheard for 3 s (the others' positions\n"
+    "come once a second); with trading, when every trade commits and 99 %\n"
     "within 250 ms of the request; with chat, when every player is in the six rooms, nothing is\n"
     "refused and 99 % of the messages reach every other player, 99 % of them within 1 s.\n"
     "Limits the server sets per address can be raised with --server-arg for a load run.\n";
@@ -138,8 +151,8 @@ std::optional<Options> parse(int argc, char** argv) {
       std::cout << kUsage;
       return std::nullopt;
     }
-    if (name == "--until-full" || name == "--check") {
-      (name == "--check" ? o.check : o.until_full) = true;
+    if (name == "--until-full" || name == "--check" || name == "--profile") {
+      (name == "--check" ? o.check : name == "--profile" ? o.config.profile : o.until_full) = true;
       continue;
     }
     if (!value) {
@@ -178,6 +191,16 @@ std::optional<Options> parse(int argc, char** argv) {
          : name == "--receivers" ? o.config.receiver_threads
                                  : o.config.chat_threads) = static_cast<int>(*v);
       }
+    } else if (name == "--max-p99" || name == "--min-delivered") {
+      const auto v = number(*value);
+      ok = v && (name != "--min-delivered" || *v <= 100);
+      if (ok) {
+        if (name == "--max-p99") {
+          o.config.max_delay_p99_ms = *v;
+        } else {
+          o.config.min_coverage = *v / 100;
+        }
+      }
     } else if (name == "--clients-per-address") {
       const auto v = number(*value);
       ok = v.has_value();
@@ -190,6 +213,8 @@ std::optional<Options> parse(int argc, char** argv) {
       o.config.server = std::string(*value);
     } else if (name == "--server-arg") {
       o.config.server_args.emplace_back(*value);
+    } else if (name == "--also-with") {
+      o.also_with.emplace_back(*value);
     } else if (name == "--world") {
       o.config.world = std::string(*value);
     } else {
@@ -236,9 +261,14 @@ std::string delay_text(double ms) {
 void print_round(const ql::Config& c, const ql::RoundResult& r) {
   std::printf("== %d players", r.players);
   if (r.source_addresses > 1) std::printf(" from %d loopback addresses", r.source_addresses);
-  std::printf("\n  signed in          %d of %d in %.1f s%s%s\n", r.signed_in, r.players,
-              r.sign_in_wall_s,
+  if (!r.variant.empty()) std::printf(", server with %s", r.variant.c_str());
+  std::printf("\n  signed in          %d of %d in %.1f s (%.1f a second)%s%s\n", r.signed_in,
+              r.players, r.sign_in_wall_s,
+              r.sign_in_wall_s > 0 ? r.signed_in / r.sign_in_wall_s : 0.0,
               r.first_failure.empty() ? "" : "; first failure: ", r.first_failure.c_str());
+  if (r.lost > 0)
+    std::printf("  lost               %d after signing in; first: %s\n", r.lost,
+                r.first_loss.c_str());
   auto ms = [](const ql::Spread& s) { return std::pair{s.median * 1000, s.p99 * 1000}; };
   const auto [total_med, total_p99] = ms(r.total_s);
   const auto [reg_med, reg_p99] = ms(r.register_s);
@@ -248,16 +278,25 @@ void print_round(const ql::Config& c, const ql::RoundResult& r) {
       "  sign-in per player median %.0f ms, 99th %.0f ms (register %.0f / %.0f, log in "
       "%.0f / %.0f, nickname %.1f / %.1f)\n",
       total_med, total_p99, reg_med, reg_p99, login_med, login_p99, nick_med, nick_p99);
-  std::printf("  server CPU         %.2f cores signing in, %.2f cores while measured\n",
-              r.server_sign_in_cores, r.server_playing_cores);
+  std::printf(
+      "  server CPU         %.2f cores signing in, %.2f cores while measured (%.2f user, %.2f "
+      "kernel)\n",
+      r.server_sign_in_cores, r.server_playing_cores, r.server_user_cores, r.server_system_cores);
+  if (c.profile) {
+    std::printf("  server signing in  %s\n", ql::describe(r.server_sign_in_split).c_str());
+    std::printf("  server measured    %s\n", ql::describe(r.server_measured_split).c_str());
+  }
   std::printf("  server memory      %.1f MiB resident, %.1f MiB at most; %d threads\n",
               r.server_rss_mib, r.server_peak_mib, r.server_threads);
   if (c.walk) {
     std::printf("  reports            %.0f per second\n", r.reports_per_s);
     std::printf(
-        "  relay delivery     median %.1f ms, 99th %.1f ms over %llu records; %.1f %% of "
-        "positions; %llu unplaced\n",
-        r.delay_ms.median, r.delay_ms.p99, r.delay_samples, r.coverage * 100, r.unplaced);
+        "  relay delivery     median %.1f ms, 99th %.1f ms over %llu records; %.1f %% of the "
+        "positions of players near, %.1f %% of the once-a-second ones of the others; %llu "
+        "unplaced\n",
+        r.delay_ms.median, r.delay_ms.p99, r.delay_samples, r.coverage * 100, r.far_coverage * 100,
+        r.unplaced);
+    std::printf("  longest unheard    %.2f s (a player of a probe's map)\n", r.longest_silence_s);
     std::printf("  per client         %.0f B/s in %.1f datagrams/s\n", r.bytes_per_client_s,
                 r.datagrams_per_client_s);
     std::printf("  UDP dropped        %llu datagrams for full receive buffers on this machine\n",
@@ -323,8 +362,9 @@ void print_summary(const ql::Config& c, const std::vector<ql::RoundResult>& roun
   }
   std::printf(" holds |\n%s---|\n", rule.c_str());
   for (const auto& r : rounds) {
-    std::printf("| %d | %.2f / %.2f | %.2f / %.2f | %.1f / %.1f |", r.players, r.total_s.median,
-                r.total_s.p99, r.server_sign_in_cores, r.server_playing_cores, r.server_rss_mib,
+    std::printf("| %d%s%s | %.2f / %.2f | %.2f / %.2f | %.1f / %.1f |", r.players,
+                r.variant.empty() ? "" : ", ", r.variant.c_str(), r.total_s.median, r.total_s.p99,
+                r.server_sign_in_cores, r.server_playing_cores, r.server_rss_mib,
                 r.server_peak_mib);
     if (c.walk) {
       std::printf(" %.1f / %.1f | %.1f %% | %.0f |", r.delay_ms.median, r.delay_ms.p99,
@@ -361,11 +401,23 @@ int main(int argc, char** argv) {
   std::vector<ql::RoundResult> rounds;
   bool all_worked = true;
   try {
+    ql::Config other = options->config;
+    other.server_args.insert(other.server_args.end(), options->also_with.begin(),
+                             options->also_with.end());
+    std::string other_name;
+    for (const auto& a : options->also_with) other_name += (other_name.empty() ? "" : " ") + a;
     for (int players : options->players) {
       rounds.push_back(ql::run_round(options->config, players, g_interrupted));
       print_round(options->config, rounds.back());
       all_worked &= worked(options->config, rounds.back());
-      if (options->until_full && !rounds.back().holds) break;
+      const bool held = rounds.back().holds;
+      if (!options->also_with.empty()) {
+        rounds.push_back(ql::run_round(other, players, g_interrupted));
+        rounds.back().variant = other_name;
+        print_round(other, rounds.back());
+        all_worked &= worked(other, rounds.back());
+      }
+      if (options->until_full && !held) break;
     }
   } catch (const std::exception& e) {
     std::cerr << "quendrith-load: " << e.what() << "\n";

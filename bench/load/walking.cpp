@@ -33,7 +33,8 @@ std::int64_t nanoseconds(Clock::time_point t) {
 DelayBook::DelayBook(int players, int steps)
     : steps_(steps),
       times_(std::make_unique<std::atomic<std::int64_t>[]>(static_cast<std::size_t>(players) *
-                                                           static_cast<std::size_t>(steps))) {}
+                                                           static_cast<std::size_t>(steps))),
+      first_(std::make_unique<std::atomic<std::int64_t>[]>(static_cast<std::size_t>(players))) {}
 
 WalkActivity::WalkActivity(const LoopWalk& walk, int udp_fd, const sockaddr_in& relay,
                            DelayBook& book, long long& reports_sent)
@@ -45,7 +46,10 @@ void WalkActivity::on_tick(SimPlayer& player, Clock::time_point /*now*/) {
   const std::string report = position_report(player.nickname(), x, y, time_text());
   const int slot = static_cast<int>(step_ % walk_.steps());
   // Noted before the send, so that no delivery can come back before its time is known.
-  book_.sent(player.index(), slot, nanoseconds(Clock::now()));
+  const std::int64_t now = nanoseconds(Clock::now());
+  // The first report goes out at sign-in, the others at the player's phase, 100 ms apart.
+  if (step_ == 1) book_.first(player.index(), now - 100'000'000);
+  book_.sent(player.index(), slot, now);
   ::sendto(udp_fd_, report.data(), report.size(), 0, reinterpret_cast<const sockaddr*>(&relay_),
            sizeof relay_);
   ++reports_sent_;

@@ -26,6 +26,14 @@ class DelayBook {
   std::int64_t sent_at(int player, int step) const {
     return times_[slot(player, step)].load(std::memory_order_acquire);
   }
+  // When `player` would have sent its first report, had it gone out at the player's phase as
+  // the later ones do, 100 ms apart; 0 before its second.
+  std::int64_t first_sent(int player) const {
+    return first_[static_cast<std::size_t>(player)].load(std::memory_order_acquire);
+  }
+  void first(int player, std::int64_t ns) {
+    first_[static_cast<std::size_t>(player)].store(ns, std::memory_order_release);
+  }
 
  private:
   std::size_t slot(int player, int step) const {
@@ -34,6 +42,7 @@ class DelayBook {
   }
   int steps_;
   std::unique_ptr<std::atomic<std::int64_t>[]> times_;
+  std::unique_ptr<std::atomic<std::int64_t>[]> first_;
 };
 
 class WalkActivity : public Activity {

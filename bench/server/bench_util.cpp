@@ -1,21 +1,15 @@
 #include "bench_util.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <asio.hpp>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
+
+#include "process_figures.hpp"
 
 namespace quendrith::bench {
 
@@ -35,60 +29,25 @@ long raise_fd_limit() {
 }
 
 double cpu_seconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // Fields after the command name, which is in parentheses and may hold blanks.
-  std::istringstream rest(text.substr(text.rfind(')') + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return testkit::figures_of(pid).cpu_s;
 }
-
-namespace {
-long status_kib(pid_t pid, const std::string& field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
-  }
-  return -1;
-}
-}  // namespace
 
 long rss_kib(pid_t pid) {
-  return status_kib(pid, "VmRSS:");
+  return testkit::figures_of(pid).rss_kib;
 }
 
 long peak_rss_kib(pid_t pid) {
-  return status_kib(pid, "VmHWM:");
+  return testkit::figures_of(pid).peak_kib;
 }
 
-EchoProcess::EchoProcess(const std::string& kind) {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  pid_ = fork();
-  if (pid_ == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    const std::string arg = "--serve-echo=" + kind;
-    execl("/proc/self/exe", "echo-server", arg.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+EchoProcess::EchoProcess(const std::string& kind)
+    : child_({"/proc/self/exe", "--serve-echo=" + kind}, testkit::ChildProcess::Options{}) {
+  if (const auto port =
+          testkit::value_of(child_.read_until({"port"}, std::chrono::seconds(5)), "port")) {
+    port_ = static_cast<unsigned short>(std::stoul(*port));
   }
-  close(out[1]);
-  char buffer[64] = {};
-  pollfd p{out[0], POLLIN, 0};
-  if (poll(&p, 1, 5000) > 0 && read(out[0], buffer, sizeof buffer - 1) > 0) {
-    port_ = static_cast<unsigned short>(std::atoi(buffer));
-  }
-  close(out[0]);
+  child_.stop_reading();
   if (port_ == 0) throw std::runtime_error("echo server did not start");
-}
-
-EchoProcess::~EchoProcess() {
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
 }
 
 namespace {
@@ -118,7 +77,7 @@ class TcpEcho : public std::enable_shared_from_this<TcpEcho> {
 [[noreturn]] void serve_tcp() {
   asio::io_context io(1);
   asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
-  std::printf("%u\n", acceptor.local_endpoint().port());
+  std::printf("port %u\n", acceptor.local_endpoint().port());
   std::fflush(stdout);
   std::function<void()> accept = [&] {
     acceptor.async_accept([&](std::error_code e, asio::ip::tcp::socket s) {
@@ -135,7 +94,7 @@ class TcpEcho : public std::enable_shared_from_this<TcpEcho> {
   asio::io_context io(1);
   asio::ip::udp::socket socket(io, {asio::ip::make_address("127.0.0.1"), 0});
   socket.set_option(asio::socket_base::receive_buffer_size(4 << 20));
-  std::printf("%u\n", socket.local_endpoint().port());
+  std::printf("port %u\n", socket.local_endpoint().port());
   std::fflush(stdout);
   std::array<char, 2048> buffer{};
   asio::ip::udp::endpoint from;

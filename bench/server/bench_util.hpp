@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "child_process.hpp"
+
 namespace quendrith::bench {
 
 // `args` plus the server options that lift its limits per address and on the account queue:
@@ -26,14 +28,13 @@ long peak_rss_kib(pid_t pid);
 class EchoProcess {
  public:
   explicit EchoProcess(const std::string& kind);
-  ~EchoProcess();
   EchoProcess(const EchoProcess&) = delete;
   EchoProcess& operator=(const EchoProcess&) = delete;
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_.pid(); }
   unsigned short port() const { return port_; }
 
  private:
-  pid_t pid_ = -1;
+  testkit::ChildProcess child_;
   unsigned short port_ = 0;
 };
 

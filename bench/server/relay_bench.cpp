@@ -1,6 +1,8 @@
 // The position relay with 1 000 simulated players sending 10 reports a second each: against a
 // bare UDP echo of the same traffic, sending each client only its own map against every client
-// every record, and what a client on one map receives as players are added to the others.
+// every record, what a client on one map receives as players are added to the others, a
+// crowded map by distance against the whole map, and segmentation offload against one datagram
+// at a time.
 // Figures: CPU used by the server and bytes received per client.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -347,6 +349,64 @@ BENCHMARK(BM_RelayTownClientWithPlayersElsewhere)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// 1 000 players all walking on the town map, spread over it: each client hearing the players
+// near it at every tick and the rest of the map once a second (the default), against every
+// player of the map at every tick (--relay-near 0), in the same run.
+void BM_RelayCrowdedMapNearVsWholeMap(benchmark::State& state) {
+  raise_fd_limit();
+  const MapWalk maps;
+  const Walk walk = [&maps](int p, long round, double& x, double& y) {
+    maps.at(p, 0, round, x, y);
+  };
+  testkit::TempDir dir;
+  const auto accounts = testkit::seed_accounts(dir.file("accounts.db"), kPlayers, "relay");
+
+  for (auto _ : state) {
+    const Result near = run_relay(dir, accounts, {}, walk, kPlayers, state);
+    const Result whole = run_relay(dir, accounts, {"--relay-near", "0"}, walk, kPlayers, state);
+    state.counters["near_cpu"] = near.cpu_per_s;
+    state.counters["whole_cpu"] = whole.cpu_per_s;
+    state.counters["near_B_per_s_client"] = near.bytes_per_s_per_client;
+    state.counters["whole_B_per_s_client"] = whole.bytes_per_s_per_client;
+    state.counters["bytes_ratio"] = whole.bytes_per_s_per_client > 0
+                                        ? near.bytes_per_s_per_client / whole.bytes_per_s_per_client
+                                        : 0;
+    state.counters["near_dgrams_per_s_client"] = near.datagrams_per_s_per_client;
+    state.counters["whole_dgrams_per_s_client"] = whole.datagrams_per_s_per_client;
+    state.SetIterationTime(2.0 * std::chrono::duration<double>(kWarmUp + kMeasure).count());
+  }
+}
+BENCHMARK(BM_RelayCrowdedMapNearVsWholeMap)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// 1 000 players on the four maps, all walking, every player of a map heard at every tick (so
+// that each client gets several datagrams a tick): each client's tick cut by the kernel from one
+// message against one datagram a message, in the same run.
+void BM_RelaySegmentationVsOneByOne(benchmark::State& state) {
+  raise_fd_limit();
+  const MapWalk maps;
+  const Walk walk = [&maps](int p, long round, double& x, double& y) {
+    maps.at(p, static_cast<std::size_t>(p) % maps.maps(), round, x, y);
+  };
+  testkit::TempDir dir;
+  const auto accounts = testkit::seed_accounts(dir.file("accounts.db"), kPlayers, "relay");
+
+  for (auto _ : state) {
+    const Result segmented = run_relay(dir, accounts, {"--relay-near", "0"}, walk, kPlayers, state);
+    const Result single = run_relay(
+        dir, accounts, {"--relay-near", "0", "--relay-segmentation", "off"}, walk, kPlayers, state);
+    state.counters["segmented_cpu"] = segmented.cpu_per_s;
+    state.counters["single_cpu"] = single.cpu_per_s;
+    state.counters["cpu_ratio"] = single.cpu_per_s > 0 ? segmented.cpu_per_s / single.cpu_per_s : 0;
+    state.counters["segmented_B_per_s_client"] = segmented.bytes_per_s_per_client;
+    state.counters["single_B_per_s_client"] = single.bytes_per_s_per_client;
+    state.SetIterationTime(2.0 * std::chrono::duration<double>(kWarmUp + kMeasure).count());
+  }
+}
+BENCHMARK(BM_RelaySegmentationVsOneByOne)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace quendrith::bench

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <asio/post.hpp>
 #include <asio/read_until.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/streambuf.hpp>
@@ -134,10 +135,23 @@ class ConsoleSocket::Connection : public std::enable_shared_from_this<Connection
       respond({console::kUsage, "not a console request"});
       return;
     }
-    owner_.handler_(caller_, std::move(*argv), [self = shared_from_this()](console::Reply reply) {
-      self->respond(std::move(reply));
+    auto hold = std::make_shared<Hold>(shared_from_this(), owner_.io_);
+    owner_.handler_(caller_, std::move(*argv), [hold = std::move(hold)](console::Reply reply) {
+      hold->connection->respond(std::move(reply));
     });
   }
+
+  // The handler may keep the reply, and drop it, on a thread of its own (the chat session's):
+  // the last hold on the connection goes back to the I/O thread, where the connection ends.
+  struct Hold {
+    Hold(std::shared_ptr<Connection> held, asio::io_context& context)
+        : connection(std::move(held)), io(context) {}
+    ~Hold() {
+      asio::post(io, [c = std::move(connection)] {});
+    }
+    std::shared_ptr<Connection> connection;
+    asio::io_context& io;
+  };
 
   void respond(console::Reply reply) {
     if (responded_) return;

@@ -57,7 +57,7 @@ std::string Unescape(std::string_view s) {
 bool ToNumber(std::string_view s, double& out) {
   if (s.empty()) return false;
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc{} && r.ptr == s.data() + s.size() && out >= 0;
+  return r.ec == std::errc{} && r.ptr == s.data() + s.size() && out >= 0 && out <= kMaxStepNumber;
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ struct ParseResult {
   std::string error;  // empty when the whole script is understood
 };
 
+// The largest number a step may give (seconds, frames, time-outs): the driver counts frames in
+// an int and turns time-outs into clock ticks.
+constexpr double kMaxStepNumber = 1e9;
+
 ParseResult ParseScript(std::string_view script);
 
 }  // namespace q::automation

@@ -75,6 +75,10 @@ TEST(Script, ErrorsNameTheLine) {
                  Case{"click", "script line 1: a path is missing"},
                  Case{"wait soon", "script line 1: a number is missing"},
                  Case{"wait -1", "script line 1: a number is missing"},
+                 // Beyond what the driver's frame counter and clock hold.
+                 Case{"frames 1e10", "script line 1: a number is missing"},
+                 Case{"wait inf", "script line 1: a number is missing"},
+                 Case{"waitactive A 1e300", "script line 1: the time-out is not a number"},
                  Case{"hold A", "script line 1: a number is missing"},
                  Case{"active A maybe", "script line 1: use: active PATH yes|no"},
                  Case{"\n\nscreenshot", "script line 3: a name is missing"},

@@ -1,39 +1,16 @@
 #include "prosody_process.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
-#include <thread>
 
 namespace quendrith::testkit {
 namespace {
 
-// The script leaves the server behind when it exits; as a subreaper this process inherits it,
-// so it can reap the server it stops instead of leaving a zombie.
-void become_subreaper() {
-  static const bool done = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
-  (void)done;
-}
-
-bool gone(pid_t pid) {
-  if (waitpid(pid, nullptr, WNOHANG) == pid) return true;
-  return kill(pid, 0) != 0;
-}
-
-}  // namespace
-
-ProsodyProcess::ProsodyProcess(const std::string& secret, const std::string& dir,
-                               std::vector<std::string> extra_args)
-    : dir_(dir) {
-  become_subreaper();
-  // --stop-with: a test that crashes or is killed for a timeout leaves no server behind.
+// --stop-with: a test that crashes or is killed for a timeout leaves no server behind.
+std::vector<std::string> start_args(const std::string& secret, const std::string& dir,
+                                    std::vector<std::string> extra_args) {
   std::vector<std::string> args = {QUENDRITH_SOURCE_DIR "/scripts/prosody-start",
                                    "--secret",
                                    secret,
@@ -42,67 +19,14 @@ ProsodyProcess::ProsodyProcess(const std::string& secret, const std::string& dir
                                    "--stop-with",
                                    std::to_string(getpid())};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const std::string errors_path = dir + ".start-errors";
-  const pid_t script = fork();
-  if (script < 0) throw std::runtime_error("fork failed");
-  if (script == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    const int err = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (err >= 0) dup2(err, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  char buffer[256];
-  ssize_t n = 0;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
-  close(out[0]);
-  int status = 0;
-  waitpid(script, &status, 0);
-
-  std::istringstream lines(text);
-  std::string word, value;
-  while (lines >> word >> value) {
-    if (word == "pid") pid_ = std::stoi(value);
-    if (word == "port") port_ = std::stoi(value);
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || pid_ <= 0 || port_ <= 0) {
-    std::ifstream errors(errors_path);
-    std::stringstream complaint;
-    complaint << errors.rdbuf();
-    if (pid_ > 0) stop(SIGKILL);
-    throw std::runtime_error("prosody-start failed:\n" + text + complaint.str());
-  }
+  return args;
 }
 
-ProsodyProcess::~ProsodyProcess() {
-  stop();
-}
+}  // namespace
 
-bool ProsodyProcess::running() const {
-  return pid_ > 0 && !gone(pid_);
-}
-
-void ProsodyProcess::stop(int signal) {
-  if (pid_ <= 0) return;
-  kill(pid_, signal);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!gone(pid_)) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  pid_ = -1;
-}
+ProsodyProcess::ProsodyProcess(const std::string& secret, const std::string& dir,
+                               std::vector<std::string> extra_args)
+    : dir_(dir), server_(start_args(secret, dir, std::move(extra_args)), dir + ".start-errors") {}
 
 std::string ProsodyProcess::log() const {
   std::ifstream in(dir_ + "/prosody.log");

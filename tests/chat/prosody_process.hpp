@@ -2,10 +2,13 @@
 // its own, and stops it by its pid.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
+
+#include "child_process.hpp"
 
 namespace quendrith::testkit {
 
@@ -15,21 +18,17 @@ class ProsodyProcess {
   // std::runtime_error, with the script's complaint, when the server does not come up.
   ProsodyProcess(const std::string& secret, const std::string& dir,
                  std::vector<std::string> extra_args = {});
-  ~ProsodyProcess();
-  ProsodyProcess(const ProsodyProcess&) = delete;
-  ProsodyProcess& operator=(const ProsodyProcess&) = delete;
 
-  pid_t pid() const { return pid_; }
-  int port() const { return port_; }
-  bool running() const;
+  pid_t pid() const { return server_.pid(); }
+  int port() const { return server_.port(); }
+  bool running() const { return server_.running(); }
   // SIGTERM (or `signal`), then SIGKILL if it has not gone within a few seconds.
-  void stop(int signal = 15);
+  void stop(int signal = SIGTERM) { server_.stop(signal, std::chrono::seconds(5)); }
   std::string log() const;  // the server's own log
 
  private:
-  pid_t pid_ = -1;
-  int port_ = 0;
   std::string dir_;
+  ScriptedServer server_;
 };
 
 }  // namespace quendrith::testkit

@@ -8,18 +8,15 @@ pickup is given once per character).
 Nothing in the game pays money yet before the shop and battles: between the runs the test puts
 3 gold 4 silver 5 copper into the file, as income would have, so that the second run shows a
 total that only the file can have brought back."""
-import argparse
 import json
 import os
 import struct
 import sys
-import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2ekit as k  # noqa: E402
 
-BIN = None
 PASSWORD = "pw345678"
 SPEED = 5  # units per second
 GLIDE = 0.8  # units a player glides after the button is let go (see map_exit.py)
@@ -71,7 +68,7 @@ class BagSave(k.ServerTestCase):
         left = (birth[0] - sword_at[0] - GLIDE) / SPEED
         self.assertGreater(left, 0)
 
-        first = k.Client(BIN, self.server, self.work.name, "first",
+        first = k.Client(k.options.bin, self.server, self.work.name, "first",
                          k.intro() + k.register("acctbag001", PASSWORD) + k.login() +
                          k.enter_world(nickname) + f"""
 wait 0.5
@@ -112,7 +109,7 @@ dump {nickname}
         record["money"] = 3 * 10000 + 4 * 100 + 5
         write_save(path, record)
 
-        r2 = k.Client(BIN, self.server, self.work.name, "second",
+        r2 = k.Client(k.options.bin, self.server, self.work.name, "second",
                       k.intro() + k.login(password=PASSWORD) + k.enter_world() + f"""
 wait 0.5
 dump {nickname}
@@ -140,9 +137,4 @@ dump Pickups
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin", required=True, help="folder holding quendrith and quendrith-server")
-    args, rest = ap.parse_known_args()
-    BIN = args.bin
-    k.ServerTestCase.binaries = BIN
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    k.main()

@@ -8,18 +8,15 @@ forest's arrival point) with the forest's camera bounds.
 
 The client reads a copy of the content data in which the monsters stand still, so the walk can
 be planned from the maps."""
-import argparse
 import json
 import os
 import re
 import sys
-import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2ekit as k  # noqa: E402
 
-BIN = None
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 SPEED = 5  # units per second
 GLIDE = 0.8  # how far a player glides after a direction button is let go (see map_exit.py)
@@ -81,7 +78,7 @@ class Battle(k.ServerTestCase):
 
     def play(self, name, account, nickname, assets, fight):
         walk, forest = self.walk_to_the_boar()
-        client = k.Client(BIN, self.server, self.work.name, name,
+        client = k.Client(k.options.bin, self.server, self.work.name, name,
                           k.intro() + k.register(account, "pw345678") + k.login() +
                           k.enter_world(nickname) + walk + fight, fixed_step=True)
         client.env["QUENDRITH_ASSETS_DIR"] = assets
@@ -199,9 +196,4 @@ class Battle(k.ServerTestCase):
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin", required=True, help="folder holding quendrith and quendrith-server")
-    args, rest = ap.parse_known_args()
-    BIN = args.bin
-    k.ServerTestCase.binaries = BIN
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    k.main()

@@ -9,7 +9,6 @@
 
 Between 东家's client and the server lies a relay that can cut the link, or hold everything
 back, from the first message of the commit on."""
-import argparse
 import os
 import signal
 import socket
@@ -17,7 +16,6 @@ import struct
 import sys
 import threading
 import time
-import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -25,7 +23,6 @@ import e2ekit as k  # noqa: E402
 from bag_save import read_save, write_save  # noqa: E402
 from trade import HELMET, NAMES, SWORD, WINDOW, bag_slot0, lock, offer, save_path  # noqa: E402
 
-BIN = None
 PASSWORD = "pw345678"
 EAST, WEST = "东家", "西客"
 COMMIT = b"4\n3\n"  # the server's record of a commit, just before its "9"
@@ -123,7 +120,7 @@ class Characters(k.ServerTestCase):
     prefix = "e2e-characters-"
 
     def run_client(self, name, script, data_dir, game_port=None, fixed_step=True):
-        c = k.Client(BIN, self.server, self.work.name, f"{name}-{time.monotonic_ns()}",
+        c = k.Client(k.options.bin, self.server, self.work.name, f"{name}-{time.monotonic_ns()}",
                      k.intro() + k.login(password=PASSWORD) + k.enter_world() + script,
                      data_dir=data_dir, fixed_step=fixed_step, game_port=game_port)
         return c
@@ -131,7 +128,7 @@ class Characters(k.ServerTestCase):
     def new_player(self, account, nickname, item):
         """An account and a first save holding `item` in bag slot 0, which the next start
         uploads: the server's copy then owns it."""
-        c = k.Client(BIN, self.server, self.work.name, f"setup-{account}",
+        c = k.Client(k.options.bin, self.server, self.work.name, f"setup-{account}",
                      k.intro() + k.register(account, PASSWORD) + k.login() +
                      k.enter_world(nickname) + "wait 0.5\n", fixed_step=True)
         k.expect_success(c.run(), self.server)
@@ -218,11 +215,4 @@ waitinactive {WINDOW} 20
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin", required=True, help="folder holding quendrith and quendrith-server")
-    args, rest = ap.parse_known_args()
-    BIN = args.bin
-    k.ServerTestCase.binaries = BIN
-    import trade  # noqa: E402
-    trade.BIN = BIN
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    k.main()

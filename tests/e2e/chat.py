@@ -9,7 +9,6 @@ in the big window, one line per channel in the summary.
 The runs keep step with each other through the chat itself: the first player greets an empty
 room; the second starts once the first has seen its own greeting; each then waits for the
 other's lines. So every text the scripts wait for is known to the letter."""
-import argparse
 import os
 import shutil
 import sys
@@ -20,8 +19,6 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2ekit as k  # noqa: E402
 
-BIN = None
-SCREENSHOTS = None
 PASSWORD = "pw345678"
 BIG = "HUD/ChatWindow/HistoryPage/BigChannelText"
 SMALL = "HUD/ChatSummary/SmallChannelText"
@@ -46,12 +43,14 @@ class Chat(unittest.TestCase):
         cls.addClassCleanup(cls.work.cleanup)
         cls.chat = k.ChatServer(cls.work.name).__enter__()
         cls.addClassCleanup(cls.chat.__exit__, None, None, None)
-        cls.server = k.Server(BIN, cls.work.name, ["--chat-secret", cls.chat.secret]).__enter__()
+        cls.server = k.Server(k.options.bin, cls.work.name,
+                              ["--chat-secret", cls.chat.secret]).__enter__()
         cls.addClassCleanup(cls.server.__exit__, None, None, None)
         cls.env = {"QUENDRITH_CHAT": f"127.0.0.1:{cls.chat.port}"}
 
     def client(self, name, script, **kw):
-        return k.Client(BIN, self.server, self.work.name, name, script, env=self.env, **kw)
+        return k.Client(k.options.bin, self.server, self.work.name, name, script, env=self.env,
+                        **kw)
 
     def expect(self, result):
         if result.returncode != 0:
@@ -128,25 +127,15 @@ screenshot {os.path.join(self.work.name, "chat_summary.png")}
 """
         self.expect(self.client("south", script_south, data_dir=data[south]).run(90))
 
-        if SCREENSHOTS:
+        if k.options.screenshots:
             for name in ("chat_window.png", "chat_summary.png"):
                 shutil.copyfile(os.path.join(self.work.name, name),
-                                os.path.join(SCREENSHOTS, name))
+                                os.path.join(k.options.screenshots, name))
 
         # The game server issued the logins without writing a token down.
         log = self.server.log_text()
         self.assertNotIn("eyJ", log)
 
 
-def main():
-    global BIN, SCREENSHOTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    parser.add_argument("--screenshots", help="keep copies of the chat's screenshots here")
-    args, rest = parser.parse_known_args()
-    BIN, SCREENSHOTS = args.bin, args.screenshots
-    unittest.main(argv=[sys.argv[0]] + rest)
-
-
 if __name__ == "__main__":
-    main()
+    k.main(("--screenshots", "keep copies of the chat's screenshots here"))

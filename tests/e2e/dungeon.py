@@ -4,16 +4,13 @@ enter the dungeon and confirms: the keeper's farewell stays on the dialogue wind
 says where the player went, the player stands on the dungeon's entry point and the countdown
 runs. The player then walks into the exit portal, confirms leaving and is back on the town
 position a second later with the countdown gone."""
-import argparse
 import os
 import sys
-import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2ekit as k  # noqa: E402
 
-BIN = None
 SPEED = 5  # units per second
 GLIDE = 0.8  # how far the player glides after a direction button is let go (see map_exit.py)
 HALF_WIDTH, HEIGHT = 0.25, 0.3  # the player's feet collider
@@ -89,7 +86,8 @@ active HUD/DungeonCountDown no
 active HUD/ConfirmDungeonWindow no
 active HUD/DialogUI no
 """)
-        r = k.Client(BIN, self.server, self.work.name, "explorer", script, fixed_step=True).run()
+        r = k.Client(k.options.bin, self.server, self.work.name, "explorer", script,
+                     fixed_step=True).run()
         k.expect_success(r, self.server)
         players = r.output.dumps(nickname)
         windows = r.output.dumps("DialogUI")
@@ -130,9 +128,4 @@ active HUD/DialogUI no
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin", required=True, help="folder holding quendrith and quendrith-server")
-    args, rest = ap.parse_known_args()
-    BIN = args.bin
-    k.ServerTestCase.binaries = BIN
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    k.main()

@@ -5,18 +5,23 @@ temporary folder. Every client gets a fresh data folder unless the test hands on
 a second run can see what the first one stored. Only the processes started here are ended, by
 their pid.
 """
+import argparse
 import json
 import os
 import select
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import unittest
 import threading
 import time
 
 SERVER_START_TIMEOUT = 15
+
+# The running script's command line, parsed by main() before any test runs.
+options = None
 
 
 class E2EFailure(AssertionError):
@@ -494,3 +499,17 @@ class TiledMap:
 
     def solids(self):
         return [self._rect(o) for o in self.layers["碰撞"]]
+
+
+def main(*extra):
+    """Runs the calling script's tests. The command line holds `--bin FOLDER` (the build's
+    quendrith and quendrith-server) and the script's own options, each given as (flag, help);
+    their values land in `options`, the rest of the command line goes to unittest."""
+    global options
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True, help="folder holding quendrith and quendrith-server")
+    for flag, help_text in extra:
+        parser.add_argument(flag, help=help_text)
+    options, rest = parser.parse_known_args()
+    ServerTestCase.binaries = options.bin
+    unittest.main(module="__main__", argv=[sys.argv[0], "-v", *rest])

@@ -2,16 +2,13 @@
 """A player walks from the town's birth point along the east road into the exit to 翠竹林, on
 the fixed clock: it arrives at the forest's arrival point, the camera keeps to the forest's
 bounds, and each of the two feed views gets exactly one line naming the forest."""
-import argparse
 import os
 import sys
-import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2ekit as k  # noqa: E402
 
-BIN = None
 SPEED = 5  # units per second
 # How far a player glides after the button is let go, at 60 frames per second: the input
 # shrinks by 10 % a frame and stops below 0.2 (0.6 units), plus the frames of the press and the
@@ -52,7 +49,7 @@ class MapExit(k.ServerTestCase):
         self.assertEqual(in_the_way, [], "the map puts solids on the route; choose another")
 
         nickname = "行路人"
-        r = k.Client(BIN, self.server, self.work.name, "walker",
+        r = k.Client(k.options.bin, self.server, self.work.name, "walker",
                      k.intro() + k.register("acctwalk01", "pw345678") + k.login() +
                      k.enter_world(nickname) + f"""
 wait 0.5
@@ -112,10 +109,6 @@ dump
                     self.assertTrue(text.endswith(line), f"{view} ends with {text[-40:]!r}")
                     self.assertEqual(text.count("[系]进入了"), 1, f"{view} holds {text!r}")
 
+
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin", required=True, help="folder holding quendrith and quendrith-server")
-    args, rest = ap.parse_known_args()
-    BIN = args.bin
-    k.ServerTestCase.binaries = BIN
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    k.main()

@@ -3,16 +3,13 @@
 him and pages through the whole dialogue: each page shows its speaker's name and the page as
 the dialogue file has it, and the continue control after the last page closes the window. A
 second talk is closed by walking away."""
-import argparse
 import os
 import sys
-import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2ekit as k  # noqa: E402
 
-BIN = None
 SPEED = 5  # units per second
 GLIDE = 0.8  # how far the player glides after a direction button is let go (see map_exit.py)
 HALF_WIDTH, HEIGHT = 0.25, 0.3  # the player's feet collider
@@ -85,7 +82,8 @@ wait 0.5
 active HUD/DialogUI no
 active HUD/TalkButtons/shop no
 """
-        r = k.Client(BIN, self.server, self.work.name, "talker", script, fixed_step=True).run()
+        r = k.Client(k.options.bin, self.server, self.work.name, "talker", script,
+                     fixed_step=True).run()
         k.expect_success(r, self.server)
 
         at = r.output.dumps(nickname)[0]["position"]
@@ -106,9 +104,4 @@ active HUD/TalkButtons/shop no
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin", required=True, help="folder holding quendrith and quendrith-server")
-    args, rest = ap.parse_known_args()
-    BIN = args.bin
-    k.ServerTestCase.binaries = BIN
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    k.main()

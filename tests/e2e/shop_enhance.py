@@ -8,17 +8,14 @@ the sword's 5000 copper.
 
 The money comes from the save file: before the second run the test writes 10 gold into the file
 the first run saved."""
-import argparse
 import os
 import sys
-import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bag_save  # noqa: E402  (the save file's reader and writer)
 import e2ekit as k  # noqa: E402
 
-BIN = None
 PASSWORD = "pw345678"
 SPEED = 5  # units per second
 GLIDE = 0.8  # how far the player glides after a direction button is let go (see map_exit.py)
@@ -45,7 +42,7 @@ class ShopEnhance(k.ServerTestCase):
         up = (lane_y - birth[1] - GLIDE) / SPEED
         east = ((left + right) / 2 - birth[0] - GLIDE) / SPEED
 
-        first = k.Client(BIN, self.server, self.work.name, "first",
+        first = k.Client(k.options.bin, self.server, self.work.name, "first",
                          k.intro() + k.register("acctshop01", PASSWORD) + k.login() +
                          k.enter_world(nickname) + """
 click HUD/MenuButton
@@ -109,7 +106,7 @@ click HUD/SystemMenu/SaveButton
 waitfor Notices/SaveNotice 已手动保存 5
 dump HUD/SmallFeed/SmallChannel
 """
-        r = k.Client(BIN, self.server, self.work.name, "second", script,
+        r = k.Client(k.options.bin, self.server, self.work.name, "second", script,
                      data_dir=first.data_dir, fixed_step=True).run()
         k.expect_success(r, self.server)
         out = r.output
@@ -160,9 +157,4 @@ dump HUD/SmallFeed/SmallChannel
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin", required=True, help="folder holding quendrith and quendrith-server")
-    args, rest = ap.parse_known_args()
-    BIN = args.bin
-    k.ServerTestCase.binaries = BIN
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    k.main()

@@ -2,17 +2,14 @@
 """Sign-in flows of the headless client against the real quendrith-server on loopback: a new
 account through registration, login, nickname and join; a returning account; the account kept
 for the next start; and the length checks that keep requests from going out."""
-import argparse
 import os
 import sys
 import tempfile
-import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2ekit as k  # noqa: E402
 
-BIN = None
 PASSWORD = "pw345678"
 
 
@@ -20,7 +17,7 @@ class SignInFlows(k.ServerTestCase):
     prefix = "e2e-signin-"
 
     def run_client(self, name, script, **options):
-        result = k.Client(BIN, self.server, self.work.name, name, script, fixed_step=True,
+        result = k.Client(k.options.bin, self.server, self.work.name, name, script, fixed_step=True,
                           **options).run()
         k.expect_success(result, self.server)
         return result
@@ -155,9 +152,4 @@ active SignIn/Cover no
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin", required=True, help="folder holding quendrith and quendrith-server")
-    args, rest = ap.parse_known_args()
-    BIN = args.bin
-    k.ServerTestCase.binaries = BIN
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    k.main()

@@ -7,7 +7,6 @@ the forest's again.
 The money comes from the save file, written between a first (headless) run and the second; the
 client reads a copy of the content data in which the monsters stand still, so the walk can be
 planned from the maps. The test starts Xvfb on a display it picks and ends it by its pid."""
-import argparse
 import json
 import os
 import re
@@ -22,7 +21,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bag_save  # noqa: E402  (the save file's reader and writer)
 import e2ekit as k  # noqa: E402
 
-BIN = None
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 PASSWORD = "pw345678"
 SPEED = 5  # units per second
@@ -121,7 +119,7 @@ class Sound(k.ServerTestCase):
 
     def test_a_walk_a_purchase_a_map_and_a_battle_are_heard(self):
         nickname = "听风客"
-        first = k.Client(BIN, self.server, self.work.name, "first",
+        first = k.Client(k.options.bin, self.server, self.work.name, "first",
                          k.intro() + k.register("acctsound1", PASSWORD) + k.login() +
                          k.enter_world(nickname) +
                          "key M\nclick HUD/SystemMenu/SaveButton\n"
@@ -148,7 +146,7 @@ class Sound(k.ServerTestCase):
                   "waitinactive Battle/BattleUI 5\nwait 2\n")
         audio = os.path.join(self.work.name, "sound.raw")
         with VirtualDisplay() as display:
-            second = k.Client(BIN, self.server, self.work.name, "second", script,
+            second = k.Client(k.options.bin, self.server, self.work.name, "second", script,
                               data_dir=first.data_dir, fixed_step=True, env={
                                   "DISPLAY": display.display,
                                   "SDL_AUDIODRIVER": "disk",
@@ -181,9 +179,4 @@ class Sound(k.ServerTestCase):
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin", required=True, help="folder holding quendrith and quendrith-server")
-    args, rest = ap.parse_known_args()
-    BIN = args.bin
-    k.ServerTestCase.binaries = BIN
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    k.main()

@@ -9,21 +9,17 @@ the save files and in the next run of each.
 Then they trade back, and 西客's client is killed after 东家 has confirmed and before 西客 does:
 the server tells 东家 its partner left, 东家's window closes with its item back in the bag, and
 both keep what they had, in their files and in the next runs."""
-import argparse
 import os
 import shutil
 import signal
 import sys
 import time
-import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2ekit as k  # noqa: E402
 from bag_save import read_save, write_save  # noqa: E402
 
-BIN = None
-SHOTS = None
 PASSWORD = "pw345678"
 SWORD, HELMET = 7, 8  # catalogue ids of 铁剑 and 镔铁盔
 NAMES = {SWORD: "铁剑", HELMET: "镔铁盔"}
@@ -68,18 +64,18 @@ class Trade(k.ServerTestCase):
         return os.path.join(self.work.name, name)
 
     def keep_shots(self, *names):
-        if SHOTS:
-            os.makedirs(SHOTS, exist_ok=True)
+        if k.options.screenshots:
+            os.makedirs(k.options.screenshots, exist_ok=True)
             for n in names:
-                shutil.copyfile(self.shot(n), os.path.join(SHOTS, n))
+                shutil.copyfile(self.shot(n), os.path.join(k.options.screenshots, n))
 
     def meet(self, name, script):
-        return k.Client(BIN, self.server, self.work.name, name,
+        return k.Client(k.options.bin, self.server, self.work.name, name,
                         k.intro() + k.login(password=PASSWORD) + k.enter_world() + script,
                         data_dir=self.data[name.split("-")[0]])
 
     def bag_after_restart(self, player):
-        r = k.Client(BIN, self.server, self.work.name, f"{player}-restart-{time.monotonic_ns()}",
+        r = k.Client(k.options.bin, self.server, self.work.name, f"{player}-restart-{time.monotonic_ns()}",
                      k.intro() + k.login(password=PASSWORD) + k.enter_world() + "wait 0.5\n" +
                      bag_slot0(), data_dir=self.data[player], fixed_step=True).run()
         k.expect_success(r, self.server)
@@ -97,7 +93,7 @@ class Trade(k.ServerTestCase):
         self.data = {}
         setups = []
         for name, account in ((EAST, "acctrade01"), (WEST, "acctrade02")):
-            c = k.Client(BIN, self.server, self.work.name, f"setup{account}",
+            c = k.Client(k.options.bin, self.server, self.work.name, f"setup{account}",
                          k.intro() + k.register(account, PASSWORD) + k.login() +
                          k.enter_world(name) + "wait 0.5\n", fixed_step=True)
             self.data[name] = c.data_dir
@@ -203,10 +199,4 @@ click HUD/TradingRequest/Accept
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin", required=True, help="folder holding quendrith and quendrith-server")
-    ap.add_argument("--screenshots", help="keep copies of the trade screenshots in this folder")
-    args, rest = ap.parse_known_args()
-    BIN, SHOTS = args.bin, args.screenshots
-    k.ServerTestCase.binaries = BIN
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    k.main(("--screenshots", "keep copies of the trade screenshots in this folder"))

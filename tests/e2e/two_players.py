@@ -7,19 +7,15 @@ The two scripts keep time with each other only loosely: both wait until the othe
 exists, then follow the same timetable of waits. The avatar is checked at three moments: before
 the walk (where the walker stands), half-way (moving, between start and end) and about a second
 after the walker stopped (where the walker stopped)."""
-import argparse
 import os
 import shutil
 import struct
 import sys
-import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2ekit as k  # noqa: E402
 
-BIN = None
-SCREENSHOT_COPY = None
 PASSWORD = "pw345678"
 # Positions go over the relay with two decimals.
 SAME_PLACE = 0.02
@@ -42,7 +38,7 @@ class TwoPlayers(k.ServerTestCase):
 
         # The accounts and nicknames are made on the fixed clock first; the runs that meet in
         # the world then only log in (the account field is filled in from the set-up run).
-        setups = [k.Client(BIN, self.server, self.work.name, f"setup-{n}",
+        setups = [k.Client(k.options.bin, self.server, self.work.name, f"setup-{n}",
                            k.intro() + k.register(a, PASSWORD) + k.login() +
                            "click SignIn/RoomList/ConfirmAreaButton\n" + k.set_nickname(n),
                            fixed_step=True)
@@ -92,9 +88,9 @@ wait 0.5
 dump {west}
 wait 1.8
 """
-        clients = [k.Client(BIN, self.server, self.work.name, "east", script_east,
+        clients = [k.Client(k.options.bin, self.server, self.work.name, "east", script_east,
                             data_dir=data[east]),
-                   k.Client(BIN, self.server, self.work.name, "west", script_west,
+                   k.Client(k.options.bin, self.server, self.work.name, "west", script_west,
                             data_dir=data[west])]
         try:
             for c in clients:
@@ -143,15 +139,9 @@ wait 1.8
                                 f"not on the way from {start_at} to {stop_at}")
 
         self.assertEqual(png_size(shot), (1280, 720), "the screenshot is not a 1280x720 PNG")
-        if SCREENSHOT_COPY:
-            shutil.copyfile(shot, SCREENSHOT_COPY)
+        if k.options.screenshot:
+            shutil.copyfile(shot, k.options.screenshot)
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin", required=True, help="folder holding quendrith and quendrith-server")
-    ap.add_argument("--screenshot", help="keep a copy of the town screenshot here")
-    args, rest = ap.parse_known_args()
-    BIN, SCREENSHOT_COPY = args.bin, args.screenshot
-    k.ServerTestCase.binaries = BIN
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    k.main(("--screenshot", "keep a copy of the town screenshot here"))

@@ -32,7 +32,7 @@ constexpr int kSword = 7, kShield = 2, kHelmet = 0;
 
 CharacterLayout layout() {
   CharacterLayout l;
-  for (int i = 0; i < 10; ++i) l.items.push_back({ItemKind::equipment, i % 8});
+  for (int i = 0; i < 10; ++i) l.items.push_back({ItemKind::equipment, i % 8, {}});
   l.bag_slots = 24;
   l.stone_slots = 8;
   return l;

@@ -76,6 +76,9 @@ TEST(ServerOptions, Limits) {
   EXPECT_EQ(defaults.hash_queue, 64u);
   EXPECT_EQ(defaults.hash_jobs_per_host, 4u);
   EXPECT_EQ(defaults.relay_rebind_after, 3s);
+  EXPECT_TRUE(defaults.relay_segmentation);
+  EXPECT_EQ(defaults.relay_near_x, kNearHalfWidth);
+  EXPECT_EQ(defaults.relay_near_y, kNearHalfHeight);
 
   const auto set = std::get<Options>(
       parse({"--max-connections", "5000", "--max-connections-per-address=0", "--sign-in-timeout",
@@ -92,6 +95,14 @@ TEST(ServerOptions, Limits) {
   EXPECT_EQ(set.hash_queue, 8u);
   EXPECT_EQ(set.hash_jobs_per_host, 1u);
   EXPECT_EQ(set.relay_rebind_after, 1250ms);
+
+  const auto relay =
+      std::get<Options>(parse({"--relay-segmentation", "off", "--relay-near=20,12.5"}));
+  EXPECT_FALSE(relay.relay_segmentation);
+  EXPECT_EQ(relay.relay_near_x, 20);
+  EXPECT_EQ(relay.relay_near_y, 12.5);
+  const auto whole_map = std::get<Options>(parse({"--relay-near", "0"}));
+  EXPECT_EQ(whole_map.relay_near_x, 0);
 }
 
 TEST(ServerOptions, HelpAndErrors) {
@@ -117,6 +128,11 @@ TEST(ServerOptions, HelpAndErrors) {
                                                                 {"--hash-queue", "0"},
                                                                 {"--hash-threads", "1000"},
                                                                 {"--relay-rebind-after", "x"},
+                                                                {"--relay-segmentation", "yes"},
+                                                                {"--relay-near", "16"},
+                                                                {"--relay-near", "16,-1"},
+                                                                {"--relay-near", "0,5"},
+                                                                {"--relay-near", "16,inf"},
                                                                 {"--log-format", "xml"},
                                                                 {"--resume-key="},
                                                                 {"--chat-address", "10.0.0.1"},

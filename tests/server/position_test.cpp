@@ -40,7 +40,13 @@ std::optional<std::vector<ClientRecord>> read_like_client(const std::string& dat
   return records;
 }
 
-TEST(ServerPosition, GroupsWholeRecordsIntoBoundedDatagrams) {
+std::vector<std::string_view> views(const std::vector<std::string>& records) {
+  return {records.begin(), records.end()};
+}
+
+// Each datagram read alone, as the client and the load tool read it, gives whole records; all
+// of them together give every record once, in order; all but the last have the same length.
+TEST(ServerPosition, PacksWholeRecordsIntoEqualBoundedDatagrams) {
   std::vector<std::string> records;
   std::string all;
   for (int i = 0; i < 150; ++i) {
@@ -50,36 +56,47 @@ TEST(ServerPosition, GroupsWholeRecordsIntoBoundedDatagrams) {
     all += record;
     records.push_back(std::move(record));
   }
-  const auto datagrams = group_records(records, 1200);
-  ASSERT_GT(datagrams.size(), 1u);
+  const PackedRecords packed = pack_records(views(records), 1200);
+  ASSERT_GT(packed.count(), 1u);
+  EXPECT_LE(packed.segment, 1200u);
+  EXPECT_GT(packed.segment, 1200u - records.back().size());
   std::string joined;
   std::size_t seen = 0;
-  for (const auto& d : datagrams) {
-    EXPECT_LE(d.size(), 1200u);
+  for (std::size_t i = 0; i < packed.count(); ++i) {
+    const std::string d(packed.datagram(i));
+    if (i + 1 < packed.count()) {
+      EXPECT_EQ(d.size(), packed.segment);
+    }
     const auto read = read_like_client(d);  // no record is cut between two datagrams
     ASSERT_TRUE(read);
+    const auto by_client = q::protocol::ReadPositionRecords(d);
+    ASSERT_EQ(by_client.size(), read->size());
+    for (std::size_t r = 0; r < by_client.size(); ++r) {
+      EXPECT_EQ(by_client[r].nickname, (*read)[r].nickname);
+      EXPECT_EQ(by_client[r].position, (*read)[r].position);
+    }
     seen += read->size();
-    joined += d;
+    joined += d.substr(0, d.find_last_not_of('\n') + 1) + "\n";
   }
   EXPECT_EQ(seen, records.size());
-  EXPECT_EQ(joined, all);
-  // Greedy packing: the first record of each datagram would not have fitted into the one before.
-  std::size_t record = 0;
-  for (std::size_t i = 0; i < datagrams.size(); ++i) {
-    std::size_t size = 0;
-    while (size < datagrams[i].size()) size += records[record++].size();
-    ASSERT_EQ(size, datagrams[i].size());
-    if (record < records.size()) {
-      EXPECT_GT(size + records[record].size(), 1200u);
-    }
-  }
+  EXPECT_EQ(joined, all);  // only line feeds were added, at the ends
 }
 
-TEST(ServerPosition, RecordLongerThanTheLimitTravelsAlone) {
-  const std::vector<std::string> records = {"a\n1,2,3\n0\n", std::string(50, 'x'), "b\n1,2,3\n0\n"};
-  const auto datagrams = group_records(records, 20);
-  ASSERT_EQ(datagrams.size(), 3u);
-  EXPECT_EQ(datagrams[1], records[1]);
+TEST(ServerPosition, PackingEdgeCases) {
+  // A record longer than the limit travels alone, and the others are filled up to it.
+  const std::vector<std::string> records = {"a\n1,2,3\n0\n", std::string(49, 'x') + "\n",
+                                            "b\n1,2,3\n0\n"};
+  const auto packed = pack_records(views(records), 20);
+  ASSERT_EQ(packed.count(), 3u);
+  EXPECT_EQ(packed.segment, 50u);
+  EXPECT_EQ(packed.datagram(1), records[1]);
+  EXPECT_EQ(packed.datagram(0), records[0] + std::string(50 - records[0].size(), '\n'));
+  EXPECT_EQ(packed.datagram(2), records[2]);  // the last is never filled
+
+  const auto one = pack_records(views({records[0]}), 1200);
+  EXPECT_EQ(one.count(), 1u);
+  EXPECT_EQ(one.payload, records[0]);
+  EXPECT_EQ(pack_records({}, 1200).count(), 0u);
 }
 
 }  // namespace

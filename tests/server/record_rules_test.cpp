@@ -18,10 +18,10 @@ using testkit::TestCharacter;
 // and 8 stone slots.
 CharacterLayout layout() {
   CharacterLayout l;
-  for (int i = 0; i < 10; ++i) l.items.push_back({ItemKind::equipment, i % 8});
-  l.items.push_back({ItemKind::stone});
-  l.items.push_back({ItemKind::stone});
-  l.items.push_back({ItemKind::chest});
+  for (int i = 0; i < 10; ++i) l.items.push_back({ItemKind::equipment, i % 8, {}});
+  l.items.push_back({ItemKind::stone, -1, {}});
+  l.items.push_back({ItemKind::stone, -1, {}});
+  l.items.push_back({ItemKind::chest, -1, {}});
   l.bag_slots = 24;
   l.stone_slots = 8;
   return l;

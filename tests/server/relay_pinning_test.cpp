@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "protocol/position.hpp"
 #include "relay_table.hpp"
 #include "server_process.hpp"
 #include "test_client.hpp"
@@ -36,8 +37,7 @@ std::size_t records_to(const std::vector<RelayTable::Outgoing>& out, const udp::
   std::size_t n = 0;
   for (const auto& o : out) {
     if (std::find(o.receivers.begin(), o.receivers.end(), who) == o.receivers.end()) continue;
-    for (const auto& d : o.datagrams)
-      n += static_cast<std::size_t>(std::count(d.begin(), d.end(), '\n')) / 3;
+    n += q::protocol::ReadPositionRecords(o.records.payload).size();
   }
   return n;
 }
@@ -49,9 +49,9 @@ TEST(ServerRelayPinning, APlayerKeepsTheEndpointOfItsFirstReportAfterLogin) {
   const auto t0 = RelayTable::Clock::now();
   for (int i = 0; i < 5; ++i) {
     table.report("路人" + std::to_string(i), at(static_cast<unsigned short>(5000 + i)),
-                 "9.00,9.00,0.00", kNoMap, t0, 100 + i);
+                 {9.00, 9.00, 0.00}, kNoMap, t0, 100 + i);
   }
-  ASSERT_TRUE(table.report("甲", at(1001), "1.00,1.00,0.00", kNoMap, t0, 1));
+  ASSERT_TRUE(table.report("甲", at(1001), {1.00, 1.00, 0.00}, kNoMap, t0, 1));
   table.tick(t0);
 
   const struct {
@@ -59,23 +59,23 @@ TEST(ServerRelayPinning, APlayerKeepsTheEndpointOfItsFirstReportAfterLogin) {
     RelayTable::Clock::duration after;
     unsigned short port;
     std::uint64_t login;
-    const char* position;
+    RelayTable::Place position;
     bool believed;
     std::size_t records;  // what the port gets at the next tick
   } steps[] = {
-      {"another port while the first one speaks", 100ms, 2001, 1, "1.00,1.00,0.00", false, 0},
-      {"the first port again", 1s, 1001, 1, "1.00,1.00,0.00", true, 0},
-      {"another port 2 s later", 3s, 2001, 1, "1.00,1.00,0.00", false, 0},
+      {"another port while the first one speaks", 100ms, 2001, 1, {1, 1, 0}, false, 0},
+      {"the first port again", 1s, 1001, 1, {1, 1, 0}, true, 0},
+      {"another port 2 s later", 3s, 2001, 1, {1, 1, 0}, false, 0},
       // Its own move comes back to it; the last full set was 4 s ago, too recent for another.
-      {"another port, the first silent for 3 s", 4s, 2001, 1, "2.00,1.00,0.00", true, 1},
-      {"the first port is the stranger now", 4100ms, 1001, 1, "3.00,1.00,0.00", false, 0},
-      {"a third port, 10 s after the last full set", 10s, 3001, 1, "2.00,1.00,0.00", true, 6},
-      {"a new login pins at once", 10100ms, 4001, 2, "2.00,1.00,0.00", true, 6},
+      {"another port, the first silent for 3 s", 4s, 2001, 1, {2, 1, 0}, true, 1},
+      {"the first port is the stranger now", 4100ms, 1001, 1, {3, 1, 0}, false, 0},
+      {"a third port, 10 s after the last full set", 10s, 3001, 1, {2, 1, 0}, true, 6},
+      {"a new login pins at once", 10100ms, 4001, 2, {2, 1, 0}, true, 6},
   };
   for (const auto& s : steps) {
     EXPECT_EQ(table.report("甲", at(s.port), s.position, kNoMap, t0 + s.after, s.login), s.believed)
         << s.name;
-    const auto out = table.tick(t0 + s.after);
+    const auto out = table.tick(t0 + s.after).all();
     EXPECT_EQ(records_to(out, at(s.port)), s.records) << s.name;
     for (const unsigned short other : {1001, 2001, 3001, 4001}) {
       if (other != s.port || !s.believed) {

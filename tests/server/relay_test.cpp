@@ -39,9 +39,9 @@ std::string report(const std::string& nickname, const std::string& position) {
 
 class ServerRelay : public testing::Test {
  protected:
-  void start(int players) {
+  void start(int players, std::vector<std::string> args = {}) {
     seeded = seed_accounts(db, players);
-    server = std::make_unique<ServerProcess>(db, dir.file("server.log"));
+    server = std::make_unique<ServerProcess>(db, dir.file("server.log"), std::move(args));
   }
   GameClient log_in(const SeedAccount& who, const std::string& local_address = "") {
     GameClient client(server->game_port(), local_address);
@@ -108,37 +108,49 @@ TEST_F(ServerRelay, BelievesOnlyReportsFromTheLoggedInAddress) {
   EXPECT_FALSE(victim_udp.receive_for(std::chrono::milliseconds(0)).empty());  // heard before
 }
 
+// Both ways of sending: each client's tick cut by the kernel from one message, and one datagram
+// at a time. Either way the client reads whole records from datagrams of at most 1200 bytes,
+// all of a tick's but the last filled with line feeds to one length.
 TEST_F(ServerRelay, GroupsRecordsIntoBoundedDatagramsFromTheRelayPort) {
   constexpr int kPlayers = 80;
-  start(kPlayers);
-  std::vector<GameClient> links;
-  std::vector<std::unique_ptr<UdpPeer>> peers;
-  for (const auto& who : seeded) {
-    links.push_back(log_in(who));
-    peers.push_back(std::make_unique<UdpPeer>());
-  }
-  for (int i = 0; i < kPlayers; ++i) {
-    const std::string x = std::to_string(i) + ".25";
-    peers[i]->send_to(server->relay_port(),
-                      report(seeded[i].nickname, "(" + x + ", -" + x + ", 0.00)"));
-  }
-  std::map<std::string, std::string> seen;
-  int datagrams = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (seen.size() < kPlayers && std::chrono::steady_clock::now() < deadline) {
-    unsigned short from = 0;
-    const auto d = peers[0]->receive(std::chrono::milliseconds(500), &from);
-    if (!d) continue;
-    ++datagrams;
-    EXPECT_EQ(from, server->relay_port());
-    EXPECT_LE(d->size(), 1200u);
-    for (const auto& r : records_of(*d)) seen[r.nickname] = r.position;
-  }
-  ASSERT_EQ(seen.size(), static_cast<std::size_t>(kPlayers));
-  EXPECT_GT(datagrams, 1);
-  for (int i = 0; i < kPlayers; ++i) {
-    const std::string x = std::to_string(i) + ".25";
-    EXPECT_EQ(seen[seeded[i].nickname], x + ",-" + x + ",0.00");
+  for (const char* segmentation : {"on", "off"}) {
+    SCOPED_TRACE(segmentation);
+    server.reset();
+    db = dir.file(std::string("accounts-") + segmentation + ".db");
+    start(kPlayers, {"--relay-segmentation", segmentation});
+    std::vector<GameClient> links;
+    std::vector<std::unique_ptr<UdpPeer>> peers;
+    for (const auto& who : seeded) {
+      links.push_back(log_in(who));
+      peers.push_back(std::make_unique<UdpPeer>());
+    }
+    for (int i = 0; i < kPlayers; ++i) {
+      const std::string x = std::to_string(i) + ".25";
+      peers[i]->send_to(server->relay_port(),
+                        report(seeded[i].nickname, "(" + x + ", -" + x + ", 0.00)"));
+    }
+    std::map<std::string, std::string> seen;
+    std::vector<std::string> datagrams;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (seen.size() < kPlayers && std::chrono::steady_clock::now() < deadline) {
+      unsigned short from = 0;
+      const auto d = peers[0]->receive(std::chrono::milliseconds(500), &from);
+      if (!d) continue;
+      datagrams.push_back(*d);
+      EXPECT_EQ(from, server->relay_port());
+      EXPECT_LE(d->size(), 1200u);
+      for (const auto& r : records_of(*d)) seen[r.nickname] = r.position;
+    }
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kPlayers));
+    ASSERT_GT(datagrams.size(), 1u);
+    for (std::size_t i = 0; i + 1 < datagrams.size(); ++i) {
+      EXPECT_EQ(datagrams[i].size(), datagrams[0].size()) << "datagram " << i;
+    }
+    EXPECT_EQ(datagrams[0].back(), '\n');
+    for (int i = 0; i < kPlayers; ++i) {
+      const std::string x = std::to_string(i) + ".25";
+      EXPECT_EQ(seen[seeded[i].nickname], x + ",-" + x + ",0.00");
+    }
   }
 }
 

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/render/processor_clones.hpp"
+
 namespace q {
 
 namespace {
@@ -172,19 +174,12 @@ template <RunCodedImage::Blend B>
   }
 }
 
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__ANDROID__)
-// Eight pixels a step where the processor has them.
-#define Q_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define Q_WIDEST_VECTORS
-#endif
-Q_WIDEST_VECTORS void BlitRowsCoded(const Rows& r) {
+Q_PROCESSOR_CLONES void BlitRowsCoded(const Rows& r) {
   BlitRowsWith<RunCodedImage::Blend::kCoded>(r);
 }
-Q_WIDEST_VECTORS void BlitRowsPerPixel(const Rows& r) {
+Q_PROCESSOR_CLONES void BlitRowsPerPixel(const Rows& r) {
   BlitRowsWith<RunCodedImage::Blend::kPerPixel>(r);
 }
-#undef Q_WIDEST_VECTORS
 
 // The format of the images coded for targets of `format`.
 std::uint32_t ImageFormatFor(std::uint32_t format) {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "engine/render/processor_clones.hpp"
+
 namespace q {
 
 namespace {
@@ -11,10 +13,7 @@ namespace {
 // One row of `n` pixels: each byte d becomes ⌊d·inva/255⌋ + its byte of `src`, masked by its byte
 // of `keep`. In 16-bit arithmetic (d·inva < 2^16), which the loop vectorises, the division by 255
 // becoming a multiply by its inverse.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__ANDROID__)
-// Twice the bytes a step where the processor has them.
-__attribute__((target_clones("avx2", "default")))
-#endif
+Q_PROCESSOR_CLONES
 void BlendRow(std::uint8_t* __restrict row, int n, std::uint16_t inva, std::uint32_t src,
               std::uint32_t keep) {
   std::uint8_t s[4], k[4];
