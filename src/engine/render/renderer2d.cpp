@@ -132,6 +132,10 @@ bool Renderer2D::DrawCopy(const Texture& t, const SDL_Rect& src, const SDL_Rect&
     copy->runs->Blit(*target, at.x, at.y, cut);
     return true;
   }
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  if (ownBlits_ && SDL_GetSurfaceBlendMode(copy->surface, &mode) == 0 &&
+      mode == SDL_BLENDMODE_NONE && CopyPixels(*copy->surface, *target, at.x, at.y, cut))
+    return true;
   SDL_SetClipRect(target, &cut);
   SDL_BlitSurface(copy->surface, nullptr, target, &at);
   return true;
@@ -155,6 +159,18 @@ bool Renderer2D::ClippedAway() const {
 
 void Renderer2D::Clear(Color c) {
   pendingClear_.reset();
+  if (copiesOn_ && ownBlits_ && softwareTarget_) {
+    SDL_Surface* target = softwareTarget_();
+    if (target && CanFillSurface(*target)) {
+      // What the renderer still has queued is painted over.
+      SDL_RenderFlush(renderer_);
+      // The clip is the renderer's; a clear ignores it, as SDL's does.
+      SDL_SetClipRect(target, nullptr);
+      FillPixels(*target, {0, 0, target->w, target->h},
+                 SDL_MapRGBA(target->format, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)));
+      return;
+    }
+  }
   SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
   SDL_RenderClear(renderer_);
 }

@@ -80,10 +80,30 @@ template <typename P>
   return (srb + drb) | (sga + dga) << 8;
 }
 
+// The same eight at a time in sixteen-bit lanes, one channel each: every product is below 2^16
+// and the masks above keep the channels apart, so the bytes are the same, for a quarter of the
+// multiplying.
+using Lanes16 = std::uint16_t __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline Pixels8 BlendPerPixel8(Pixels8 s, Pixels8 d) {
+  const Pixels8 a = s >> 24;
+  const auto alpha = reinterpret_cast<Lanes16>(a | a << 16);
+  const Lanes16 rest = 255 - alpha;
+  const auto sEven = reinterpret_cast<Lanes16>(s & 0xFF00FFu);
+  const auto sOdd = reinterpret_cast<Lanes16>(((s >> 8) & 0xFFu) | 0xFF0000u);
+  const auto dEven = reinterpret_cast<Lanes16>(d & 0xFF00FFu);
+  const auto dOdd = reinterpret_cast<Lanes16>((d >> 8) & 0xFF00FFu);
+  const Lanes16 even = ((sEven * alpha) >> 8) + ((dEven * rest) >> 8);
+  const Lanes16 odd = ((sOdd * alpha) >> 8) + ((dOdd * rest) >> 8);
+  return reinterpret_cast<Pixels8>(even) | reinterpret_cast<Pixels8>(odd) << 8;
+}
+
 template <RunCodedImage::Blend B, typename P>
 [[gnu::always_inline]] inline P BlendPixels(P s, P d) {
   if constexpr (B == RunCodedImage::Blend::kCoded)
     return BlendCoded(s, d);
+  else if constexpr (sizeof(P) == sizeof(Pixels8))
+    return BlendPerPixel8(s, d);
   else
     return BlendPerPixel(s, d);
 }
@@ -108,6 +128,18 @@ template <RunCodedImage::Blend B>
     else if (a != 0)
       d[i] = BlendPixels<B>(s[i], d[i]);
   }
+}
+
+// A mixed run without translucent pixels: each pixel is the image's or stays what is below.
+[[gnu::always_inline]] inline void SelectRun(std::uint32_t* d, const std::uint32_t* s, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const Pixels8 src = Load8(s + i), dst = Load8(d + i);
+    const auto clear = reinterpret_cast<Pixels8>((src >> 24) == 0);
+    Store8(d + i, (dst & clear) | (src & ~clear));
+  }
+  for (; i < n; ++i)
+    if (s[i] >> 24) d[i] = s[i];
 }
 
 constexpr int kRowsAhead = 12;
@@ -141,8 +173,8 @@ struct Rows {
   for (int at = from * 4; at < to * 4; at += 64) __builtin_prefetch(row + at, 1);
   __builtin_prefetch(row + to * 4 - 4, 1);
   const auto* image = reinterpret_cast<const std::uint8_t*>(r.pixels);
-  const std::size_t begin = (a.at & ~RunCodedImage::kBlended) * 4u,
-                    end = ((b.at & ~RunCodedImage::kBlended) + b.length) * 4u;
+  const std::size_t begin = (a.at & ~RunCodedImage::kKinds) * 4u,
+                    end = ((b.at & ~RunCodedImage::kKinds) + b.length) * 4u;
   for (std::size_t at = begin; at < end; at += 64) __builtin_prefetch(image + at);
 }
 
@@ -157,7 +189,7 @@ template <RunCodedImage::Blend B>
     for (std::uint32_t k = r.rowRuns[sy], end = r.rowRuns[sy + 1]; k < end; ++k) {
       const RunCodedImage::Run run = r.runs[k];
       int from = r.x + run.x, to = from + run.length;
-      const std::uint32_t* src = r.pixels + (run.at & ~RunCodedImage::kBlended);
+      const std::uint32_t* src = r.pixels + (run.at & ~RunCodedImage::kKinds);
       if (r.cutSideways) {
         if (from < r.x0) {
           src += r.x0 - from;
@@ -168,6 +200,8 @@ template <RunCodedImage::Blend B>
       }
       if (run.at & RunCodedImage::kBlended)
         BlendRun<B>(row + from, src, to - from);
+      else if (run.at & RunCodedImage::kSelected)
+        SelectRun(row + from, src, to - from);
       else
         CopyRun(row + from, src, to - from);
     }
@@ -275,7 +309,8 @@ std::optional<RunCodedImage> RunCodedImage::Code(const std::uint32_t* pixels, in
   Uint32 r = 0, g = 0, b = 0, a = 0, ir = 0, ig = 0, ib = 0, ia = 0;
   if (!pixels || !CanCodeFor(format) || !Masks(format, r, g, b, a) ||
       !Masks(imageFormat, ir, ig, ib, ia) || ir != r || ig != g || ib != b || ia != 0xFF000000u ||
-      width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || pitch < width * 4)
+      width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || pitch < width * 4 ||
+      static_cast<std::uint64_t>(width) * height >= kSelected)
     return std::nullopt;
   RunCodedImage out;
   out.width_ = width;
@@ -301,11 +336,17 @@ std::optional<RunCodedImage> RunCodedImage::Code(const std::uint32_t* pixels, in
       Run run;
       run.x = static_cast<std::uint16_t>(from);
       run.length = static_cast<std::uint16_t>(to - from);
-      run.at = static_cast<std::uint32_t>(out.pixels_.size()) | (mixed ? kBlended : 0);
+      const bool blends = mixed && std::any_of(row + from, row + to, [](std::uint32_t p) {
+                            return p >> 24 != 0 && p >> 24 != 255;
+                          });
+      run.at = static_cast<std::uint32_t>(out.pixels_.size()) | (blends  ? kBlended
+                                                                 : mixed ? kSelected
+                                                                         : 0);
       out.runs_.push_back(run);
       out.pixels_.insert(out.pixels_.end(), row + from, row + to);
     };
     int x = 0;
+    int lastEnd = 0;  // past the row's last run so far; only transparent pixels lie between
     while (x < width) {
       if (alphaAt(x) == 0) {
         x += runOf(x, isClear);
@@ -314,9 +355,10 @@ std::optional<RunCodedImage> RunCodedImage::Code(const std::uint32_t* pixels, in
       if (const int full = runOf(x, isFull); full >= kCopied) {
         add(x, x + full, false);
         x += full;
+        lastEnd = x;
         continue;
       }
-      const int from = x;
+      int from = x;
       int end = x;  // past the last pixel that is not transparent
       while (x < width) {
         const std::uint32_t a = alphaAt(x);
@@ -334,8 +376,36 @@ std::optional<RunCodedImage> RunCodedImage::Code(const std::uint32_t* pixels, in
           end = x;
         }
       }
+      // Whole blocks of eight, where the pixels around allow: single pixels at the end of a
+      // run cost as much as the blocks. A mixed run may take in transparent pixels (left as
+      // they are) and opaque ones (copied, as their own run would copy them).
+      int extra = (8 - (end - from) % 8) % 8;
+      if (extra > 0 && end < width && alphaAt(end) == 255) {
+        end += extra;  // from the long opaque run that follows, which stays long enough
+        extra = 0;
+      }
+      if (extra > 0) {
+        const int forward = std::min(extra, width - end);  // at least kSkipped are transparent
+        end += forward;
+        extra -= forward;
+      }
+      if (extra > 0) {
+        const int back = std::min(extra, from - lastEnd);
+        from -= back;
+        extra -= back;
+      }
+      if (extra > 0 && !out.runs_.empty() && out.rowRuns_.back() < out.runs_.size()) {
+        // The end of the copied run just before gives its last pixels over.
+        Run& copied = out.runs_.back();
+        if (!(copied.at & kKinds) && copied.x + copied.length == from &&
+            copied.length >= extra + kSkipped) {
+          copied.length = static_cast<std::uint16_t>(copied.length - extra);
+          from -= extra;
+        }
+      }
       add(from, end, true);
       x = std::max(x, end);
+      lastEnd = end;
     }
   }
   out.rowRuns_.push_back(static_cast<std::uint32_t>(out.runs_.size()));
@@ -349,7 +419,7 @@ std::vector<std::uint32_t> RunCodedImage::Decode() const {
   for (int y = 0; y < height_; ++y)
     for (std::uint32_t k = rowRuns_[y]; k < rowRuns_[y + 1]; ++k) {
       const Run& run = runs_[k];
-      const std::uint32_t* from = pixels_.data() + (run.at & ~kBlended);
+      const std::uint32_t* from = pixels_.data() + (run.at & ~kKinds);
       std::uint32_t* to = image.data() + static_cast<std::ptrdiff_t>(y) * width_ + run.x;
       for (int i = 0; i < run.length; ++i) to[i] = from[i] >> 24 ? from[i] : 0;
     }

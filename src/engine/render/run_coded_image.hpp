@@ -2,7 +2,9 @@
 // An image with per-pixel alpha coded by runs for blitting onto one 32-bit target format: long
 // stretches of fully transparent pixels are left out, long opaque runs are copied, and the rest
 // goes into mixed runs blended eight pixels at a time with the arithmetic of the SDL blit it
-// stands in for (transparent pixels keep what is below, opaque ones replace it). What is drawn
+// stands in for (transparent pixels keep what is below, opaque ones replace it); a mixed run
+// with nothing between transparent and opaque only chooses between the two, at a third of the
+// cost (the figures' pixel art is mostly such runs). What is drawn
 // is what SDL would draw, bit for bit, at a fraction of the cost: the runs of a figure or a line
 // of text are short, too short for a library call per run or a branch per pixel to pay.
 #include <cstddef>
@@ -58,9 +60,12 @@ class RunCodedImage {
   struct Run {
     std::uint16_t x = 0;       // from the image's left edge
     std::uint16_t length = 0;  // pixels
-    std::uint32_t at = 0;      // first pixel in pixels_; the top bit set for a mixed run
+    std::uint32_t at = 0;      // first pixel in pixels_, with the run's kind in the top bits
   };
+  // A mixed run; a mixed run whose pixels are all transparent or opaque (no blending needed).
   static constexpr std::uint32_t kBlended = 0x80000000u;
+  static constexpr std::uint32_t kSelected = 0x40000000u;
+  static constexpr std::uint32_t kKinds = kBlended | kSelected;
 
  private:
   int width_ = 0, height_ = 0;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/render/processor_clones.hpp"
@@ -57,7 +58,7 @@ void FillSurface(SDL_Surface& s, const SDL_Rect& area, std::uint8_t r, std::uint
   if (!SDL_IntersectRect(&area, &s.clip_rect, &cut)) return;
   const SDL_PixelFormat* f = s.format;
   if (a == 255) {
-    SDL_FillRect(&s, &cut, SDL_MapRGBA(f, r, g, b, 255));
+    FillPixels(s, cut, SDL_MapRGBA(f, r, g, b, 255));
     return;
   }
   // The colour premultiplied, rounded down, in the target's layout; the alpha as it is.
@@ -80,6 +81,44 @@ void FillSurface(SDL_Surface& s, const SDL_Rect& area, std::uint8_t r, std::uint
     BlendRow(row, width, static_cast<std::uint16_t>(inva), src, keep);
   }
   if (lock) SDL_UnlockSurface(&s);
+}
+
+void FillPixels(SDL_Surface& s, const SDL_Rect& area, std::uint32_t pixel) {
+  SDL_Rect cut;
+  if (!s.pixels || !s.format || s.format->BytesPerPixel != 4 ||
+      !SDL_IntersectRect(&area, &s.clip_rect, &cut))
+    return;
+  const bool lock = SDL_MUSTLOCK(&s);
+  if (lock && SDL_LockSurface(&s) != 0) return;
+  auto* base = static_cast<std::uint8_t*>(s.pixels);
+  for (int y = cut.y; y < cut.y + cut.h; ++y) {
+    auto* row =
+        reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * s.pitch) + cut.x;
+    std::fill_n(row, cut.w, pixel);
+  }
+  if (lock) SDL_UnlockSurface(&s);
+}
+
+bool CopyPixels(const SDL_Surface& image, SDL_Surface& target, int x, int y, const SDL_Rect& clip) {
+  if (!image.format || !target.format || image.format->format != target.format->format ||
+      image.format->BytesPerPixel != 4 || !image.pixels || !target.pixels || SDL_MUSTLOCK(&image))
+    return false;
+  const SDL_Rect whole{0, 0, target.w, target.h}, at{x, y, image.w, image.h};
+  SDL_Rect inside, cut;
+  if (!SDL_IntersectRect(&clip, &whole, &inside) || !SDL_IntersectRect(&at, &inside, &cut))
+    return true;
+  const bool lock = SDL_MUSTLOCK(&target);
+  if (lock && SDL_LockSurface(&target) != 0) return true;
+  const auto* from = static_cast<const std::uint8_t*>(image.pixels) +
+                     static_cast<std::ptrdiff_t>(cut.y - y) * image.pitch + 4 * (cut.x - x);
+  auto* to = static_cast<std::uint8_t*>(target.pixels) +
+             static_cast<std::ptrdiff_t>(cut.y) * target.pitch + 4 * cut.x;
+  for (int row = 0; row < cut.h; ++row)
+    std::memcpy(to + static_cast<std::ptrdiff_t>(row) * target.pitch,
+                from + static_cast<std::ptrdiff_t>(row) * image.pitch,
+                static_cast<std::size_t>(cut.w) * 4);
+  if (lock) SDL_UnlockSurface(&target);
+  return true;
 }
 
 }  // namespace q

@@ -23,7 +23,7 @@ struct Surface {
 };
 
 // Runs of random kind and length (up to past the point where a row is copied whole), one row
-// that goes through every alpha, one that is opaque from end to end.
+// that goes through every alpha, one that is opaque from end to end, one without translucency.
 void Paint(const Surface& image, unsigned seed) {
   std::mt19937 rng(seed);
   for (int y = 0; y < image.s->h; ++y) {
@@ -35,6 +35,8 @@ void Paint(const Surface& image, unsigned seed) {
         Uint32 alpha = kind == 0 ? 0 : kind == 1 ? 255 : 1 + rng() % 254;
         if (y == 1) alpha = static_cast<Uint32>(x % 256);
         if (y == 2) alpha = 255;
+        // Pixel art: short runs of nothing and of opaque, no blending.
+        if (y == 3) alpha = kind == 2 ? 255 : alpha;
         row[x] = alpha << 24 | (rng() & 0x00FFFFFFu);
       }
     }
