@@ -260,9 +260,10 @@ TEST_F(ScreenCopiesTest, AFrameIsFilledOnceAndStillLooksCleared) {
   }
 }
 
-// Our own blits put the bytes SDL's would into the frame: figures at the sizes the screens give,
-// mirrored, tinted and faded, under a clip and past the edge, nine-slices, lines of text at full
-// alpha (ours) and faded (SDL's, drawn once the line is ours), over a ground that blends show.
+// Our own blits put the bytes SDL's would into the frame: the frame's clear, opaque tiles past
+// the edge and under a clip, figures at the sizes the screens give, mirrored, tinted and faded,
+// under a clip and past the edge, nine-slices, lines of text at full alpha (ours) and faded
+// (SDL's, drawn once the line is ours), over a ground that blends show.
 TEST_F(ScreenCopiesTest, OwnBlitsDrawTheBytesSdlsDraw) {
   q::Sprite figure = q::SpriteAssets::Load("figure.png");
   q::Sprite tile = q::SpriteAssets::Load("tile.png");
@@ -286,6 +287,7 @@ TEST_F(ScreenCopiesTest, OwnBlitsDrawTheBytesSdlsDraw) {
     r.DrawSprite(figure, {130, 70, 64, 96}, {});  // past the bottom right
     r.DrawSprite(tile, {-20, 90, 64, 64}, {});
     r.PushClip({20, 20, 50, 40});
+    r.DrawSprite(tile, {15, 25, 33, 33}, {});  // opaque, cut by the clip on the left
     r.DrawSprite(figure, {0, 0, 128, 192}, {});
     if (fonts) r.DrawText(line, 15, 30, 1, 1);
     r.PopClip();
