@@ -13,9 +13,10 @@ std::string chat_user_for_account(std::int64_t account_id) {
 
 ChatClaims chat_claims_for(std::int64_t account_id, std::string_view nickname,
                            std::chrono::system_clock::time_point now) {
-  const auto expiry = std::chrono::duration_cast<std::chrono::seconds>(
-      (now + kChatTokenLifetime).time_since_epoch());
-  return {chat_user_for_account(account_id), std::string(nickname), expiry.count()};
+  const auto issued =
+      std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+  return {chat_user_for_account(account_id), std::string(nickname),
+          issued + kChatTokenLifetime.count(), issued};
 }
 
 std::string make_chat_token(const ChatSecret& secret, const ChatClaims& claims) {
@@ -24,9 +25,11 @@ std::string make_chat_token(const ChatSecret& secret, const ChatClaims& claims) 
   }
   std::string payload;
   try {
-    payload =
-        nlohmann::json{{"sub", claims.user}, {"nick", claims.nickname}, {"exp", claims.expires}}
-            .dump();
+    payload = nlohmann::json{{"sub", claims.user},
+                             {"nick", claims.nickname},
+                             {"exp", claims.expires},
+                             {"iat", claims.issued}}
+                  .dump();
   } catch (const nlohmann::json::type_error&) {
     throw std::invalid_argument("chat token claims are not valid UTF-8");
   }
@@ -50,7 +53,10 @@ std::variant<ChatClaims, ChatTokenError> verify_chat_token(const ChatSecret& sec
       exp == payload.end() || !exp->is_number_integer()) {
     return ChatTokenError::malformed;
   }
-  ChatClaims claims{sub->get<std::string>(), nick->get<std::string>(), exp->get<std::int64_t>()};
+  const auto iat = payload.find("iat");
+  if (iat != payload.end() && !iat->is_number_integer()) return ChatTokenError::malformed;
+  ChatClaims claims{sub->get<std::string>(), nick->get<std::string>(), exp->get<std::int64_t>(),
+                    iat == payload.end() ? 0 : iat->get<std::int64_t>()};
   if (claims.user.empty() || claims.nickname.empty()) return ChatTokenError::malformed;
   if (now_unix >= claims.expires) return ChatTokenError::expired;
   return claims;

@@ -1,6 +1,6 @@
 // The game server's statement that a chat user may log in to the chat server under a nickname
 // until an expiry: an HS256 JSON Web Token whose payload is
-//   {"exp": <unix seconds>, "nick": <nickname>, "sub": <chat user>}
+//   {"exp": <unix seconds>, "iat": <unix seconds>, "nick": <nickname>, "sub": <chat user>}
 // signed with the secret both servers share. The chat server's login module makes the same
 // checks as verify_chat_token.
 #pragma once
@@ -22,6 +22,8 @@ struct ChatClaims {
   std::string user;          // the chat server's user name (JID localpart)
   std::string nickname;      // the only room nickname the holder may use
   std::int64_t expires = 0;  // unix seconds; the token is good while now < expires
+  // Unix seconds of issue: the chat server voids a user's tokens issued up to a kick.
+  std::int64_t issued = 0;
   bool operator==(const ChatClaims&) const = default;
 };
 

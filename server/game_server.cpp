@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "chat_token.hpp"
 #include "framing.hpp"
 #include "log.hpp"
 #include "protocol/bodies.hpp"
@@ -65,7 +66,8 @@ GameServer::GameServer(asio::io_context& io, const asio::ip::tcp::endpoint& list
                 return characters_.owns(it->second->login->account_id, id);
               }),
       online_([this](std::string_view nickname) { return by_nickname_.contains(nickname); }),
-      trade_rate_(trade_rate) {
+      trade_rate_(trade_rate),
+      nickname_hold_(kChatTokenLifetime) {
   limits_.max_connections = connections_allowed(limits.max_connections);
   acceptor_.open(listen.protocol());
   acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));
@@ -456,6 +458,10 @@ void GameServer::rename(Session& session, const std::string& nickname) {
   Session::Login& login = *session.login;
   const std::string old = login.nickname;
   login.nickname = nickname;
+  if (!old.empty() && old != nickname) {
+    nickname_hold_.release(old, login.account_id, NicknameHold::Clock::now());
+    if (on_renamed_) on_renamed_(login.account_id, old, nickname);
+  }
   if (const auto it = by_nickname_.find(old); it != by_nickname_.end() && it->second == &session) {
     by_nickname_.erase(it);
     presence_.erase(old);

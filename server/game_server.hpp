@@ -24,6 +24,7 @@
 #include "chat_secret.hpp"
 #include "connection_limits.hpp"
 #include "login_throttle.hpp"
+#include "nickname_hold.hpp"
 #include "password.hpp"
 #include "presence.hpp"
 #include "resume_token.hpp"
@@ -117,6 +118,11 @@ class GameServer {
   };
   const QueueStats& queue_stats() const { return queue_stats_; }
   Traffic& traffic() { return traffic_; }
+  // Called when a logged-in account changes its nickname: its chat session and tokens still
+  // carry the old one, and the chat server should end them (a kick from the operator session).
+  using Renamed = std::function<void(std::int64_t account_id, const std::string& old_nickname,
+                                     const std::string& new_nickname)>;
+  void set_on_renamed(Renamed renamed) { on_renamed_ = std::move(renamed); }
 
   // Called by sessions.
   void on_message(Session& session, std::string_view body);
@@ -205,6 +211,8 @@ class GameServer {
   std::uint64_t chat_tokens_ = 0;
   std::uint64_t resume_tokens_ = 0;
   std::uint64_t kicks_ = 0;
+  NicknameHold nickname_hold_;
+  Renamed on_renamed_;
   int spare_descriptor_ = -1;  // given up to turn a connection away when none are left
   std::uint64_t next_id_ = 1;
   std::uint64_t turned_away_ = 0;

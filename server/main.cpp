@@ -28,6 +28,7 @@
 #include "characters/character_layout.hpp"
 #include "characters/character_store.hpp"
 #include "chat_secret.hpp"
+#include "chat_token.hpp"
 #include "game_server.hpp"
 #include "item_count.hpp"
 #include "log.hpp"
@@ -165,6 +166,18 @@ int run(const qs::Options& options) {
         qs::ChatOperator::Settings{.address = options.chat_address->address,
                                    .port = options.chat_address->port,
                                    .secret = chat_secret});
+    // A renamed player's chat session and tokens still carry the old nickname: the chat server
+    // ends them, and the client logs in again with a token for the new one.
+    game->set_on_renamed([&chat](std::int64_t account_id, const std::string& old_nickname,
+                                 const std::string& new_nickname) {
+      chat->kick(qs::chat_user_for_account(account_id),
+                 [old_nickname, new_nickname](const qs::ChatOperator::Result& result) {
+                   if (result.outcome != qs::ChatOperator::Outcome::done)
+                     qs::log_warn("the chat session of " + qs::printable(old_nickname) + " (now " +
+                                  qs::printable(new_nickname) +
+                                  ") was not ended: " + result.detail);
+                 });
+    });
   }
 
   std::optional<qs::ConsoleCommands> commands;

@@ -291,11 +291,16 @@ void GameServer::set_nickname(Session& session, std::string_view account, std::s
   }
   const auto units = utf16_length(nickname);
   if (!units || !nickname_characters_allowed(nickname)) {
-    reply(session, protocol::kNicknameFailed);
+    reply(session, protocol::kNicknameBadCharacters);
     return;
   }
   if (*units < 1 || *units > kMaxNicknameUnits) {
     reply(session, protocol::kNicknameBadLength);
+    return;
+  }
+  // Given up by another account a moment ago: its chat tokens may still carry it.
+  if (nickname_hold_.held_from(nickname, login->account_id, NicknameHold::Clock::now())) {
+    reply(session, protocol::kNicknameTaken);
     return;
   }
   struct Outcome {

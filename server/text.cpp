@@ -1,6 +1,12 @@
 #include "text.hpp"
 
+#include <unicode/usprep.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <string>
 
 namespace quendrith::server {
 namespace {
@@ -46,6 +52,30 @@ bool is_control(char32_t cp) {
   return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f);
 }
 
+// Whether the XMPP resource profile leaves `utf8` as it is. Fails closed: text ICU cannot
+// prepare counts as changed.
+bool unchanged_by_resourceprep(std::string_view utf8) {
+  static UStringPrepProfile* const profile = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UStringPrepProfile* p = usprep_openByType(USPREP_RFC3920_RESOURCEPREP, &status);
+    return U_SUCCESS(status) ? p : nullptr;
+  }();
+  if (!profile) return false;
+  // Nicknames are a handful of characters; anything longer than this is refused by length.
+  std::array<UChar, 128> in{};
+  std::array<UChar, 256> out{};
+  int32_t in_length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8(in.data(), static_cast<int32_t>(in.size()), &in_length, utf8.data(),
+                static_cast<int32_t>(utf8.size()), &status);
+  if (U_FAILURE(status) || in_length >= static_cast<int32_t>(in.size())) return false;
+  const int32_t out_length =
+      usprep_prepare(profile, in.data(), in_length, out.data(), static_cast<int32_t>(out.size()),
+                     USPREP_DEFAULT, nullptr, &status);
+  return U_SUCCESS(status) && out_length == in_length &&
+         std::equal(in.begin(), in.begin() + in_length, out.begin());
+}
+
 }  // namespace
 
 std::optional<std::size_t> utf16_length(std::string_view utf8) {
@@ -66,7 +96,7 @@ bool nickname_characters_allowed(std::string_view utf8) {
     if (!cp) return false;
     if (is_control(*cp) || *cp == U'<' || *cp == U'>') return false;
   }
-  return true;
+  return utf8 != kOperatorNickname && unchanged_by_resourceprep(utf8);
 }
 
 bool account_characters_allowed(std::string_view utf8) {

@@ -1,12 +1,16 @@
 -- Logins to the chat server carry, in place of a password, a token from the game server: an
--- HS256 JSON Web Token {"sub": user, "nick": nickname, "exp": unix seconds} signed with the
--- secret both servers share. A login succeeds only for the token's user while it is unexpired,
--- and the session keeps the token's nickname for the room module. No passwords are stored and
--- no accounts can be made here. The token itself is never logged.
+-- HS256 JSON Web Token {"sub": user, "nick": nickname, "iat": and "exp": unix seconds} signed
+-- with the secret both servers share. A login succeeds only for the token's user while it is
+-- unexpired and not issued before the user was last kicked, and the session keeps the token's
+-- nickname for the room module. No passwords are stored and no accounts can be made here.
+-- Players talk in the rooms only: messages from one user to another are refused. The token
+-- itself is never logged.
 local jwt = require "util.jwt";
 local hex = require "util.hex";
 local new_sasl = require "util.sasl".new;
 local lfs = require "lfs";
+local st = require "util.stanza";
+local jid_host = require "util.jid".host;
 
 local secret_path = module:get_option_path("quendrith_chat_secret_file");
 if not secret_path then
@@ -32,6 +36,9 @@ end
 
 local secret = read_secret(secret_path);
 
+-- Filled by the room module when the game server kicks a user: user -> unix seconds.
+local revoked = module:shared("revoked");
+
 -- The nickname of a valid, unexpired token for `username`, or nil and why not.
 local function check_token(username, token)
 	local ok, verified, claims = pcall(jwt.verify, secret, token);
@@ -46,6 +53,9 @@ local function check_token(username, token)
 	end
 	if math.type(claims.exp) ~= "integer" or claims.exp <= os.time() then
 		return nil, "expired token";
+	end
+	if revoked[username] and not (math.type(claims.iat) == "integer" and claims.iat > revoked[username]) then
+		return nil, "token issued before the user was kicked";
 	end
 	return claims.nick;
 end
@@ -101,3 +111,17 @@ module:hook("authentication-success", function(event)
 end);
 
 module:add_item("auth-provider", provider);
+
+-- Stanzas from this host's clients to this host's users, the sender included.
+local function refuse_direct_message(event)
+	local stanza = event.stanza;
+	local to = stanza.attr.to;
+	if to and jid_host(to) ~= module.host then return; end
+	if stanza.attr.type ~= "error" then
+		event.origin.send(st.error_reply(stanza, "cancel", "not-allowed", "Players talk in the rooms only"));
+	end
+	return true;
+end
+
+module:hook("pre-message/bare", refuse_direct_message, 10);
+module:hook("pre-message/full", refuse_direct_message, 10);

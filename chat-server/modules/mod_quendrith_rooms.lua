@@ -1,22 +1,32 @@
 -- The game's chat rooms on the MUC component: exactly the configured rooms exist (made here,
 -- with no owner), nobody can make another, an occupant may use only the nickname of its login
--- token, and messages are limited in length and in rate per sender.
+-- token, and messages are one line, limited in length and in rate per sender. A private
+-- message may only carry the test payload to oneself. The game server's own user may mute a
+-- player and end a player's sessions with stanzas to this host.
 local st = require "util.stanza";
 local jid_bare = require "util.jid".bare;
 local jid_resource = require "util.jid".resource;
 local resourceprep = require "util.encodings".stringprep.resourceprep;
-local throttle = require "util.throttle";
+local gettime = require "util.time".now;
 local cache = require "util.cache";
 
 local muc = module:depends("muc");
 
 local room_nodes = module:get_option_set("quendrith_rooms", {});
+local user_host = module:get_option_string("quendrith_user_host");
 local max_chars = module:get_option_number("quendrith_chat_max_chars", 200);
 -- A private message may carry bytes instead of a text, base64 in <data/>; never to a whole room.
 local data_ns = "urn:quendrith:chat:data";
+local admin_ns = "urn:quendrith:chat:admin";
 local max_data = module:get_option_number("quendrith_chat_max_data", 4096);
 local burst = module:get_option_number("quendrith_chat_burst", 5);
 local period = module:get_option_number("quendrith_chat_period", 10);
+-- The game server's own session: the only sender of admin stanzas and the only "系统".
+local operator_jid = module:get_option_string("quendrith_chat_operator", "operator") .. "@" .. user_host;
+local operator_nick = "系统";
+
+-- Kicks reach the login module on the user host through this table: user -> unix seconds.
+local revoked = module:shared("/" .. user_host .. "/auth_quendrith_token/revoked");
 
 for node in room_nodes do
 	local room_jid = node .. "@" .. module.host;
@@ -39,12 +49,27 @@ local function token_nickname(full_jid)
 	return session and session.quendrith_nickname;
 end
 
+-- Nicknames are compared unfolded: a token's nickname that the server's nickname profile
+-- would change (full-width letters, soft hyphens, joiners) cannot be used, so no two players
+-- can meet in one occupant nickname.
 local function refuse_other_nickname(event, occupant_nick)
-	local allowed = token_nickname(event.stanza.attr.from);
+	local from = event.stanza.attr.from;
+	local allowed = token_nickname(from);
 	local wanted = jid_resource(occupant_nick);
-	if not allowed or resourceprep(allowed) ~= wanted then
-		event.origin.send(st.error_reply(event.stanza, "cancel", "not-allowed",
-			"Join under the nickname of your login", event.room.jid));
+	local condition, text;
+	if not allowed then
+		condition, text = "not-allowed", "Join under the nickname of your login";
+	elseif resourceprep(allowed, true) == nil then
+		condition, text = "jid-malformed", "This nickname cannot be used in chat";
+	elseif resourceprep(allowed, true) ~= allowed then
+		condition, text = "not-acceptable", "This nickname cannot be used in chat";
+	elseif allowed ~= wanted then
+		condition, text = "not-allowed", "Join under the nickname of your login";
+	elseif (allowed == operator_nick) ~= (jid_bare(from) == operator_jid) then
+		condition, text = "not-allowed", "This nickname is reserved";
+	end
+	if condition then
+		event.origin.send(st.error_reply(event.stanza, "cancel", condition, text, event.room.jid));
 		return true;
 	end
 end
@@ -59,37 +84,127 @@ module:hook("muc-occupant-pre-change", function(event)
 	end
 end, 20);
 
+-- Per sender, all rooms and private messages together: a bucket of `burst` messages that
+-- refills evenly over `period` seconds, brought up to date on every message.
 local senders = cache.new(module:get_option_number("quendrith_chat_tracked_senders", 10000));
+
+local function take_one(sender)
+	local now = gettime();
+	local bucket = senders:get(sender);
+	if not bucket then
+		bucket = { tokens = burst, t = now };
+		senders:set(sender, bucket);
+	end
+	bucket.tokens = math.min(burst, bucket.tokens + (now - bucket.t) * burst / period);
+	bucket.t = now;
+	if bucket.tokens < 1 then return false; end
+	bucket.tokens = bucket.tokens - 1;
+	return true;
+end
+
+local mutes = {}; -- bare JID -> unix seconds
+
+local function muted(sender)
+	local until_time = mutes[sender];
+	if until_time and until_time <= os.time() then
+		mutes[sender] = nil;
+		return false;
+	end
+	return until_time ~= nil;
+end
+
+-- Control characters and line breaks would let one message pose as several lines.
+local function one_line(text)
+	if text:find("[%z\1-\31\127]") then return false; end
+	for _, c in utf8.codes(text) do
+		if (c >= 0x80 and c <= 0x9F) or c == 0x2028 or c == 0x2029 then return false; end
+	end
+	return true;
+end
+
+local function refuse(event, kind, condition, text)
+	event.origin.send(st.error_reply(event.stanza, kind, condition, text, module.host));
+	return true;
+end
 
 -- Runs before the MUC's own handlers: groupchat and private messages alike.
 local function check_message(event)
-	local stanza, origin = event.stanza, event.origin;
+	local stanza = event.stanza;
 	if stanza.attr.type == "error" then return; end
 	local body = stanza:get_child_text("body");
 	local data = stanza:get_child_text("data", data_ns);
-	if not body and not data then return; end
+	local private = jid_resource(stanza.attr.to) ~= nil;
+	if not body and not data and not private then return; end
+	local sender = jid_bare(stanza.attr.from);
+	if muted(sender) then
+		return refuse(event, "auth", "forbidden", "muted");
+	end
 	if body then
 		local length = utf8.len(body);
 		if not length or length > max_chars then
-			origin.send(st.error_reply(stanza, "modify", "not-acceptable", "Message too long", module.host));
-			return true;
+			return refuse(event, "modify", "not-acceptable", "Message too long");
+		end
+		if not one_line(body) then
+			return refuse(event, "modify", "not-acceptable", "A message is one line");
 		end
 	end
-	if data and (#data > max_data or stanza.attr.type == "groupchat") then
-		origin.send(st.error_reply(stanza, "modify", "not-acceptable", "Data too long or not private", module.host));
-		return true;
+	if private then
+		-- The only private message is the test payload to oneself.
+		if body or not data or jid_resource(stanza.attr.to) ~= token_nickname(stanza.attr.from) then
+			return refuse(event, "cancel", "not-allowed", "Private messages carry the test payload to oneself only");
+		end
+		if #data > max_data then
+			return refuse(event, "modify", "not-acceptable", "Data too long");
+		end
+	elseif data then
+		return refuse(event, "modify", "not-acceptable", "Data only in a private message");
 	end
-	local sender = jid_bare(stanza.attr.from);
-	local bucket = senders:get(sender);
-	if not bucket then
-		bucket = throttle.create(burst, period);
-		senders:set(sender, bucket);
-	end
-	if not bucket:poll(1) then
-		origin.send(st.error_reply(stanza, "wait", "policy-violation", "Too many messages", module.host));
-		return true;
+	if not take_one(sender) then
+		return refuse(event, "wait", "policy-violation", "Too many messages");
 	end
 end
 
 module:hook("message/bare", check_message, 10);
 module:hook("message/full", check_message, 10);
+
+-- <mute user='u42' until='UNIX_SECONDS'/> and <kick user='u42'/> from the game server.
+module:hook("message/host", function(event)
+	local stanza = event.stanza;
+	local mute = stanza:get_child("mute", admin_ns);
+	local kick = stanza:get_child("kick", admin_ns);
+	if not mute and not kick then return; end
+	local from = jid_bare(stanza.attr.from);
+	local command = mute or kick;
+	local user = command.attr.user;
+	if from ~= operator_jid then
+		module:log("warn", "Chat admin stanza from %s ignored: only %s may send them", from, operator_jid);
+		return true;
+	end
+	if type(user) ~= "string" or not user:match("^u%d+$") then
+		module:log("warn", "Chat admin stanza for a user that is no player's ignored");
+		return true;
+	end
+	local user_jid = user .. "@" .. user_host;
+	if mute then
+		local until_time = tonumber(mute.attr["until"]);
+		if not until_time or until_time ~= math.floor(until_time) or until_time < 0 then
+			module:log("warn", "Chat mute of %s without a whole 'until' ignored", user);
+		elseif until_time <= os.time() then
+			mutes[user_jid] = nil;
+			module:log("info", "Chat mute of %s lifted", user);
+		else
+			mutes[user_jid] = until_time;
+			module:log("info", "%s muted in chat until %d", user, until_time);
+		end
+	else
+		revoked[user] = os.time();
+		local bare = prosody.bare_sessions[user_jid];
+		local count = 0;
+		for _, session in pairs(bare and bare.sessions or {}) do
+			session:close({ condition = "policy-violation", text = "kicked" });
+			count = count + 1;
+		end
+		module:log("info", "%s kicked from chat (%d sessions); its earlier tokens are void", user, count);
+	end
+	return true;
+end, 10);

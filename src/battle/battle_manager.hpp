@@ -33,6 +33,7 @@ class BattleManager : public Component {
   int deathMoney = 0;  // copper
   Sprite monsterSprite1, monsterSprite2, monsterSprite3;
   Sprite monsterFace;
+  Sprite battleField;                      // the background of the met monster's map
   std::vector<MonsterDrop> monsterReward;  // the met monster's drop list
   Ref<GameObject> curPlayer;               // the player's world object
   std::string playerName;                  // the nickname

@@ -61,6 +61,8 @@ void BattleSystem::OnEnable() {
   playerAnimTrueOrFalse = true;
   enemyAnimTrueOrFalse = true;
   if (battleButton) battleButton->SetActive(false);
+  for (const Ref<Text>& t : {enemyHitText, playerHitText})
+    if (t) t->gameObject().SetActive(false);
   StartRoutine(SetupBattle());
   RestartPlayerAnim();
   RestartEnemyAnim();
@@ -109,13 +111,41 @@ void BattleSystem::SetMonsterHUD() {
   if (enemyNameText) enemyNameText->text = m->monsterName;
   if (enemyLevelText) enemyLevelText->text = "Lv" + std::to_string(m->monsterLevel);
   if (enemyFace && m->monsterFace.valid()) enemyFace->sprite = m->monsterFace;
+  if (field && m->battleField.valid()) field->sprite = m->battleField;
   if (enemyHpSlider) enemyHpSlider->SetMaxValue(static_cast<float>(m->monsterMaxHP));
   SetMonsterHP();
 }
 
 void BattleSystem::SetMonsterHP() {
   BattleManager* m = manager.get();
-  if (m && enemyHpSlider) enemyHpSlider->SetValue(static_cast<float>(m->monsterCurrentHP));
+  if (!m) return;
+  if (enemyHpSlider) enemyHpSlider->SetValue(static_cast<float>(m->monsterCurrentHP));
+  if (enemyHpText) enemyHpText->text = battle::HealthNumbers(m->monsterCurrentHP, m->monsterMaxHP);
+}
+
+void BattleSystem::Float(const Ref<Text>& text, RoutineId& running, std::string number,
+                         Color color) {
+  if (!text) return;
+  StopRoutine(running);
+  running = StartRoutine(FloatUp(text, std::move(number), color));
+}
+
+Routine BattleSystem::FloatUp(Ref<Text> text, std::string number, Color color) {
+  if (!text) co_return;
+  GameObject& obj = text->gameObject();
+  text->text = std::move(number);
+  obj.SetActive(true);
+  const double start = Engine::Current().time();
+  for (;;) {
+    const double t = std::min(1.0, (Engine::Current().time() - start) / kFloatSeconds);
+    if (!text) co_return;
+    obj.transform().SetLocalPosition({0, kFloatRise * static_cast<float>(t), 0});
+    // Whole for the first half, then fading out.
+    text->color = Color{color.r, color.g, color.b, static_cast<float>(std::min(1.0, 2 - 2 * t))};
+    if (t >= 1) break;
+    co_await NextFrame{};
+  }
+  obj.SetActive(false);
 }
 
 void BattleSystem::SetDialog(const std::string& line) {
@@ -147,6 +177,9 @@ Routine BattleSystem::SetupBattle() {
     player = &engine.Instantiate(*playerPrefab, &playerBattleStation->transform());
   if (enemyPrefab && enemyBattleStation)
     enemy = &engine.Instantiate(*enemyPrefab, &enemyBattleStation->transform());
+  // The floating numbers are drawn over the figures.
+  for (const Ref<Text>& t : {enemyHitText, playerHitText})
+    if (t) t->transform().SetAsLastSibling();
   SetPlayerHUD();
   SetMonsterHUD();
   SetDialog(battle::OpeningLine(m->monsterName));
@@ -236,6 +269,7 @@ Routine BattleSystem::PlayerAttack() {
   audio::Play(audio::Cue::Strike);
   SetDialog(std::string(battle::kAttackLine));
   SetMonsterHP();
+  Float(enemyHitText, enemyFloat_, battle::HitNumber(std::max(m->baseDamage, 0)), kHitColor);
   MoveBy(enemyBattleStation, {-15, 15, 0});
   co_await Wait(0.1);
   MoveBy(enemyBattleStation, {0, -30, 0});
@@ -272,6 +306,7 @@ Routine BattleSystem::MonsterTurn() {
   ShowFrame(enemy, m->monsterSprite3);
   const bool isDead = PlayerTakeDamage(m->monsterDamage);
   audio::Play(audio::Cue::Strike);
+  Float(playerHitText, playerFloat_, battle::HitNumber(std::max(m->monsterDamage, 0)), kHitColor);
   MoveBy(playerBattleStation, {15, -15, 0});
   co_await Wait(0.1);
   MoveBy(playerBattleStation, {0, 30, 0});
@@ -300,10 +335,12 @@ Routine BattleSystem::MonsterTurn() {
 Routine BattleSystem::PlayerHeal(int amount) {
   BattleManager* m = manager.get();
   if (!m) co_return;
+  const int before = m->currentHP;
   m->currentHP = std::max(m->currentHP, std::min(m->currentHP + amount, m->baseHP));
   SetPlayerHpAndSp();
   audio::Play(audio::Cue::Heal);
   SetDialog(std::string(battle::kHealLine));
+  Float(playerHitText, playerFloat_, battle::HealNumber(m->currentHP - before), kHealColor);
   co_await Wait(2);
   state = BattleState::ENEMYTURN;
   StartRoutine(MonsterTurn());

@@ -10,6 +10,7 @@
 #include "battle/battle_texts.hpp"
 #include "battle/monster_stats.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
 #include "engine/render/sprite.hpp"
 #include "engine/services/wired.hpp"
 #include "world/feed/system_feed.hpp"
@@ -60,7 +61,16 @@ class BattleSystem : public Component {
   Ref<Text> enemyNameText;
   Ref<Text> enemyLevelText;
   Ref<Slider> enemyHpSlider;
-  Ref<Image> enemyFace;  // the monster's face on its HUD
+  Ref<Text> enemyHpText;  // the numbers on the monster's bar
+  Ref<Image> enemyFace;   // the monster's face on its HUD
+  Ref<Image> field;       // the background, that of the map where the battle happens
+  // The numbers that float up from each figure as a hit or a heal lands (hidden between).
+  Ref<Text> enemyHitText;
+  Ref<Text> playerHitText;
+  static constexpr double kFloatSeconds = 0.9;
+  static constexpr float kFloatRise = 90;  // canvas units
+  static constexpr Color kHitColor{1, 0.35f, 0.25f, 1};
+  static constexpr Color kHealColor{0.35f, 1, 0.45f, 1};
   Ref<GameObject> endBattleUI;
   Ref<Text> title, exp, money, reward;  // the end window's four lines
   // Handed in by the scene.
@@ -111,9 +121,15 @@ class BattleSystem : public Component {
   void Revive(const BattleManager& m);
   void ShowEndLines(const battle::EndWindowLines& lines);
   void AbandonBattle();
+  // Floats `number` up from where `text` rests and fades it; a new number on the same text
+  // replaces the one still rising.
+  void Float(const Ref<Text>& text, RoutineId& running, std::string number, Color color);
+  static Routine FloatUp(Ref<Text> text, std::string number, Color color);
 
   RoutineId playerAnim_ = 0;  // the running idle loops, so a new one replaces the old
   RoutineId enemyAnim_ = 0;
+  RoutineId enemyFloat_ = 0;
+  RoutineId playerFloat_ = 0;
 };
 
 }  // namespace q

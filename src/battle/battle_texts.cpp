@@ -4,6 +4,18 @@
 
 namespace q::battle {
 
+std::string HitNumber(int damage) {
+  return "-" + std::to_string(damage);
+}
+
+std::string HealNumber(int amount) {
+  return "+" + std::to_string(amount);
+}
+
+std::string HealthNumbers(int current, int maximum) {
+  return std::to_string(current < 0 ? 0 : current) + "/" + std::to_string(maximum);
+}
+
 std::string OpeningLine(std::string_view monsterName) {
   return "一只凶猛的" + std::string(monsterName) + "袭来！";
 }

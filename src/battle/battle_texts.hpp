@@ -17,6 +17,11 @@ inline constexpr std::string_view kLostTitle = "战斗<color=\"#FF0000\">失败<
 inline constexpr std::string_view kLostLine = "战斗失败，您已回到出生点。";
 
 std::string OpeningLine(std::string_view monsterName);
+// The numbers that float up from a figure: damage taken ("-7") and health healed ("+5").
+std::string HitNumber(int damage);
+std::string HealNumber(int amount);
+// A health bar's numbers: "7/20", never below 0.
+std::string HealthNumbers(int current, int maximum);
 // "敌人仓皇逃窜，你隐约看到<colour>name</color>从它身上掉了下来。", or the line for no drop.
 std::string DropLine(const std::optional<MonsterDrop>& drop);
 // Money in words for the feed, leaving out empty units: 5银12铜, 3金, 0铜.

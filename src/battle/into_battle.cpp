@@ -27,6 +27,7 @@ void CopyMonster(BattleManager& b, GameObject& monster, const MonsterStats& s) {
   b.monsterSprite2 = s.monsterSprite2;
   b.monsterSprite3 = s.monsterSprite3;
   b.monsterFace = s.monsterFace;
+  b.battleField = s.battleField;
   b.monsterReward = s.reward;
 }
 

@@ -33,6 +33,7 @@ class MonsterStats : public Component {
   Sprite monsterSprite1, monsterSprite2;  // the battle figure's idle frames
   Sprite monsterSprite3;                  // its strike frame
   Sprite monsterFace;                     // shown on its battle HUD
+  Sprite battleField;                     // the battle's background: that of its map
 
   // Reward ranges: the lower end included, the upper excluded. Each kind of monster brings its
   // own from the content data.

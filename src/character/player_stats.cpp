@@ -47,12 +47,14 @@ void PlayerStats::OnDestroy() {
 void PlayerStats::LevelUp() {
   const long long need = 10LL * playerLevel * playerLevel;
   levelUpExp = static_cast<int>(std::min<long long>(need, std::numeric_limits<int>::max()));
+  const int was = playerLevel;
   if (currentExp >= levelUpExp) {
     playerLevel += 1;
     currentExp -= levelUpExp;
     if (playerLevel <= kMaxLevel) audio::Play(audio::Cue::LevelUp);
   }
   if (playerLevel > kMaxLevel) playerLevel = kMaxLevel;
+  if (playerLevel > was && levelledUp) levelledUp(playerLevel);
 }
 
 void PlayerStats::RefreshRoleTitle() {

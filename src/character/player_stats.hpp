@@ -4,6 +4,7 @@
 // player goes (through the hooks the scene connects to the save), raises the level from the
 // experience, shows the role title, and derives the base stats from the equipment totals every
 // frame.
+#include <functional>
 #include <string>
 
 #include "engine/core/component.hpp"
@@ -44,6 +45,8 @@ class PlayerStats : public Component {
   // and its going: the scene connects them to loading and writing the save.
   Wired<void()> onStart{"PlayerStats: the load when the player starts"};
   Wired<void()> onGone{"PlayerStats: the save when the player goes"};
+  // Told the new level each time the experience raises it (the HUD's notice); may be empty.
+  std::function<void(int level)> levelledUp;
 
  private:
   std::string titleStats;  // copy of UIManager's title kind, taken every frame

@@ -28,6 +28,10 @@ std::string_view Pick(const Band (&bands)[N], long long value, std::string_view 
 }
 }  // namespace
 
+std::string LevelUpNotice(int level) {
+  return "等级提升至" + std::to_string(level) + "级！";
+}
+
 std::string_view LevelTitle(int playerLevel) {
   return Pick(kLevelBands, playerLevel, "不堪一击");
 }

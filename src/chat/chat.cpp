@@ -31,6 +31,21 @@ std::string Joined(const std::vector<std::string>& names) {
   return text;
 }
 
+std::string Listed(const chat::Properties& properties) {
+  std::string text;
+  for (const auto& [name, value] : properties) {
+    text += (text.empty() ? "" : ", ") + name + "=" + value;
+  }
+  return text.empty() ? "无" : text;
+}
+
+// Refusals of a join that mean the nickname itself cannot be used in chat.
+bool RefusesTheNickname(const chat::Error& e) {
+  return e.condition == "not-acceptable" || e.condition == "jid-malformed" ||
+         e.condition == "bad-request" ||
+         (e.condition == "not-allowed" && e.text == "This nickname is reserved");
+}
+
 const char* KindName(chat::ErrorKind kind) {
   switch (kind) {
     case chat::ErrorKind::MessageRefused:
@@ -69,6 +84,26 @@ void Chat::Start() {
 
 void Chat::Update() {
   DealWaitingReplies(receivedMessage, ifDealServersReply);
+  const auto now = Clock::now();
+  if (waitingForLogin_ && now - loginAskedAt_ > kLoginWait) {
+    waitingForLogin_ = false;
+    Log::Warning("游戏服务器没有回复聊天登录，稍后再试。");
+    RetryLater();
+  }
+  if (retryAt_ && now >= *retryAt_) {
+    retryAt_.reset();
+    AskForLogin();
+  }
+  if (chatClient && chatClient->state() == chat::ChatService::State::Connected) {
+    for (auto it = rejoinAt_.begin(); it != rejoinAt_.end();) {
+      if (now < it->second) {
+        ++it;
+        continue;
+      }
+      chatClient->Subscribe({it->first}, HistoryLengthToFetch);
+      it = rejoinAt_.erase(it);
+    }
+  }
   if (chatClient) chatClient->Service();
 }
 
@@ -101,12 +136,27 @@ void Chat::Connect() {
     Log::Info("没有人物名字，不连接聊天服务器。");
     return;
   }
+  AskForLogin();
+}
+
+// Every try starts with a fresh login: the last one may have expired or been voided.
+void Chat::AskForLogin() {
   if (!ClientTcpSocket::instance) {
     Log::Warning("没有连接游戏服务器，无法进入聊天。");
+    if (everConnected_) RetryLater();
     return;
   }
   waitingForLogin_ = true;
+  loginAskedAt_ = Clock::now();
   ClientTcpSocket::instance->Send(protocol::ChatTokenRequest());
+}
+
+void Chat::RetryLater() {
+  const double spread = std::uniform_real_distribution<double>(0, 1)(spread_);
+  const auto delay = backoff_.Next(spread);
+  retryAt_ = Clock::now() + delay;
+  Log::Info("聊天将在 " + std::to_string(delay.count()) + " 毫秒后重新连接（第 " +
+            std::to_string(backoff_.tries()) + " 次）");
 }
 
 void Chat::DealServersReply() {
@@ -117,15 +167,24 @@ void Chat::DealServersReply() {
   }
   if (!waitingForLogin_) return;  // one login per request
   waitingForLogin_ = false;
-  chat::Settings settings;
-  settings.domain = chatAppSettings.domain;
-  settings.roomDomain = chatAppSettings.roomDomain;
-  chatClient = std::make_unique<chat::ChatService>(*this, std::move(settings));
+  if (!chatClient) {
+    chat::Settings settings;
+    settings.domain = chatAppSettings.domain;
+    settings.roomDomain = chatAppSettings.roomDomain;
+    chatClient = std::make_unique<chat::ChatService>(*this, std::move(settings));
+  }
   chatClient->Connect({address_.host, address_.port, f[2], f[3], userName});
   Log::Info("已连接上，聊天昵称为" + userName);
 }
 
 void Chat::OnConnected() {
+  everConnected_ = true;
+  backoff_.Reset();
+  rejoinAt_.clear();
+  if (connectionDown_) {
+    connectionDown_ = false;
+    Notify("聊天已重新连上。");
+  }
   if (channelsToJoinOnConnect.empty()) return;
   chatClient->Subscribe(channelsToJoinOnConnect, HistoryLengthToFetch);
   Log::Info("已订阅了这六个频道");
@@ -133,9 +192,27 @@ void Chat::OnConnected() {
 
 void Chat::OnConnectFailed(const std::string& reason) {
   Log::Error("聊天服务器连接失败：" + reason);
+  if (!connectionDown_) {
+    connectionDown_ = true;
+    Notify(everConnected_ ? "聊天连接断开了，正在重新连接……" : "聊天服务器连不上，正在重试……");
+  }
+  RetryLater();
 }
 
-void Chat::OnDisconnected(const std::string&) {}
+void Chat::OnDisconnected(const std::string& reason) {
+  Log::Warning("聊天连接断开：" + reason);
+  if (reason == "closed by the client") return;
+  // Another login of this player took the chat over: coming back would push it out in turn.
+  if (reason.rfind("conflict", 0) == 0) {
+    Notify("聊天在别处登录了，这里已断开。");
+    return;
+  }
+  if (!connectionDown_) {
+    connectionDown_ = true;
+    Notify("聊天连接断开了，正在重新连接……");
+  }
+  RetryLater();
+}
 
 void Chat::OnSubscribed(const std::vector<std::string>& channels,
                         const std::vector<bool>& results) {
@@ -147,20 +224,31 @@ void Chat::OnSubscribed(const std::vector<std::string>& channels,
       refused.push_back(channels[i]);
     }
   }
-  if (!channels.empty() && channels[0] == kTabChannels[0]) {
+  // The world channel is greeted once, not again after a reconnect.
+  if (!greeted_ && !channels.empty() && channels[0] == kTabChannels[0]) {
+    greeted_ = true;
     chatClient->Publish(kTabChannels[0], "江湖我来了");
   }
   Log::Info("已经订阅了：" + Joined(channels));
-  if (!refused.empty()) Notify("没有进入聊天频道：" + Joined(refused));
+  if (!refused.empty()) {
+    Notify(nicknameRefused_ ? "你的昵称含有聊天不支持的字符，不能使用聊天。"
+                            : "没有进入聊天频道：" + Joined(refused));
+  }
   // The big window shows the world channel until the player picks another.
   if (selectedChannelName.empty()) SelectWorldChannel();
 }
 
 // ---------- receiving ----------
 
-void Chat::OnMessages(const std::string& channel, const std::vector<chat::Message>& messages) {
+void Chat::OnMessages(const std::string& channel, const std::vector<chat::Message>& all) {
   chat::ChannelRecord& record = records_[channel];
   const auto capacity = static_cast<std::size_t>(std::max(1, maxStoredMessages));
+  // A rejoin's history starts with what this client already holds.
+  const bool isHistory = !all.empty() && all.front().isHistory;
+  const std::size_t held = isHistory ? chat::HeldAlready(record, all) : 0;
+  if (held == all.size()) return;
+  const std::vector<chat::Message> messages(all.begin() + static_cast<std::ptrdiff_t>(held),
+                                            all.end());
   const int index = ChannelIndex(channel);
   // The big window showing this channel loses the lines that go and gains the new ones; it is
   // built again only when someone else has changed it, or more came than it keeps.
@@ -236,9 +324,19 @@ void Chat::OnPrivateData(const std::string& channel, const std::string& sender,
 void Chat::OnError(const chat::Error& e) {
   Log::Warning(std::string("聊天错误：") + KindName(e.kind) + " " + e.channel + " " + e.condition +
                (e.text.empty() ? "" : " (" + e.text + ")"));
+  if (e.kind == chat::ErrorKind::JoinRefused && RefusesTheNickname(e)) nicknameRefused_ = true;
+  if (e.kind == chat::ErrorKind::RoomLeft && !e.channel.empty()) {
+    // The room went away (its node of a cluster stopped, say): in again shortly.
+    const auto delay =
+        std::chrono::milliseconds(500 + std::uniform_int_distribution<int>(0, 1000)(spread_));
+    rejoinAt_[e.channel] = Clock::now() + delay;
+    return;
+  }
   if (e.kind != chat::ErrorKind::MessageRefused) return;
   if (e.condition == "policy-violation") {
     Notify("发言太快了，请稍等片刻再说。");
+  } else if (e.condition == "forbidden") {
+    Notify("你已被禁言，暂时不能发言。");
   } else if (e.condition == "not-acceptable") {
     Notify("消息太长，没有发出。");
   } else {
@@ -258,6 +356,40 @@ void Chat::OnDiagnostic(chat::Level level, const std::string& line) {
       Log::Info(line);
       break;
   }
+}
+
+// ---------- the rooms' news, for the log ----------
+
+void Chat::LogNews(std::string line) {
+  std::size_t heldBack = 0;
+  if (!news_.Take(chat::LogBudget::Clock::now(), heldBack)) return;
+  if (heldBack > 0) line += "（此前另有 " + std::to_string(heldBack) + " 条没有记下）";
+  Log::Info(line);
+}
+
+void Chat::OnSubscribedToChannel(const std::string& channel,
+                                 const std::vector<std::string>& occupants,
+                                 const chat::Properties& properties) {
+  LogNews("已订阅频道 " + channel + "，成员：" + Joined(occupants) + "；属性：" +
+          Listed(properties));
+}
+
+void Chat::OnUserSubscribed(const std::string& channel, const std::string& user) {
+  LogNews("频道 " + channel + " 有人进入：" + user);
+}
+
+void Chat::OnUserUnsubscribed(const std::string& channel, const std::string& user) {
+  LogNews("频道 " + channel + " 有人离开：" + user);
+}
+
+void Chat::OnChannelPropertiesChanged(const std::string& channel,
+                                      const chat::Properties& properties) {
+  LogNews("频道 " + channel + " 的属性变了：" + Listed(properties));
+}
+
+void Chat::OnUserPropertiesChanged(const std::string& channel, const std::string& user,
+                                   const chat::Properties& properties) {
+  LogNews("频道 " + channel + " 成员 " + user + " 的属性变了：" + Listed(properties));
 }
 
 // ---------- sending ----------

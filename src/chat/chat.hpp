@@ -3,12 +3,17 @@
 // the game server for a chat login ("2\n0"), connects, joins the six channels with their recent
 // history, greets the world channel, sends what the player types to the selected channel, keeps
 // a one-line-per-message summary of all channels and shows the selected channel's stored
-// history in the big chat window. Every callback of the chat service runs inside the per-frame
-// service call, on the main thread.
+// history in the big chat window. A lost connection comes back on its own, with a fresh login
+// from the game server and growing pauses between tries, and the feed says when it goes and
+// when it is back. Every callback of the chat service runs inside the per-frame service call,
+// on the main thread.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,8 @@
 #include "chat/chat_address.hpp"
 #include "chat/chat_history.hpp"
 #include "chat/chat_service.hpp"
+#include "chat/log_budget.hpp"
+#include "chat/reconnect_backoff.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
 #include "net/reply_mailbox.hpp"
@@ -111,10 +118,24 @@ class Chat : public Component, public chat::Listener, public ServerReplyReceiver
                      const std::vector<std::uint8_t>& data) override;
   void OnError(const chat::Error& error) override;
   void OnDiagnostic(chat::Level level, const std::string& line) override;
+  // The log-only callbacks: their arguments go to the log, a crowd's worth at most.
+  void OnSubscribedToChannel(const std::string& channel, const std::vector<std::string>& occupants,
+                             const chat::Properties& properties) override;
+  void OnUserSubscribed(const std::string& channel, const std::string& user) override;
+  void OnUserUnsubscribed(const std::string& channel, const std::string& user) override;
+  void OnChannelPropertiesChanged(const std::string& channel,
+                                  const chat::Properties& properties) override;
+  void OnUserPropertiesChanged(const std::string& channel, const std::string& user,
+                               const chat::Properties& properties) override;
+
+  // How long a login asked of the game server may take before it is asked again.
+  static constexpr std::chrono::seconds kLoginWait{10};
 
  private:
   // A feed line for what the player must know: the chat did not take a message.
   void Notify(const std::string& text);
+  using Clock = std::chrono::steady_clock;
+
   int ChannelIndex(const std::string& channelName) const;
   void SelectChannel(int index);
   void AppendSummary(const std::string& line);
@@ -122,7 +143,22 @@ class Chat : public Component, public chat::Listener, public ServerReplyReceiver
   std::string PrivateRoom() const;
   void NoteConversation(const std::string& room, const std::string& other);
 
+  void AskForLogin();
+  // The next try to get back to the chat server, after the backoff's pause.
+  void RetryLater();
+  void LogNews(std::string line);
+
   bool waitingForLogin_ = false;
+  Clock::time_point loginAskedAt_{};
+  std::optional<Clock::time_point> retryAt_;           // when to ask for a login again
+  std::map<std::string, Clock::time_point> rejoinAt_;  // channels a room let go of
+  chat::ReconnectBackoff backoff_;
+  std::minstd_rand spread_{std::random_device{}()};
+  bool everConnected_ = false;
+  bool connectionDown_ = false;  // a loss told in the feed, not its end yet
+  bool greeted_ = false;
+  bool nicknameRefused_ = false;  // a room refused the nickname itself
+  chat::LogBudget news_{20, 2};
   chat::ChatAddress address_;
   std::map<std::string, chat::ChannelRecord> records_;
   std::deque<std::size_t> summaryLineSizes_;  // of allChannelText's lines, oldest first

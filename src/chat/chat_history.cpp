@@ -1,5 +1,6 @@
 #include "chat/chat_history.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "engine/text/rich_text.hpp"
@@ -95,6 +96,19 @@ std::string SummaryLine(int index, std::string_view channel, std::string_view se
   line += text::EscapeForMarkup(message);
   line += "</color>";
   return line;
+}
+
+std::size_t HeldAlready(const ChannelRecord& record, const std::vector<Message>& history) {
+  const std::size_t held = record.MessageCount();
+  for (std::size_t k = std::min(held, history.size()); k > 0; --k) {
+    bool same = true;
+    for (std::size_t i = 0; i < k && same; ++i) {
+      same = record.senders[held - k + i] == history[i].sender &&
+             record.messages[held - k + i] == history[i].text;
+    }
+    if (same) return k;
+  }
+  return 0;
 }
 
 }  // namespace q::chat

@@ -6,6 +6,9 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "chat/chat_service.hpp"
 
 namespace q::chat {
 
@@ -18,6 +21,10 @@ struct ChannelRecord {
   std::size_t MessageCount() const { return messages.size(); }
   void Add(std::string sender, std::string message, std::size_t capacity);
 };
+
+// How many of the first messages of `history` (a room's last messages, sent again on a
+// rejoin) the record already ends with, so that they are not stored twice.
+std::size_t HeldAlready(const ChannelRecord& record, const std::vector<Message>& history);
 
 // One formatter per channel index, 0 to 5: "\n<color=\"#FFFF00\">[世]{sender}：{message}</color>"
 // for each stored message, oldest first; "" for a channel with none.

@@ -27,6 +27,9 @@ constexpr const char* kDataNs = "urn:quendrith:chat:data";
 
 // One read takes at most 4096 bytes; a frame reads on while more is waiting, up to this many.
 constexpr int kMaxReadsPerService = 32;
+// Occupants remembered per room, to tell a newcomer from a change; a crowd past this is news
+// of newcomers only.
+constexpr std::size_t kMaxTrackedOccupants = 2000;
 
 // A string libstrophe allocated, freed with its context.
 class Owned {
@@ -127,11 +130,45 @@ void InitialiseLibrary() {
 
 }  // namespace
 
+// What an occupant presence says of the occupant: its item's affiliation and role, its show
+// and status.
+Properties OccupantProperties(xmpp_ctx_t* ctx, xmpp_stanza_t* presence) {
+  Properties p;
+  if (xmpp_stanza_t* x = xmpp_stanza_get_child_by_name_and_ns(presence, "x", kMucUserNs)) {
+    if (xmpp_stanza_t* item = xmpp_stanza_get_child_by_name(x, "item")) {
+      for (const char* name : {"affiliation", "role"}) {
+        const std::string value = Attribute(item, name);
+        if (!value.empty()) p.emplace_back(name, CleanChatText(value));
+      }
+    }
+  }
+  for (const char* name : {"show", "status"}) {
+    if (xmpp_stanza_t* child = xmpp_stanza_get_child_by_name(presence, name)) {
+      p.emplace_back(name, CleanChatText(Owned(ctx, xmpp_stanza_get_text(child)).str()));
+    }
+  }
+  return p;
+}
+
+std::vector<std::string> StatusCodes(xmpp_stanza_t* stanza) {
+  std::vector<std::string> codes;
+  xmpp_stanza_t* x = xmpp_stanza_get_child_by_name_and_ns(stanza, "x", kMucUserNs);
+  for (xmpp_stanza_t* c = x ? xmpp_stanza_get_children(x) : nullptr; c;
+       c = xmpp_stanza_get_next(c)) {
+    if (xmpp_stanza_is_tag(c) && std::strcmp(xmpp_stanza_get_name(c), "status") == 0) {
+      codes.push_back(CleanChatText(Attribute(c, "code")));
+    }
+  }
+  return codes;
+}
+
 struct ChatService::Impl {
   struct Join {
     enum class Phase { Pending, InRoom, Done, Refused };
     Phase phase = Phase::Pending;
     std::vector<Message> history;  // held until the room's subject ends its history
+    std::unordered_map<std::string, Properties> occupants;  // others, by nickname
+    Properties properties;                                  // the room's subject
   };
   struct Request {
     std::vector<std::string> channels;
@@ -386,7 +423,7 @@ struct ChatService::Impl {
       if (encoded.empty()) return "";
     } else {
       body = CleanChatText(text);
-      if (body.empty()) return "";
+      if (body.find_first_not_of(' ') == std::string::npos) return "";
     }
     const std::string id = NewId('m');
     const std::string to = nick ? RoomJid(*channel) + "/" + *nick : RoomJid(*channel);
@@ -427,7 +464,7 @@ struct ChatService::Impl {
     if (!from) return;
     const Channel* channel = ByRoom(Owned(ctx, xmpp_jid_bare(ctx, from)).str());
     if (!channel) return;
-    const std::string sender = Owned(ctx, xmpp_jid_resource(ctx, from)).str();
+    const std::string sender = CleanChatText(Owned(ctx, xmpp_jid_resource(ctx, from)).str());
     const std::string type = Attribute(stanza, "type");
 
     if (type == "error") {
@@ -436,18 +473,36 @@ struct ChatService::Impl {
                        std::move(condition), std::move(text)}](Listener& l) { l.OnError(e); });
       return;
     }
-    Owned body(ctx, xmpp_message_get_body(stanza));
+    const std::string body = CleanChatText(Owned(ctx, xmpp_message_get_body(stanza)).str());
     auto join = joins.find(channel->name);
+    if (join != joins.end() && sender.empty() && (type.empty() || type == "groupchat")) {
+      // The room's own news: a changed configuration.
+      Properties changed;
+      for (auto& code : StatusCodes(stanza)) changed.emplace_back("config", std::move(code));
+      if (!changed.empty() && join->second.phase == Join::Phase::Done) {
+        Queue([name = channel->name, changed = std::move(changed)](Listener& l) {
+          l.OnChannelPropertiesChanged(name, changed);
+        });
+      }
+    }
     if (type == "groupchat") {
       if (body.empty()) {
-        // The subject comes after the history and ends the join.
-        if (xmpp_stanza_get_child_by_name(stanza, "subject") && join != joins.end() &&
-            join->second.phase == Join::Phase::InRoom) {
+        xmpp_stanza_t* subject = xmpp_stanza_get_child_by_name(stanza, "subject");
+        if (!subject || join == joins.end()) return;
+        Properties properties{
+            {"subject", CleanChatText(Owned(ctx, xmpp_stanza_get_text(subject)).str())}};
+        if (join->second.phase == Join::Phase::InRoom) {
+          // The subject comes after the history and ends the join.
+          join->second.properties = std::move(properties);
           FinishJoin(*channel, join->second);
+        } else if (join->second.phase == Join::Phase::Done) {
+          Queue([name = channel->name, properties = std::move(properties)](Listener& l) {
+            l.OnChannelPropertiesChanged(name, properties);
+          });
         }
         return;
       }
-      Message message{sender, body.str(),
+      Message message{sender, body,
                       xmpp_stanza_get_child_by_name_and_ns(stanza, "delay", kDelayNs) != nullptr};
       if (join != joins.end() && join->second.phase == Join::Phase::InRoom) {
         join->second.history.push_back(std::move(message));
@@ -462,7 +517,7 @@ struct ChatService::Impl {
     if (xmpp_stanza_t* payload = xmpp_stanza_get_child_by_name_and_ns(stanza, "data", kDataNs)) {
       DeliverData(*channel, sender, payload);
     } else if (!body.empty()) {
-      Queue([name = channel->name, sender, text = body.str()](Listener& l) {
+      Queue([name = channel->name, sender, text = body](Listener& l) {
         l.OnPrivateMessage(name, sender, text);
       });
     }
@@ -489,6 +544,10 @@ struct ChatService::Impl {
 
   void FinishJoin(const Channel& channel, Join& join) {
     join.phase = Join::Phase::Done;
+    std::vector<std::string> occupants{nickname};
+    for (const auto& [nick, _] : join.occupants) occupants.push_back(nick);
+    Queue([name = channel.name, occupants = std::move(occupants), properties = join.properties](
+              Listener& l) { l.OnSubscribedToChannel(name, occupants, properties); });
     if (!join.history.empty()) {
       Queue([name = channel.name, history = std::move(join.history)](Listener& l) {
         l.OnMessages(name, history);
@@ -514,7 +573,7 @@ struct ChatService::Impl {
                        std::move(condition), std::move(text)}](Listener& l) { l.OnError(e); });
       Answer(channel->name, false);
     } else if (!HasStatus(stanza, "110")) {
-      return;  // another occupant
+      NoteOccupant(*channel, join->second, stanza, type);
     } else if (type == "unavailable") {
       const bool wasPending = join->second.phase == Join::Phase::Pending;
       joins.erase(join);
@@ -524,6 +583,39 @@ struct ChatService::Impl {
       if (wasPending) Answer(channel->name, false);
     } else if (type.empty() && join->second.phase == Join::Phase::Pending) {
       join->second.phase = Join::Phase::InRoom;
+    }
+  }
+
+  // Another occupant's presence: news once the join is through, else part of the room's
+  // occupants when it is.
+  void NoteOccupant(const Channel& channel, Join& join, xmpp_stanza_t* stanza,
+                    const std::string& type) {
+    const std::string nick =
+        CleanChatText(Owned(ctx, xmpp_jid_resource(ctx, xmpp_stanza_get_from(stanza))).str());
+    if (nick.empty() || join.phase == Join::Phase::Refused) return;
+    const bool done = join.phase == Join::Phase::Done;
+    auto known = join.occupants.find(nick);
+    if (type == "unavailable") {
+      if (known != join.occupants.end()) join.occupants.erase(known);
+      if (done) {
+        Queue([name = channel.name, nick](Listener& l) { l.OnUserUnsubscribed(name, nick); });
+      }
+      return;
+    }
+    if (!type.empty()) return;
+    Properties properties = OccupantProperties(ctx, stanza);
+    if (known == join.occupants.end()) {
+      if (join.occupants.size() < kMaxTrackedOccupants) join.occupants.emplace(nick, properties);
+      if (done) {
+        Queue([name = channel.name, nick](Listener& l) { l.OnUserSubscribed(name, nick); });
+      }
+    } else if (known->second != properties) {
+      known->second = properties;
+      if (done) {
+        Queue([name = channel.name, nick, properties = std::move(properties)](Listener& l) {
+          l.OnUserPropertiesChanged(name, nick, properties);
+        });
+      }
     }
   }
 

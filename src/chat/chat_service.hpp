@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "chat/channels.hpp"
@@ -48,6 +49,10 @@ struct Error {
 
 enum class Level { Info, Warning, Error };
 
+// What the rooms tell about themselves and their occupants, as name and value: "subject",
+// "config" (a changed configuration's status code), "affiliation", "role", "show", "status".
+using Properties = std::vector<std::pair<std::string, std::string>>;
+
 class Listener {
  public:
   virtual ~Listener() = default;
@@ -72,6 +77,18 @@ class Listener {
                              const std::vector<std::uint8_t>& data) = 0;
   virtual void OnError(const Error& error) = 0;
   virtual void OnDiagnostic(Level level, const std::string& line) = 0;
+
+  // The rooms' own news, for the log; the rooms the game runs send little of it (occupant
+  // presences are off). One room joined, with the occupants it named and its properties.
+  virtual void OnSubscribedToChannel(const std::string& /*channel*/,
+                                     const std::vector<std::string>& /*occupants*/,
+                                     const Properties& /*properties*/) {}
+  virtual void OnUserSubscribed(const std::string& /*channel*/, const std::string& /*user*/) {}
+  virtual void OnUserUnsubscribed(const std::string& /*channel*/, const std::string& /*user*/) {}
+  virtual void OnChannelPropertiesChanged(const std::string& /*channel*/,
+                                          const Properties& /*properties*/) {}
+  virtual void OnUserPropertiesChanged(const std::string& /*channel*/, const std::string& /*user*/,
+                                       const Properties& /*properties*/) {}
 };
 
 struct Settings {
@@ -106,8 +123,9 @@ class ChatService {
   // already counts as joined. False (and no callback) when not connected.
   bool Subscribe(const std::vector<std::string>& channels, int historyLength);
 
-  // Sends `text`, cleaned of control characters, to everyone in the channel's room. Returns
-  // the message id, or "" when nothing was sent (not joined, or nothing left of the text).
+  // Sends `text`, cleaned of control characters and flattened onto one line, to everyone in
+  // the channel's room. Returns the message id, or "" when nothing was sent (not joined, or
+  // nothing but spaces left of the text). Received texts and senders are cleaned likewise.
   std::string Publish(const std::string& channel, std::string_view text);
 
   // Sends `text`, cleaned likewise, to the occupant `nickname` of the channel's room only.

@@ -32,6 +32,10 @@ std::size_t DecodeOne(std::string_view s, char32_t& out) {
   return length;
 }
 
+bool BreaksLine(char32_t c) {
+  return c == '\n' || c == '\r' || c == '\t' || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
 bool Allowed(char32_t c) {
   if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
   return c != 0xFFFE && c != 0xFFFF;
@@ -49,7 +53,11 @@ std::string CleanChatText(std::string_view text) {
       text.remove_prefix(1);
       continue;
     }
-    if (Allowed(c)) out.append(text.substr(0, length));
+    if (BreaksLine(c)) {
+      out += ' ';
+    } else if (Allowed(c)) {
+      out.append(text.substr(0, length));
+    }
     text.remove_prefix(length);
   }
   return out;

@@ -291,6 +291,7 @@ void InventoryManager::UseBtnOnClicked() {
 void InventoryManager::SellBtnClicked() {
   const Equipment* item = SelectedEquipment();
   if (!item) return;  // the selection no longer holds equipment
+  askedAgainFor_ = nullptr;
   if (confirmSellText) {
     confirmSellText->text = "出售" + item->color + item->equipmentName + "</color>将获得" +
                             items::CoinsText(item->soldMoney) + "，是否出售？";
@@ -298,9 +299,21 @@ void InventoryManager::SellBtnClicked() {
   }
 }
 
+std::string InventoryManager::SellEnhancedText(const Equipment& item) {
+  return item.color + item.equipmentName + "</color>已强化到+" + std::to_string(item.enhancement) +
+         "，卖出后强化随之失去，确定出售吗？";
+}
+
 void InventoryManager::ConfirmSellBtnClicked() {
   Equipment* item = SelectedEquipment();
   if (!item) return;
+  // An enhanced item is asked about once more, naming its level, before it goes.
+  if (item->enhancement > 0 && askedAgainFor_.get() != &item->gameObject()) {
+    askedAgainFor_ = &item->gameObject();
+    if (confirmSellText) confirmSellText->text = SellEnhancedText(*item);
+    return;
+  }
+  askedAgainFor_ = nullptr;
   const std::int32_t price = item->soldMoney;
   AddCopper(price);
   RemoveItem(equipmentID);
@@ -312,6 +325,7 @@ void InventoryManager::ConfirmSellBtnClicked() {
 }
 
 void InventoryManager::CancelSellBtnClicked() {
+  askedAgainFor_ = nullptr;
   if (confirmSellText)
     if (GameObject* window = confirmSellText->gameObject().parent()) window->SetActive(false);
 }

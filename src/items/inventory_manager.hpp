@@ -88,7 +88,10 @@ class InventoryManager : public Component, public items::BagItemClicks {
   // Handlers of the description panel's buttons and of the sell confirmation.
   void UseBtnOnClicked();
   void SellBtnClicked();
+  // Sells the selected equipment; an enhanced one only on the second confirmation, after the
+  // question names its level (SellEnhancedText).
   void ConfirmSellBtnClicked();
+  static std::string SellEnhancedText(const Equipment& item);
   void CancelSellBtnClicked();
   void AddToTradingBtnOnClicked();
   // Resets the bag's state when the player closes it (the window itself stays as it is).
@@ -158,6 +161,8 @@ class InventoryManager : public Component, public items::BagItemClicks {
   // The equipment the sell handlers act on: the one in bag slot equipmentID, if any.
   Equipment* SelectedEquipment() const;
   void ShowDescription(const std::string& information);
+
+  Ref<GameObject> askedAgainFor_;  // the enhanced item whose second question is showing
 };
 
 namespace items {

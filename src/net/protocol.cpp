@@ -6,7 +6,7 @@
 namespace q::protocol {
 
 std::optional<std::string_view> SignInReplyPrompt(std::string_view code) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kPrompts{{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kPrompts{{
       {kRegisterBadLength, "账号密码长度不合格"},
       {kAccountExists, "此账号已存在"},
       {kRegistered, "账号注册成功"},
@@ -21,6 +21,7 @@ std::optional<std::string_view> SignInReplyPrompt(std::string_view code) {
       {kNicknameFailed, "设置昵称失败"},
       {kLoginExpired, "登录已过期"},
       {kNicknameUnknownError, kUnknownErrorPrompt},
+      {kNicknameBadCharacters, "昵称含有不可用的字符"},
   }};
   for (auto& [c, prompt] : kPrompts)
     if (c == code) return prompt;

@@ -48,6 +48,9 @@ inline constexpr std::string_view kNicknameSet = "10";  // field 2: the nickname
 inline constexpr std::string_view kNicknameFailed = "11";
 inline constexpr std::string_view kLoginExpired = "12";
 inline constexpr std::string_view kNicknameUnknownError = "13";
+// The nickname holds a character the game does not allow in one (the chat servers would fold
+// it into a look-alike or refuse it); not its length, nor taken.
+inline constexpr std::string_view kNicknameBadCharacters = "14";
 
 // ---------- category "1": trading between two players ----------
 

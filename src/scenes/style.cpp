@@ -6,7 +6,7 @@ namespace q::scenes::style {
 
 GameObject& Canvas(std::string name, int sortingOrder) {
   GameObject& canvas = ui::MakeCanvas(std::move(name), sortingOrder);
-  if (auto* c = canvas.GetComponent<q::Canvas>()) c->matchWidthOrHeight = 1;
+  if (auto* c = canvas.GetComponent<q::Canvas>()) c->expand = true;
   return canvas;
 }
 

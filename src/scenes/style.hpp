@@ -17,8 +17,9 @@ inline const Color kDim = Color::Bytes(8, 10, 16, 170);
 
 enum class ButtonKind { Red, Jade, Dark };
 
-// A root canvas laid out on a fixed height of 1080 units: a wider screen (a phone held
-// sideways) gets more room at the sides, never less at the top and bottom.
+// A root canvas on which the whole 1920×1080 layout fits on every screen shape: a wider screen
+// (a phone held sideways) gets more room at the sides, a squarer one (4:3) more at the top and
+// bottom, neither ever less.
 GameObject& Canvas(std::string name, int sortingOrder);
 // A dark lacquer panel with a gold rim (catches the pointer).
 Image& LacquerPanel(GameObject& parent, std::string name, const ui::Place& place);

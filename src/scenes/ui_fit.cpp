@@ -28,8 +28,7 @@ float FitScale(const std::vector<Ref<GameObject>>& canvases) {
     GameObject* obj = ref.get();
     Canvas* c = obj ? obj->GetComponent<Canvas>() : nullptr;
     if (!c) continue;
-    const float base =
-        Canvas::ScaleFactorFor(screen, c->referenceResolution, c->matchWidthOrHeight);
+    const float base = c->fitFactor();
     const Vec2 room = screen / base;  // the canvas in units at a player scale of 1
     for (const auto& child : obj->children()) {
       const RectTransform* rt = child->GetComponent<RectTransform>();

@@ -65,10 +65,12 @@ void WireWorldAudio(Engine& engine, const WorldMaps& maps, const WorldParts& par
     if (g->name == "EndBattleUI") shown = std::nullopt;  // the battle plays its win or loss
     sounds.Watch(*g, shown, Cue::WindowClose);
   }
-  // Notices: the enhancement's outcome has a sound of its own.
+  // Notices: the enhancement's outcome has a sound of its own; the game's own notice sounds
+  // with what it tells (a level's fanfare, the dungeon's notice: world_wiring.cpp).
   if (GameObject* notices = engine.FindAny("Notices"))
     for (const auto& child : notices->children()) {
       std::string_view name = child->name;
+      if (name == "Notice") continue;
       Cue cue = name == "EnhanceSuccess"   ? Cue::EnhanceSuccess
                 : name == "EnhanceFailure" ? Cue::EnhanceFailure
                                            : Cue::Notice;

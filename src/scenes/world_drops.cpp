@@ -7,6 +7,7 @@
 #include "engine/services/log.hpp"
 #include "items/inventory_manager.hpp"
 #include "scenes/world_pickups.hpp"
+#include "world/hud/ui_manager.hpp"
 
 namespace q::scenes {
 
@@ -26,7 +27,12 @@ void CollectSolids(const GameObject& obj, std::vector<const Collider2D*>& out) {
 
 }  // namespace
 
-Vec3 DropSpot(const Engine& engine, GameObject& pickup, Vec3 wanted, Vec3 monsterPlace) {
+Rect FigureArea(Vec3 feet) {
+  return {feet.x - 0.8f, feet.y - 0.3f, 1.6f, 2.9f};
+}
+
+Vec3 DropSpot(const Engine& engine, GameObject& pickup, Vec3 wanted, Vec3 monsterPlace,
+              std::optional<Rect> keepClear) {
   const Collider2D* trigger = pickup.GetComponent<Collider2D>();
   if (!trigger) return wanted;
   std::vector<const Collider2D*> solids;
@@ -38,6 +44,10 @@ Vec3 DropSpot(const Engine& engine, GameObject& pickup, Vec3 wanted, Vec3 monste
     at.SetPosition(spot);
     for (const Collider2D* s : solids)
       if (Overlaps(*trigger, *s)) return false;
+    if (keepClear) {
+      const Rect b = trigger->Bounds(), k = *keepClear;
+      if (b.x < k.x + k.w && k.x < b.x + b.w && b.y < k.y + k.h && k.y < b.y + b.h) return false;
+    }
     return true;
   };
   Vec3 found = monsterPlace;
@@ -67,8 +77,9 @@ void ConnectBattleRewards(MonsterReward& reward, const WorldParts& parts) {
     reward.sink.addCopper = [bag = Ref<InventoryManager>(parts.bag)](int copper) {
       if (bag) bag->AddCopper(copper);
     };
-  reward.sink.dropItem = [templates = parts.templates, feed = parts.Feed()](int itemId, Vec3 where,
-                                                                            GameObject* parent) {
+  reward.sink.dropItem = [templates = parts.templates, feed = parts.Feed(),
+                          ui = Ref<UIManager>(parts.ui)](int itemId, Vec3 where,
+                                                         GameObject* parent) {
     GameObject* tmpl = items::TemplateAt(templates, itemId);
     auto pickup = tmpl ? MakePickup(*tmpl, feed) : nullptr;
     if (!pickup) {
@@ -77,7 +88,10 @@ void ConnectBattleRewards(MonsterReward& reward, const WorldParts& parts) {
       return;
     }
     Engine& engine = Engine::Current();
-    const Vec3 spot = DropSpot(engine, *pickup, where, where - MonsterReward::kDropOffset);
+    // Never under the player, where its figure and labels would hide it.
+    std::optional<Rect> player;
+    if (ui && ui->player) player = FigureArea(ui->player->transform().position());
+    const Vec3 spot = DropSpot(engine, *pickup, where, where - MonsterReward::kDropOffset, player);
     GameObject& placed = engine.Adopt(std::move(pickup), parent ? &parent->transform() : nullptr);
     placed.transform().SetPosition(spot);
   };

@@ -1,8 +1,6 @@
 #pragma once
-// Keyboard play in the world: the key table's actions bound to what the HUD's own controls do.
-#include <vector>
-
-#include "scenes/world/front_window.hpp"
+// Keyboard play in the world: the key table's actions bound to what the HUD's own controls do;
+// Escape to the front window of the HUD's window stack.
 #include "scenes/world_parts.hpp"
 
 namespace q {
@@ -13,7 +11,6 @@ namespace q::scenes {
 
 // Made before the player is, so that a key's walk reaches the player in the same frame as a
 // direction button's.
-void WireKeyboard(Engine& engine, const WorldParts& parts,
-                  std::vector<world::ClosableWindow> windows);
+void WireKeyboard(Engine& engine, const WorldParts& parts);
 
 }  // namespace q::scenes

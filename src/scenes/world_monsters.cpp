@@ -133,11 +133,15 @@ GameObject& Monster(Engine& engine, GameObject& group, const TiledMap& m, int ro
 }  // namespace
 
 void BuildMonsters(Engine& engine, const WorldMaps& maps, BattleManager& battle,
-                   const items::ItemCatalogue& items) {
+                   const items::ItemCatalogue& items,
+                   const std::map<std::string, std::string>& fields,
+                   const std::string& defaultField) {
   const auto kinds = battle::MonsterKinds::Load(items);
   for (const TiledMap& m : maps.maps) {
     auto points = m.OfLayer("怪物");
     if (points.empty()) continue;
+    const auto named = fields.find(m.key);
+    const Sprite field = Picture(named != fields.end() ? named->second : defaultField);
     GameObject* root = engine.FindAny("Map " + m.key);
     GameObject& group = engine.CreateObject("Monsters", root ? &root->transform() : nullptr);
     GameObject& routes = engine.CreateObject("Routes", &group.transform());
@@ -156,6 +160,7 @@ void BuildMonsters(Engine& engine, const WorldMaps& maps, BattleManager& battle,
       GameObject& monster =
           Monster(engine, group, m, route, *kind, items, Marker(engine, routes, *home),
                   Marker(engine, routes, *stop1), Marker(engine, routes, *stop2), battle);
+      monster.GetComponent<MonsterStats>()->battleField = field;
       battle.monsterList.emplace_back(&monster);
     }
   }

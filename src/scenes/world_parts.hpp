@@ -26,11 +26,13 @@ class GameSLManager;
 class InventoryManager;
 class MonsterReward;
 class MoveToNextMap;
+class NameLabelSpacing;
 class PlayerCamera;
 class PlayerTradingManager;
 class ShopManager;
 class TreasureChestReward;
 class UIManager;
+class WindowStack;
 }  // namespace q
 
 namespace q::items {
@@ -47,7 +49,9 @@ class TemplateStore;
 struct WorldParts {
   // The world's own.
   UIManager* ui = nullptr;
+  WindowStack* windows = nullptr;  // the HUD's windows, made with the HUD
   PlayerCamera* camera = nullptr;
+  NameLabelSpacing* labels = nullptr;  // on the camera
   std::vector<Ref<MoveToNextMap>> exits;
   // The character and the items.
   GameObject* playerTemplate = nullptr;

@@ -27,8 +27,9 @@ std::unique_ptr<GameObject> MakePickup(GameObject& itemTemplate, FeedWriter::Fun
   if (const auto* icon = itemTemplate.GetComponent<Image>()) sr.sprite = icon->sprite;
   sr.sprite.pixelsPerUnit = kIconPixelsPerUnit;
   sr.sprite.pivot = {0.5f, 0.2f};
-  // Under the figures, over the ground and the pictures standing on it.
-  sr.SetSortingLayerName("NPC");
+  // Over the figures, trees and roofs that would hide it, under the names above the figures (a
+  // drop never lands under the player's: world_drops.cpp).
+  sr.SetSortingLayerName("名字");
   sr.sortingOrder = -1;
   auto& box = obj->AddComponent<BoxCollider2D>();
   box.isTrigger = true;

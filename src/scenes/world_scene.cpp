@@ -44,6 +44,7 @@
 #include "settings/settings_manager.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
+#include "world/labels/name_label_spacing.hpp"
 #include "world/movement/move_and_position_sync.hpp"
 #include "world/movement/other_player_position_sync.hpp"
 
@@ -160,6 +161,7 @@ void BuildWorldScene(Engine& engine) {
   cam.orthographicSize = Value<float>(v, "cameraHalfHeight", 5.625f);
   cam.backgroundColor = Color::Bytes(24, 34, 28);
   parts.camera = &camObj.AddComponent<PlayerCamera>();
+  parts.labels = &camObj.AddComponent<NameLabelSpacing>();
   parts.camera->SetBounds(maps.Marker(town, "town_camera_max"),
                           maps.Marker(town, "town_camera_min"));
   if (auto birth = maps.Marker(town, "birth_point"))
@@ -220,18 +222,18 @@ void BuildWorldScene(Engine& engine) {
       &engine.CreateObject("SettingsManager").AddComponent<settings::SettingsManager>();
   world::BuildHud(parts, v);
   WireNpcDialogs(engine, maps, v);
-  BuildMonsters(engine, maps, battle, catalogue);
+  BuildMonsters(engine, maps, battle, catalogue,
+                Value<std::map<std::string, std::string>>(v, "battleFields", {}));
   WireDungeonExit(engine, maps, parts);
   WireTradingButton(engine, *parts.avatarTemplate);
   // A won battle pays into the bag and leaves its drop as a pickup where the monster was met;
   // every other connection between the parts is made here too.
   ConnectWorld(parts);
   // Sound and keys come last: they hear and press what the HUD has built.
-  ConnectSettings(*parts.settings,
-                  {engine.FindAny("HUD"), engine.FindAny("Battle"), engine.FindAny("Notices")});
+  ConnectSettings(*parts.settings, {engine.FindAny("HUD"), engine.FindAny("Notices")});
   const auto windows = world::ClosableWindows(engine);
   WireWorldAudio(engine, maps, parts, windows);
-  WireKeyboard(engine, parts, windows);
+  WireKeyboard(engine, parts);
 }
 
 }  // namespace q::scenes

@@ -1,10 +1,12 @@
 #include "scenes/world_wiring.hpp"
 
+#include "audio/play.hpp"
 #include "battle/arrival_grace.hpp"
 #include "battle/battle_manager.hpp"
 #include "battle/battle_system.hpp"
 #include "battle/monster_reward.hpp"
 #include "character/player_stats.hpp"
+#include "character/role_titles.hpp"
 #include "character/stats_panel.hpp"
 #include "chat/chat.hpp"
 #include "connection/connection_manager.hpp"
@@ -26,6 +28,7 @@
 #include "trade/player_trading_manager.hpp"
 #include "world/camera/player_camera.hpp"
 #include "world/hud/ui_manager.hpp"
+#include "world/labels/name_label_spacing.hpp"
 #include "world/map_exit/move_to_next_map.hpp"
 
 namespace q::scenes {
@@ -44,6 +47,11 @@ void ConnectWorld(const WorldParts& parts) {
   if (parts.reward) ConnectBattleRewards(*parts.reward, parts);
   ConnectTrading(parts);
   ConnectNpcServices(parts);
+  ConnectNotices(parts);
+  if (parts.labels)
+    parts.labels->player = [ui = Ref<UIManager>(parts.ui)]() -> GameObject* {
+      return ui ? ui->player.get() : nullptr;
+    };
   ConnectPickups(parts);
   ConnectConnection(parts);
   ConnectCharacterLink(parts);
@@ -139,6 +147,21 @@ void ConnectTrading(const WorldParts& parts) {
   if (parts.save)
     trading->saveGame = [manager = Ref<GameSLManager>(parts.save)] {
       return manager && manager->SaveOrShowFailure();
+    };
+}
+
+void ConnectNotices(const WorldParts& parts) {
+  UIManager* ui = parts.ui;
+  if (PlayerStats* stats =
+          parts.playerTemplate ? parts.playerTemplate->GetComponent<PlayerStats>() : nullptr;
+      stats && ui)
+    stats->levelledUp = [hud = Ref<UIManager>(ui)](int level) {
+      if (hud) hud->ShowNotice(character::LevelUpNotice(level));
+    };
+  if (EnterDungeon* dungeon = parts.dungeon)
+    dungeon->notice = [hud = Ref<UIManager>(ui)](std::string_view text) {
+      if (hud) hud->ShowNotice(std::string(text));
+      audio::Play(audio::Cue::Notice);
     };
 }
 

@@ -23,6 +23,9 @@ void ConnectSave(const WorldParts& parts);
 void ConnectBattle(const WorldParts& parts);
 // The trade to the bag, the equipment window, the item templates and the save.
 void ConnectTrading(const WorldParts& parts);
+// The HUD's big notice to the player's level-ups (on the player's template) and to the dungeon's
+// time-out.
+void ConnectNotices(const WorldParts& parts);
 // The dungeon to the save and the battle; the daily chest to the save and the bag.
 void ConnectNpcServices(const WorldParts& parts);
 // Taking a map's pickup saves at once and remembers it for the signed-in character.

@@ -83,6 +83,7 @@ void SignupAndLogin::Awake() {
 
 void SignupAndLogin::Start() {
   if (passwordUI) passwordUI->contentType = InputField::ContentType::Password;
+  ShowChosenArea();
   StartRoutine(OpenPoemsText());
   animLoginPromptTextTemp = "网络连接中";
   if (animLoginPromptText) animLoginPromptText->text = animLoginPromptTextTemp;
@@ -94,7 +95,7 @@ void SignupAndLogin::Start() {
 
 void SignupAndLogin::Update() {
   const InputState& in = Engine::Current().input();
-  if (in.GetKeyDown(Key::F) && !textFinished && !cancelTyping) cancelTyping = true;
+  if (in.GetKeyDown(Key::F)) SkipPoem();
   DealWaitingReplies(receivedMessage, ifDealServersReply);
   WatchLoggedInLink();
   if (in.GetKeyDown(Key::Escape)) Show(ExitGameUI.get(), true);
@@ -345,8 +346,19 @@ void SignupAndLogin::SetNickname(const std::string& nickname) {
 
 // ---------- areas and nickname ----------
 
+void SignupAndLogin::SkipPoem() {
+  if (!textFinished && !cancelTyping) cancelTyping = true;
+}
+
+void SignupAndLogin::ShowChosenArea() {
+  const bool first = roomName == LabelText(tianDiHui);
+  Show(tianDiHuiChosen.get(), first);
+  Show(taoHuaDaoChosen.get(), !first);
+}
+
 void SignupAndLogin::TianDiHuiButton() {
   roomName = LabelText(tianDiHui);
+  ShowChosenArea();
 }
 
 ColorBlock SignupAndLogin::ChosenAreaColors() {
@@ -363,6 +375,7 @@ ColorBlock SignupAndLogin::ChosenAreaColors() {
 
 void SignupAndLogin::TaoHuaDaoButton() {
   roomName = LabelText(taoHuaDao);
+  ShowChosenArea();
   if (!tianDiHui || !tianDiHui->parent()) return;
   if (Button* first = tianDiHui->parent()->GetComponent<Button>())
     first->colors = ChosenAreaColors();

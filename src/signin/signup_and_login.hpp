@@ -32,6 +32,9 @@ class SignupAndLogin : public Component, public ServerReplyReceiver {
   Ref<GameObject> coverImg;    // shown while a register or login request waits
   Ref<GameObject> tianDiHui;   // label of the first area button; the button is its parent
   Ref<GameObject> taoHuaDao;   // label of the second area button
+  // The marks that show which area is chosen, one on each area button.
+  Ref<GameObject> tianDiHuiChosen;
+  Ref<GameObject> taoHuaDaoChosen;
   std::string roomName = "天地会";
   const std::string prefsPlayerAccount = "输入账号";  // preference: last account logged in with
   std::string loadText;    // the intro poem, lines separated by line feeds
@@ -67,6 +70,8 @@ class SignupAndLogin : public Component, public ServerReplyReceiver {
   void LoginButtonOnClick();
   void TianDiHuiButton();
   void TaoHuaDaoButton();
+  // F, or a tap on the intro panel: the rest of the poem at once.
+  void SkipPoem();
   void ConfirmAreaButton();
   void ConfirmNicknameButton();
   void JoinGameButton();
@@ -95,6 +100,7 @@ class SignupAndLogin : public Component, public ServerReplyReceiver {
   enum class Request { Register, Login };
   void SubmitAccount(Request request);
   void SetLoginPrompt(std::string_view text);
+  void ShowChosenArea();
   void SetNickname(const std::string& nickname);
   // The cover and the waiting prompt go; the login prompt tells why.
   void GiveUpWaiting(std::string_view prompt);

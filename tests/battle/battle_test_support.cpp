@@ -48,6 +48,9 @@ BattleScene::BattleScene(Engine& engine) : hud(engine) {
   playerHp = &ui::MakeSlider(w, "PlayerHp", Place::Center({}, {300, 30}));
   playerSp = &ui::MakeSlider(w, "PlayerSp", Place::Center({}, {300, 30}));
   enemyHp = &ui::MakeSlider(w, "EnemyHp", Place::Center({}, {300, 30}));
+  enemyHpText = &AText(enemyHp->gameObject(), "EnemyHpValue");
+  enemyHit = &AText(*enemyStation, "EnemyHitNumber");
+  playerHit = &AText(*playerStation, "PlayerHitNumber");
   buttons->SetActive(false);
   w.SetActive(false);
   system = &w.AddComponent<BattleSystem>();
@@ -76,6 +79,9 @@ BattleScene::BattleScene(Engine& engine) : hud(engine) {
   b.enemyNameText = enemyName;
   b.enemyLevelText = enemyLevel;
   b.enemyHpSlider = enemyHp;
+  b.enemyHpText = enemyHpText;
+  b.enemyHitText = enemyHit;
+  b.playerHitText = playerHit;
   b.endBattleUI = endWindow;
   b.title = title;
   b.exp = exp;

@@ -45,6 +45,7 @@ struct BattleScene {
   GameObject* monsters = nullptr;  // the parent of the monsters
   Text *dialog, *playerName, *playerLevel, *enemyName, *enemyLevel, *title, *exp, *money, *reward;
   Slider *playerHp, *playerSp, *enemyHp;
+  Text *enemyHpText, *enemyHit, *playerHit;  // the monster's bar numbers, the floating numbers
   MonsterReward* drops = nullptr;
 
   struct Drop {

@@ -49,11 +49,21 @@ TEST_F(TurnsTest, AnAttackLungesStrikesAndHandsTheTurnOver) {
   EXPECT_NEAR(engine.time() - arrived, 0.3 + kStep, 1e-6);
   EXPECT_EQ(battle.monsterCurrentHP, 36);
   EXPECT_EQ(scene.enemyHp->value(), 36);
+  EXPECT_EQ(scene.enemyHpText->text, "36/40");
+  // The damage floats up from the monster, fades and is gone before the monster's turn.
+  EXPECT_TRUE(scene.enemyHit->gameObject().activeSelf());
+  EXPECT_EQ(scene.enemyHit->text, "-4");
+  EXPECT_FALSE(scene.playerHit->gameObject().activeSelf());
+  const Vec3 from = scene.enemyHit->transform().localPosition();
   EXPECT_EQ(PicId(system.playerFigure()->GetComponent<Image>()->sprite), 3);
   EXPECT_NEAR(EnemyStation().x, enemyHome.x - 15, 1e-3);
   EXPECT_NEAR(EnemyStation().y, enemyHome.y + 15, 1e-3);
+  Frames(45);
+  EXPECT_GT(scene.enemyHit->transform().localPosition().y, from.y + 30);
+  EXPECT_LT(scene.enemyHit->color.a, 1);
   ASSERT_TRUE(RunUntil([&] { return scene.dialog->text == "敌方回合"; }));
   EXPECT_NEAR(engine.time() - arrived, 2.1 + kStep, 1e-6);
+  EXPECT_FALSE(scene.enemyHit->gameObject().activeSelf());
   EXPECT_EQ(PlayerStation(), home);
   EXPECT_EQ(EnemyStation(), enemyHome);
   EXPECT_EQ(system.state, BattleState::ENEMYTURN);
@@ -63,6 +73,8 @@ TEST_F(TurnsTest, AnAttackLungesStrikesAndHandsTheTurnOver) {
   ASSERT_TRUE(RunUntil([&] { return battle.currentHP < 10; }));
   EXPECT_EQ(battle.currentHP, 9);
   EXPECT_EQ(scene.hpValue->GetComponent<Text>()->text, "9/10");
+  EXPECT_TRUE(scene.playerHit->gameObject().activeSelf());
+  EXPECT_EQ(scene.playerHit->text, "-1");
   EXPECT_EQ(PicId(system.enemyFigure()->GetComponent<Image>()->sprite), 13);
   ASSERT_TRUE(RunUntil([&] { return InTurn(); }));
   EXPECT_EQ(scene.dialog->text, "我方回合");
@@ -93,6 +105,9 @@ TEST_F(TurnsTest, HealsRestoreFiveUpToTheMaximumAndNeverLower) {
     Frame();
     EXPECT_EQ(battle.currentHP, c.healed);
     EXPECT_EQ(scene.dialog->text, "治疗成功");
+    // What the heal restored floats up, never more than it did.
+    EXPECT_EQ(scene.playerHit->text,
+              "+" + std::to_string(c.healed - c.current > 0 ? c.healed - c.current : 0));
     EXPECT_EQ(battle.monsterCurrentHP, 40);
     // The heal takes the whole turn: the monster's turn follows 2 s later.
     const double healed = engine.time();

@@ -3,6 +3,8 @@
 // the dungeon.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "character/role_titles.hpp"
 #include "support/bag_world.hpp"
 
@@ -22,6 +24,8 @@ struct StatsTest : ::testing::Test {
 };
 
 TEST_F(StatsTest, OneLevelAFrameAtMostAndNeverPastSeventy) {
+  std::vector<int> told;
+  stats->levelledUp = [&told](int level) { told.push_back(level); };
   stats->playerLevel = 1;
   stats->currentExp = 25;
   world->Frame();
@@ -40,6 +44,8 @@ TEST_F(StatsTest, OneLevelAFrameAtMostAndNeverPastSeventy) {
     EXPECT_EQ(stats->playerLevel, 70);
     EXPECT_EQ(stats->currentExp, left);
   }
+  // Told of the one level reached; the experience spent at the top raises none.
+  EXPECT_EQ(told, std::vector<int>{2});
 }
 
 TEST_F(StatsTest, TitlesByLevelAndByWholeGoldAtTheBordersOfTheirBands) {

@@ -207,5 +207,61 @@ TEST_F(ChatScene, RefusedMessagesGiveAFeedLine) {
   EXPECT_EQ(chat->LookUpChannel("世")->MessageCount(), 3u);
 }
 
+TEST_F(ChatScene, AStoppedChatServerIsBackWithAFreshLoginAndTheFeedSaysSo) {
+  StartServers();
+  SignInAndChat(accounts[0]);
+  const std::string me = accounts[0].nickname;
+  ASSERT_TRUE(FramesUntil([&] { return chat->LookUpChannel("世")->MessageCount() == 1; }));
+  const int port = prosody->port();
+
+  prosody->stop();
+  ASSERT_TRUE(FramesUntil([&] {
+    return Feed().find("聊天连接断开了，正在重新连接……") != std::string::npos;
+  })) << Feed();
+  // Down for a while: the tries keep failing, and the feed says it once.
+  FramesFor(std::chrono::milliseconds(1500));
+  prosody =
+      std::make_unique<ProsodyProcess>(dir->file("chat.secret"), dir->file("prosody"),
+                                       std::vector<std::string>{"--port", std::to_string(port)});
+  ASSERT_TRUE(FramesUntil([&] { return Feed().find("聊天已重新连上。") != std::string::npos; },
+                          std::chrono::seconds(20)))
+      << Feed() << ::testing::PrintToString(Logged());
+  ASSERT_TRUE(FramesUntil([&] { return LogCount("已经订阅了：世, 本, 帮, 密, 队, 系") == 2; }));
+  const std::string feed = Feed();
+  const auto count = [&](const std::string& line) {
+    std::size_t n = 0;
+    for (auto at = feed.find(line); at != std::string::npos; at = feed.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("聊天连接断开了，正在重新连接……"), 1u);
+  EXPECT_GE(LogCount("已连接上，聊天昵称为" + me), 2) << "each try asked the game server anew";
+
+  // Back in the rooms: what it says reaches another player, and it greets nobody twice.
+  ChatClient& other = Observer("u900", "乙");
+  chat->SendChatMessage("我回来了");
+  ASSERT_TRUE(FramesUntil([&] { return TextsIn(other, "世").size() == 1; }));
+  EXPECT_EQ(TextsIn(other, "世"), std::vector<std::string>{"我回来了"});
+  EXPECT_EQ(chat->LookUpChannel("世")->MessageCount(), 2u)
+      << "the greeting kept, the rejoin's history not stored twice, the new line echoed";
+}
+
+TEST_F(ChatScene, TheRoomsNewsGoesToTheLogACrowdsWorthAtMost) {
+  engine.RunFrame();
+  chat->OnSubscribedToChannel("世", {"甲", "乙"}, {{"subject", "江湖"}});
+  chat->OnUserPropertiesChanged("世", "乙", {{"role", "visitor"}});
+  chat->OnChannelPropertiesChanged("世", {{"config", "104"}});
+  chat->OnUserUnsubscribed("世", "乙");
+  EXPECT_EQ(LogCount("已订阅频道 世，成员：甲, 乙；属性：subject=江湖"), 1);
+  EXPECT_EQ(LogCount("频道 世 成员 乙 的属性变了：role=visitor"), 1);
+  EXPECT_EQ(LogCount("频道 世 的属性变了：config=104"), 1);
+  EXPECT_EQ(LogCount("频道 世 有人离开：乙"), 1);
+
+  for (int i = 0; i < 500; ++i) chat->OnUserSubscribed("世", "客" + std::to_string(i));
+  int joined = 0;
+  for (const auto& line : Logged()) joined += line.rfind("频道 世 有人进入：", 0) == 0 ? 1 : 0;
+  EXPECT_GE(joined, 10);
+  EXPECT_LE(joined, 20) << "a crowd's joins are not all written";
+}
+
 }  // namespace
 }  // namespace quendrith::testkit

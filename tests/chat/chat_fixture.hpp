@@ -37,6 +37,7 @@ struct Recorder : q::chat::Listener {
   std::vector<q::chat::Error> errors;
   std::vector<std::string> diagnostics;
   std::vector<std::string> order;  // "subscribed" and "messages:<channel>" as they came
+  std::vector<std::string> news;   // the rooms' news, one line per callback
 
   void OnConnected() override { ++connected; }
   void OnConnectFailed(const std::string& reason) override { connectFailures.push_back(reason); }
@@ -65,6 +66,18 @@ struct Recorder : q::chat::Listener {
   void OnError(const q::chat::Error& error) override { errors.push_back(error); }
   void OnDiagnostic(q::chat::Level, const std::string& line) override {
     diagnostics.push_back(line);
+  }
+  void OnSubscribedToChannel(const std::string& channel, const std::vector<std::string>& occupants,
+                             const q::chat::Properties&) override {
+    std::string line = "joined " + channel + ":";
+    for (const auto& o : occupants) line += " " + o;
+    news.push_back(line);
+  }
+  void OnUserSubscribed(const std::string& channel, const std::string& user) override {
+    news.push_back("in " + channel + " " + user);
+  }
+  void OnUserUnsubscribed(const std::string& channel, const std::string& user) override {
+    news.push_back("out " + channel + " " + user);
   }
 
   // Every message received, in order, flattened.

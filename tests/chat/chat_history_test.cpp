@@ -67,5 +67,21 @@ TEST(ChatHistory, ARecordKeepsItsNewestMessagesUpToItsCapacity) {
   EXPECT_EQ(r.senders.size(), r.messages.size());
 }
 
+TEST(ChatHistory, ARejoinsHistoryIsStoredFromWhereTheRecordEnds) {
+  ChannelRecord r;
+  for (const char* m : {"1", "2", "3"}) r.Add("甲", m, 10);
+  const auto history = [](std::initializer_list<const char*> texts) {
+    std::vector<Message> out;
+    for (const char* t : texts) out.push_back({"甲", t, true});
+    return out;
+  };
+  EXPECT_EQ(HeldAlready(r, history({"2", "3", "4"})), 2u);
+  EXPECT_EQ(HeldAlready(r, history({"1", "2", "3"})), 3u);
+  EXPECT_EQ(HeldAlready(r, history({"4", "5"})), 0u) << "a room that lost its history";
+  EXPECT_EQ(HeldAlready(r, history({"3"})), 1u);
+  EXPECT_EQ(HeldAlready(r, {{"乙", "3", true}}), 0u) << "another sender's";
+  EXPECT_EQ(HeldAlready(ChannelRecord{}, history({"1"})), 0u);
+}
+
 }  // namespace
 }  // namespace q::chat

@@ -74,52 +74,66 @@ TEST_F(ChatTest, ALateJoinerGetsTheLastMessagesOfEachRoomBeforeSubscribed) {
   EXPECT_TRUE(none.recorder.messages().empty());
 }
 
-TEST_F(ChatTest, APrivateMessageReachesOnlyTheOccupantItIsFor) {
+// The one private message the game sends is the test payload to oneself; the server refuses
+// every other.
+TEST_F(ChatTest, PrivateMessagesToOthersAreRefusedAndReachNobody) {
   StartServer();
   ChatClient& a = InRooms("u1", "甲");
   ChatClient& b = InRooms("u2", "乙");
-  ChatClient& c = InRooms("u3", "丙");
-  EXPECT_FALSE(a.service.SendPrivate("密", "乙", "悄悄话").empty());
-  ASSERT_TRUE(PumpUntil([&] { return !b.recorder.privates.empty(); }));
-  EXPECT_EQ(b.recorder.privates[0].channel, "密");
-  EXPECT_EQ(b.recorder.privates[0].message.sender, "甲");
-  EXPECT_EQ(b.recorder.privates[0].message.text, "悄悄话");
-
-  const std::string id = a.service.SendPrivate("密", "无人", "喂");
-  ASSERT_TRUE(PumpUntil([&] { return !a.recorder.errors.empty(); }));
-  EXPECT_EQ(a.recorder.errors[0].kind, ErrorKind::MessageRefused);
-  EXPECT_EQ(a.recorder.errors[0].id, id);
-  EXPECT_EQ(a.recorder.errors[0].condition, "item-not-found");
+  const std::vector<std::uint8_t> bytes(16, 7);
+  const std::string ids[] = {a.service.SendPrivate("密", "乙", "悄悄话"),
+                             a.service.SendPrivateData("密", "乙", bytes),
+                             a.service.SendPrivate("密", "甲", "自言自语")};
+  ASSERT_TRUE(PumpUntil([&] { return a.recorder.errors.size() == 3; }));
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a.recorder.errors[i].kind, ErrorKind::MessageRefused);
+    EXPECT_EQ(a.recorder.errors[i].id, ids[i]);
+    EXPECT_EQ(a.recorder.errors[i].condition, "not-allowed");
+  }
   PumpFor(std::chrono::milliseconds(100));
-  EXPECT_TRUE(c.recorder.privates.empty());
+  EXPECT_TRUE(b.recorder.privates.empty());
+  EXPECT_TRUE(b.recorder.data.empty());
   EXPECT_TRUE(a.recorder.privates.empty());
-  EXPECT_TRUE(c.recorder.messages().empty());
 }
 
-TEST_F(ChatTest, PrivateBytesArriveWholeAlsoWhenSentToOneself) {
+TEST_F(ChatTest, PrivateBytesToOneselfArriveWhole) {
   StartServer();
   ChatClient& a = InRooms("u1", "甲");
-  ChatClient& b = InRooms("u2", "乙");
   const std::vector<std::uint8_t> zeros(2048, 0);
   std::vector<std::uint8_t> most(q::chat::ChatService::kMaxPrivateData);
   for (std::size_t i = 0; i < most.size(); ++i) most[i] = static_cast<std::uint8_t>(i * 7);
   EXPECT_FALSE(a.service.SendPrivateData("密", "甲", zeros).empty());
-  EXPECT_FALSE(b.service.SendPrivateData("世", "甲", most).empty());
+  EXPECT_FALSE(a.service.SendPrivateData("世", "甲", most).empty());
   most.push_back(1);
-  EXPECT_TRUE(b.service.SendPrivateData("世", "甲", most).empty()) << "over the limit";
-  EXPECT_TRUE(b.service.SendPrivateData("世", "甲", {}).empty());
+  EXPECT_TRUE(a.service.SendPrivateData("世", "甲", most).empty()) << "over the limit";
+  EXPECT_TRUE(a.service.SendPrivateData("世", "甲", {}).empty());
   ASSERT_TRUE(PumpUntil([&] { return a.recorder.data.size() == 2; }));
   EXPECT_EQ(a.recorder.data[0].channel, "密");
   EXPECT_EQ(a.recorder.data[0].sender, "甲");
   EXPECT_EQ(a.recorder.data[0].bytes, zeros);
-  EXPECT_EQ(a.recorder.data[1].sender, "乙");
+  EXPECT_EQ(a.recorder.data[1].channel, "世");
   most.pop_back();
   EXPECT_EQ(a.recorder.data[1].bytes, most);
   PumpFor(std::chrono::milliseconds(100));
-  EXPECT_TRUE(b.recorder.data.empty());
   EXPECT_TRUE(a.recorder.privates.empty());
   EXPECT_TRUE(a.recorder.messages().empty()) << "bytes never reach a room";
   EXPECT_TRUE(a.recorder.errors.empty());
+}
+
+TEST_F(ChatTest, OccupantsComingAndGoingAreTheRoomsNews) {
+  StartServer({"--presences", "1"});
+  ChatClient& a = InRooms("u1", "甲");
+  ChatClient& b = NewClient();
+  b.service.Connect(LoginFor("u2", "乙"));
+  ASSERT_TRUE(PumpUntil([&] { return b.recorder.connected == 1; }));
+  b.service.Subscribe({"世"}, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !b.recorder.subscribedNames.empty(); }));
+  EXPECT_EQ(b.recorder.news, std::vector<std::string>{"joined 世: 乙 甲"});
+  ASSERT_TRUE(
+      PumpUntil([&] { return !a.recorder.news.empty() && a.recorder.news.back() == "in 世 乙"; }));
+  b.service.Disconnect();
+  ASSERT_TRUE(PumpUntil([&] { return a.recorder.news.back() == "out 世 乙"; }));
 }
 
 TEST_F(ChatTest, LoginsWithoutAValidTokenForTheirUserAreRefused) {
@@ -252,17 +266,20 @@ TEST_F(ChatTest, AnOverLongMessageIsRefusedAndControlCharactersNeverLeave) {
   EXPECT_EQ(a.recorder.errors[0].id, tooLong);
   EXPECT_EQ(a.recorder.errors[0].condition, "not-acceptable");
 
-  // A control character would make the server drop the whole stream.
+  // A control character would make the server drop the whole stream, and a line break would
+  // let one message pose as several lines: they go, or flatten to a space.
   EXPECT_FALSE(a.service
                    .Publish("世",
                             "a\x01"
                             "b\nc\x7f")
                    .empty());
   EXPECT_TRUE(a.service.Publish("世", "\x02\x03").empty());
+  EXPECT_TRUE(a.service.Publish("世", "\n\r").empty()) << "nothing but spaces";
   ASSERT_TRUE(PumpUntil([&] { return b.recorder.messages().size() == 2; }));
   PumpFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(a.recorder.errors.size(), 1u);
   EXPECT_EQ(MessagesOf(b.recorder.messages()),
-            (std::vector<Message>{{"甲", longest, false}, {"甲", "abc", false}}));
+            (std::vector<Message>{{"甲", longest, false}, {"甲", "ab c", false}}));
   EXPECT_EQ(a.service.state(), q::chat::ChatService::State::Connected);
 }
 

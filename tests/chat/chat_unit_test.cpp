@@ -4,21 +4,26 @@
 #include "chat/chat_address.hpp"
 #include "chat/chat_service.hpp"
 #include "chat/chat_text.hpp"
+#include "chat/log_budget.hpp"
+#include "chat/reconnect_backoff.hpp"
 
 namespace q::chat {
 namespace {
 
-TEST(ChatText, ControlCharactersAndMalformedUtf8AreDropped) {
+TEST(ChatText, LineBreaksFlattenWhileControlCharactersAndMalformedUtf8AreDropped) {
   struct Case {
     std::string in;
     std::string out;
   };
   const Case cases[] = {
       {"江湖我来了", "江湖我来了"},
-      {"a\nb\rc\td", "abcd"},
+      {"a\nb\rc\td", "a b c d"},
+      {"第一行\n[系]假的", "第一行 [系]假的"},
+      {"x\xE2\x80\xA8y\xE2\x80\xA9z", "x y z"},  // U+2028, U+2029
       {std::string("a\0b", 3), "ab"},
       {"x\x1f\x7fy", "xy"},
-      {"\xC2\x85z", "z"},                        // U+0085, a C1 control
+      {"\xC2\x85z", " z"},                       // U+0085, next line
+      {"\xC2\x86z", "z"},                        // U+0086, another C1 control
       {"\xC2\xA0z", "\xC2\xA0z"},                // U+00A0 stays
       {"\xEF\xBF\xBEq", "q"},                    // U+FFFE
       {"\xE7\x94q", "q"},                        // cut short
@@ -28,6 +33,31 @@ TEST(ChatText, ControlCharactersAndMalformedUtf8AreDropped) {
       {"<b>&amp;</b>", "<b>&amp;</b>"},          // mark-up is the window's business
   };
   for (const auto& c : cases) EXPECT_EQ(CleanChatText(c.in), c.out) << testing::PrintToString(c.in);
+}
+
+TEST(ReconnectBackoff, DoublesUpToItsMostSpreadEitherWayAndStartsOverAfterASuccess) {
+  using std::chrono::milliseconds;
+  ReconnectBackoff backoff(milliseconds(1000), milliseconds(30000));
+  const long middle[] = {1000, 2000, 4000, 8000, 16000, 30000, 30000};
+  for (long expected : middle) EXPECT_EQ(backoff.Next(0.5).count(), expected);
+  backoff.Reset();
+  EXPECT_EQ(backoff.Next(0.0).count(), 800);
+  EXPECT_EQ(backoff.Next(1.0).count(), 2400);
+}
+
+TEST(LogBudget, ACrowdGetsItsBurstThenTheRateAndTheRestIsCounted) {
+  LogBudget budget(3, 2);
+  const auto t0 = LogBudget::Clock::time_point{} + std::chrono::hours(1);
+  std::size_t held = 99;
+  int written = 0;
+  for (int i = 0; i < 10; ++i) written += budget.Take(t0, held) ? 1 : 0;
+  EXPECT_EQ(written, 3);
+  EXPECT_EQ(held, 0u);
+  EXPECT_FALSE(budget.Take(t0 + std::chrono::milliseconds(400), held));
+  ASSERT_TRUE(budget.Take(t0 + std::chrono::milliseconds(600), held));
+  EXPECT_EQ(held, 8u) << "the lines refused since the last one written";
+  ASSERT_TRUE(budget.Take(t0 + std::chrono::seconds(60), held));
+  EXPECT_EQ(held, 0u);
 }
 
 TEST(ChatAddress, NumericAddressesOnlyAndTheEnvironmentWins) {

@@ -21,8 +21,8 @@ ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "a
 SPEED = 5  # units per second
 GLIDE = 0.8  # how far a player glides after a direction button is let go (see map_exit.py)
 HALF_WIDTH, HEIGHT = 0.25, 0.3  # the player's feet collider
-ATTACK = "Battle/BattleUI/Panel/BattleButton/AttackButton"
-BUTTONS = "Battle/BattleUI/Panel/BattleButton"
+ATTACK = "HUD/BattleUI/Panel/BattleButton/AttackButton"
+BUTTONS = "HUD/BattleUI/Panel/BattleButton"
 
 
 def blocked(solids, left, right, bottom, top):
@@ -74,7 +74,7 @@ class Battle(k.ServerTestCase):
                 f"hold HUD/MovingButton/下键 {down:.3f}\n"
                 "wait 0.5\n"  # the glide ends before the next press
                 f"hold HUD/MovingButton/右键 {east:.3f}\n"
-                "waitactive Battle/BattleUI 5\n"), forest
+                "waitactive HUD/BattleUI 5\n"), forest
 
     def play(self, name, account, nickname, assets, fight):
         walk, forest = self.walk_to_the_boar()
@@ -89,28 +89,25 @@ class Battle(k.ServerTestCase):
     def test_a_new_character_beats_the_boar_and_picks_up_the_drop(self):
         forest = k.TiledMap("bamboo_forest")
         boar = forest.point("怪物", "route1_home")
-        drop = (boar[0], boar[1] + 2)  # where the spoils land: above the boar's place
-        # After the fight: up to the drop's line, then east across it. The boar is away until
-        # its respawn, so the way east is clear of it.
+        # Where the spoils land: two units above the boar's place, unless the player's figure
+        # and its name stand there, as they do for a player who walked into the boar from the
+        # left; then beside the place, on the right.
+        drop = (boar[0] + 2, boar[1])
+        # After the fight: east along the feet line across the drop. The boar is away until its
+        # respawn, so the way east is clear of it.
         feet_y = boar[1] + 0.1
-        up = (drop[1] - 0.1 - feet_y - GLIDE) / SPEED
-        self.assertGreater(up, 0)
-        self.assertEqual(blocked(forest.solids(), boar[0] - 1, boar[0] + HALF_WIDTH,
-                                 feet_y, drop[1] + HEIGHT + 0.3), [])
-        self.assertEqual(blocked(forest.solids(), boar[0] - 1, boar[0] + 1.5 + HALF_WIDTH,
-                                 drop[1] - 0.4, drop[1] + HEIGHT + 0.4), [])
+        self.assertEqual(blocked(forest.solids(), boar[0] - 1, drop[0] + 1 + HALF_WIDTH,
+                                 feet_y - 0.3, feet_y + HEIGHT + 0.3), [])
         assets = content(self.work.name, "content-win", lambda kind: None)
         fight = "".join(f"waitactive {BUTTONS} 20\nclick {ATTACK}\n" for _ in range(4))
-        fight += ("waitactive Battle/EndBattleUI 20\n"
-                  "dump Battle/EndBattleUI\n"
+        fight += ("waitactive HUD/EndBattleUI 20\n"
+                  "dump HUD/EndBattleUI\n"
                   "dump HUD/SmallFeed/SmallChannel\n"
-                  "waitinactive Battle/BattleUI 5\n"
+                  "waitinactive HUD/BattleUI 5\n"
                   "wait 0.1\n"
                   "dump HUD/Status\n"
                   'dump "Map bamboo_forest/Monsters"\n'
-                  f"hold HUD/MovingButton/上键 {up:.3f}\n"
-                  "wait 0.5\n"
-                  "hold HUD/MovingButton/右键 0.2\n"
+                  "hold HUD/MovingButton/右键 0.4\n"
                   "wait 0.5\n"
                   "dump HUD/SmallFeed/SmallChannel\n"
                   "click HUD/BagButton\n"
@@ -144,7 +141,7 @@ class Battle(k.ServerTestCase):
         bar = k.find(status, "ExpBar")["value"]
         self.assertEqual((level, bar), (2, got_exp - 10) if got_exp >= 10 else (1, got_exp))
 
-        # The drop lay above the boar's place, named as the item the end window named.
+        # The drop lay beside the boar's place, named as the item the end window named.
         monsters = r.output.dumps("Monsters")[0]
         pickup = k.find(monsters, item)
         self.assertIsNotNone(pickup, f"no {item} beside the boar")
@@ -168,9 +165,9 @@ class Battle(k.ServerTestCase):
                 kind["damage"] = 100
         assets = content(self.work.name, "content-loss", strong)
         fight = (f"waitactive {BUTTONS} 20\nclick {ATTACK}\n"
-                 "waitactive Battle/EndBattleUI 20\n"
-                 "dump Battle/EndBattleUI\n"
-                 "waitinactive Battle/BattleUI 5\n"
+                 "waitactive HUD/EndBattleUI 20\n"
+                 "dump HUD/EndBattleUI\n"
+                 "waitinactive HUD/BattleUI 5\n"
                  "wait 0.5\n"
                  "dump\n")
         r, forest = self.play("loser", "acctlose01", "莽夫", assets, fight)

@@ -26,7 +26,7 @@ PASSWORD = "pw345678"
 SPEED = 5  # units per second
 GLIDE = 0.8  # how far a player glides after a key is let go (as after a direction button)
 HALF_WIDTH, HEIGHT = 0.25, 0.3  # the player's feet collider
-BUTTONS = "Battle/BattleUI/Panel/BattleButton"
+BUTTONS = "HUD/BattleUI/Panel/BattleButton"
 
 
 def blocked(solids, left, right, bottom, top):
@@ -114,7 +114,7 @@ class Sound(k.ServerTestCase):
                      "wait 2.5\n" +  # the loading panel over the forest closes
                      keys("S", arrival[1] - feet_y) +
                      f"key D {(boar[0] + 1 - arrival[0]) / SPEED:.3f}\n"
-                     "waitactive Battle/BattleUI 5\n")
+                     "waitactive HUD/BattleUI 5\n")
         return to_shop, to_forest
 
     def test_a_walk_a_purchase_a_map_and_a_battle_are_heard(self):
@@ -142,8 +142,8 @@ class Sound(k.ServerTestCase):
                   "dump HUD/Shop/PurchasePrompt\n"
                   "key Escape\nactive HUD/Shop no\nkey Escape\nactive HUD/DialogUI no\n" +
                   to_forest + fight +
-                  "waitactive Battle/EndBattleUI 20\ndump Battle/EndBattleUI/Title\n"
-                  "waitinactive Battle/BattleUI 5\nwait 2\n")
+                  "waitactive HUD/EndBattleUI 20\ndump HUD/EndBattleUI/Title\n"
+                  "waitinactive HUD/BattleUI 5\nwait 2\n")
         audio = os.path.join(self.work.name, "sound.raw")
         with VirtualDisplay() as display:
             second = k.Client(k.options.bin, self.server, self.work.name, "second", script,

@@ -120,6 +120,43 @@ TEST_F(BagTest, ASaleOffersThePriceInCoinsAndPaysOnConfirmation) {
   }
 }
 
+// An enhanced item is asked about a second time, naming its level; cancelling there keeps it,
+// and the next sale asks both questions again.
+TEST_F(BagTest, SellingAnEnhancedItemAsksAgainNamingItsLevel) {
+  bag->btnCase = 1;
+  bag->OpenBag();
+  GameObject* window = bag->confirmSellText->gameObject().parent();
+  for (int enhancement : {0, 3}) {
+    SCOPED_TRACE(enhancement);
+    Equipment& item = world->PutInBag(kSabre);
+    item.enhancement = enhancement;
+    const int slot = item.slotsID;
+    world->Frame();
+    item.EquipmentOnClicked();
+    const std::string second = "<color=#1E90FF>青锋剑</color>已强化到+" +
+                               std::to_string(enhancement) + "，卖出后强化随之失去，确定出售吗？";
+    if (enhancement > 0) {
+      bag->SellBtnClicked();
+      bag->ConfirmSellBtnClicked();
+      EXPECT_EQ(bag->confirmSellText->text, second);
+      EXPECT_TRUE(window->activeSelf());
+      bag->CancelSellBtnClicked();
+      EXPECT_EQ(bag->ItemInSlot(slot), &item.gameObject()) << "kept";
+    }
+    bag->SellBtnClicked();
+    EXPECT_TRUE(bag->confirmSellText->text.starts_with("出售")) << bag->confirmSellText->text;
+    bag->ConfirmSellBtnClicked();
+    if (enhancement > 0) {
+      EXPECT_EQ(bag->confirmSellText->text, second);
+      EXPECT_EQ(bag->ItemInSlot(slot), &item.gameObject()) << "not yet sold";
+      bag->ConfirmSellBtnClicked();
+    }
+    EXPECT_EQ(bag->ItemInSlot(slot), nullptr) << "sold";
+    EXPECT_FALSE(window->activeSelf());
+    world->Frame();
+  }
+}
+
 // The buttons were shown by an earlier click; the selected slot has changed hands since.
 TEST_F(BagTest, TheHandlersOfTheSelectionDoNothingWithoutEquipmentInTheSelectedSlot) {
   bag->btnCase = 1;

@@ -1,7 +1,7 @@
 // Keyboard play in the real world scene on the fixed clock, through the automation driver's key
 // steps: a held key walks as far as the direction button held as long, two keys walk a
 // diagonal at the same pace, the key table's actions and Escape, nothing while a text field
-// has the focus, and a rebound key.
+// has the focus or below a modal window, and a rebound key.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -126,6 +126,26 @@ TEST_F(Keyboard, TheKeyTableOpensClosesAndEscapeTakesTheFrontWindow) {
   EXPECT_FALSE(Shown("HUD/SystemMenu"));
 }
 
+// Keys press only what a tap could reach: nothing below the announcement (modal), nothing at all
+// under the lost link's notice, which Escape does not close either.
+TEST_F(Keyboard, KeysWaitBelowAModalWindowAndUnderTheLostLinksNotice) {
+  world.Object("HUD/Announcement").SetActive(true);
+  Play("frames 1\nkey B\nkey M");
+  EXPECT_FALSE(Shown("HUD/Bag"));
+  EXPECT_FALSE(Shown("HUD/SystemMenu"));
+  Play("key Escape");
+  EXPECT_FALSE(Shown("HUD/Announcement")) << "Escape answers the modal window in front";
+
+  world.Object("Notices/ConnectionNotice").SetActive(true);
+  Play("frames 1\nkey B\nkey Escape\nkey M");
+  EXPECT_FALSE(Shown("HUD/Bag"));
+  EXPECT_FALSE(Shown("HUD/SystemMenu"));
+  EXPECT_TRUE(Shown("Notices/ConnectionNotice"));
+  world.Object("Notices/ConnectionNotice").SetActive(false);
+  Play("frames 1\nkey B");
+  EXPECT_TRUE(Shown("HUD/Bag"));
+}
+
 TEST_F(Keyboard, EnterFocusesTheChatAndKeysWaitWhileATextFieldHasTheFocus) {
   Play("key Return");
   EXPECT_TRUE(Shown("HUD/ChatWindow"));
@@ -157,7 +177,7 @@ TEST_F(Keyboard, SpaceTalksToTheNpcInRangeAndTurnsThePages) {
 }
 
 TEST_F(Keyboard, OneAndTwoAttackAndHealInABattle) {
-  auto& system = *world.Object("Battle/BattleUI").GetComponent<BattleSystem>();
+  auto& system = *world.Object("HUD/BattleUI").GetComponent<BattleSystem>();
   auto turn = [&] {
     return world.RunUntil([&] {
       return system.state == BattleState::PLAYERTURN && system.battleButton->activeSelf();
@@ -168,13 +188,13 @@ TEST_F(Keyboard, OneAndTwoAttackAndHealInABattle) {
   ASSERT_TRUE(turn());
   Play("key 2");
   EXPECT_FALSE(system.battleButton->activeSelf()) << "the heal took the turn";
-  EXPECT_EQ(world.Object("Battle/BattleUI/Panel/DialogText").GetComponent<Text>()->text,
+  EXPECT_EQ(world.Object("HUD/BattleUI/Panel/DialogText").GetComponent<Text>()->text,
             battle::kHealLine);
   ASSERT_TRUE(turn());
   Play("key B\nkey 1");
   EXPECT_FALSE(Shown("HUD/Bag")) << "the HUD's keys wait for the battle's end";
   EXPECT_FALSE(system.battleButton->activeSelf()) << "the attack took the turn";
-  Text& line = *world.Object("Battle/BattleUI/Panel/DialogText").GetComponent<Text>();
+  Text& line = *world.Object("HUD/BattleUI/Panel/DialogText").GetComponent<Text>();
   EXPECT_TRUE(world.RunUntil([&] { return line.text == battle::kAttackLine; }, 2));
 }
 

@@ -39,7 +39,8 @@ TEST(Protocol, SignInReplyPrompts) {
       {"11", "设置昵称失败"},
       {"12", "登录已过期"},
       {"13", "未知错误，联系Orvasek"},
-      {"14", std::nullopt},
+      {"14", "昵称含有不可用的字符"},
+      {"15", std::nullopt},
       {"01", std::nullopt},  // kinds are whole strings
       {"", std::nullopt},
       {"5 ", std::nullopt},

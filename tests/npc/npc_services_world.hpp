@@ -71,6 +71,8 @@ struct NpcServicesTest : ::testing::Test {
     GameObject& chestPanel = ui::MakeObject(canvas, "ChestPanel", ui::Place::Fill());
     ui.gotChestText = &ui::MakeText(chestPanel, "ChestText", ui::Place::Fill(), "");
     chestPanel.SetActive(false);
+    ui.noticeText = &ui::MakeText(canvas, "Notice", ui::Place::Fill(), "");
+    ui.noticeText->gameObject().SetActive(false);
     const nlohmann::json values = {{"dialogTextSpeed", kTextSpeed}};
     scenes::WorldParts& parts = world->parts;
     parts.battle = battle;

@@ -36,7 +36,7 @@ struct WorldSound : ::testing::Test {
   audio::SoundBoard board{device};
   Installed installed{board};
   WorldScene world;
-  BattleSystem& battle = *world.Object("Battle/BattleUI").GetComponent<BattleSystem>();
+  BattleSystem& battle = *world.Object("HUD/BattleUI").GetComponent<BattleSystem>();
 
   // The effects (file names without folder and ending) asked since `from`.
   std::vector<std::string> EffectsSince(std::size_t from) const {
@@ -171,7 +171,7 @@ TEST_F(WorldSound, ABattleStrikesHealsAndEndsInAWinOrALoss) {
   EXPECT_EQ(std::count(fight.begin(), fight.end(), "strike") % 2, 1) << "each turn a blow, "
                                                                         "and the last is ours";
 
-  Click("Battle/EndBattleUI/Close");
+  Click("HUD/EndBattleUI/Close");
   MeetBoar();
   ASSERT_TRUE(BattleTurn());
   BattleManager::instance->currentHP = 1;

@@ -10,7 +10,9 @@
 #include "battle/monster_reward.hpp"
 #include "battle/monster_stats.hpp"
 #include "character/player_stats.hpp"
+#include "character/role_titles.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/render/sprite_renderer.hpp"
 #include "items/equipment.hpp"
 #include "items/inventory_manager.hpp"
 #include "items/pickups.hpp"
@@ -34,7 +36,7 @@ struct WonBattle : ::testing::TestWithParam<DropCase> {
   WorldScene world;
   InventoryManager& bag = *InventoryManager::instance;
   // On the battle window, which wakes when it first opens.
-  BattleSystem& system = *world.Object("Battle/BattleUI").GetComponent<BattleSystem>();
+  BattleSystem& system = *world.Object("HUD/BattleUI").GetComponent<BattleSystem>();
 
   PlayerStats& Stats() { return *world.Player().GetComponent<PlayerStats>(); }
   // Meets `monster` where it stands and attacks until the battle is decided.
@@ -80,11 +82,22 @@ TEST_P(WonBattle, PaysIntoTheBagLevelsUpAndLeavesTheDropForThePlayer) {
   EXPECT_EQ(bag.CopperText->text, std::to_string(money % 100));
   EXPECT_EQ(Stats().playerLevel, 2);
   EXPECT_EQ(Stats().currentExp, 9 + experience - 10);
+  // The level reached shows in the HUD's notice.
+  const Text& notice = *UIManager::instance->noticeText;
+  EXPECT_TRUE(notice.gameObject().activeInHierarchy());
+  EXPECT_EQ(notice.text, character::LevelUpNotice(2));
 
-  // The drop, named as the item, two units above the boar's place under the map's monsters.
+  // The drop, named as the item, under the map's monsters two units from the boar's place: not
+  // above it, where the player stands with its name and title, but beside it; drawn over the
+  // figures, under their names.
   GameObject* pickup = world.Object("Map bamboo_forest/Monsters").FindChild(drop.name);
   ASSERT_NE(pickup, nullptr);
-  EXPECT_EQ(pickup->transform().position(), place + MonsterReward::kDropOffset);
+  EXPECT_EQ(pickup->transform().position(), (place + Vec3{2, 0, 0}));
+  auto* drawn = pickup->GetComponent<SpriteRenderer>();
+  EXPECT_EQ(drawn->sortingLayerName(), "名字");
+  EXPECT_GT(drawn->sortingLayerOrder(),
+            world.Player().GetComponent<SpriteRenderer>()->sortingLayerOrder());
+  EXPECT_LT(drawn->sortingOrder, 0);
   EXPECT_NE(system.reward->text.find(drop.name), std::string::npos) << system.reward->text;
 
   // Released once the battle window has gone.
@@ -149,6 +162,9 @@ TEST(DropSpot, SidestepsSolidsAroundTheMonstersPlace) {
   figure.AddComponent<Rigidbody2D>().bodyType = BodyType::Static;
   figure.AddComponent<BoxCollider2D>();
   EXPECT_EQ(scenes::DropSpot(engine, drop, wanted, place), wanted);
+  // Nor under the player's figure and labels, which would hide it.
+  EXPECT_EQ(scenes::DropSpot(engine, drop, wanted, place, scenes::FigureArea(place)),
+            (place + Vec3{2, 0, 0}));
 
   wall(wanted + Vec3{0.5f, 0.7f, 0}, {0.4f, 0.4f});  // touching the trigger's corner
   EXPECT_EQ(scenes::DropSpot(engine, drop, wanted, place), (place + Vec3{2, 0, 0}));

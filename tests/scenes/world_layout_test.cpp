@@ -1,37 +1,80 @@
-// The real world scene's HUD: the timed notices read above every window, the loading panel and
-// the open game menu included.
+// The real world scene's HUD at every screen shape the game supports, from 4:3 to 21:9: every
+// window fits on the screen, every control of the HUD and of each window takes its own taps
+// (nothing lies over it), the round buttons stay free while a window is open, and the timed
+// notices read clear of the controls, of each other and of the open game menu.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "battle/battle_system.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/ui/ui.hpp"
 #include "save/scene/game_sl_manager.hpp"
 #include "scenes/scenes.hpp"
 #include "support/round_metrics.hpp"
 #include "world/hud/ui_manager.hpp"
+#include "world/hud/window_stack.hpp"
 
 namespace {
+
+struct Screen {
+  int width, height;
+};
 
 bool Overlap(const q::Rect& a, const q::Rect& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-struct WorldLayout : ::testing::TestWithParam<int> {
+bool Inside(const q::Rect& inner, const q::Rect& outer) {
+  constexpr float kSlack = 0.5f;
+  return inner.x >= outer.x - kSlack && inner.y >= outer.y - kSlack &&
+         inner.x + inner.w <= outer.x + outer.w + kSlack &&
+         inner.y + inner.h <= outer.y + outer.h + kSlack;
+}
+
+bool TakesTaps(const q::GameObject& obj) {
+  bool handler = false, target = false;
+  for (const auto& c : obj.components()) {
+    if (!c->isActiveAndEnabled()) continue;
+    if (dynamic_cast<q::PointerHandler*>(c.get())) handler = true;
+    if (auto* g = dynamic_cast<q::Graphic*>(c.get()); g && g->raycastTarget) target = true;
+  }
+  return handler && target;
+}
+
+// The controls at or below `obj` that are shown: objects with a pointer handler that the ray
+// cast can hit.
+void Controls(q::GameObject& obj, std::vector<q::GameObject*>& out) {
+  if (!obj.activeInHierarchy()) return;
+  if (TakesTaps(obj)) out.push_back(&obj);
+  for (const auto& c : obj.children()) Controls(*c, out);
+}
+
+// Every shown picture at or below `obj`.
+void Pictures(q::GameObject& obj, std::vector<q::GameObject*>& out) {
+  if (!obj.activeInHierarchy()) return;
+  if (auto* img = obj.GetComponent<q::Image>(); img && img->isActiveAndEnabled())
+    out.push_back(&obj);
+  for (const auto& c : obj.children()) Pictures(*c, out);
+}
+
+struct WorldLayout : ::testing::TestWithParam<Screen> {
   q::testing::RoundMetrics metrics;
   q::Engine engine{{.fixedStep = 1.0 / 60}};
   q::EventSystem events{engine};
   q::UIManager* ui = nullptr;
+  q::WindowStack* stack = nullptr;
 
   std::filesystem::path data;
 
   WorldLayout() {
     q::Text::SetMetrics(&metrics);
-    engine.input().screenWidth = GetParam();
-    engine.input().screenHeight = 1080;
+    engine.input().screenWidth = GetParam().width;
+    engine.input().screenHeight = GetParam().height;
     q::scenes::RegisterScenes(engine);
     engine.LoadSceneNow(1);
     // The game's save goes to a folder of the test's own, never to the player's data.
@@ -41,6 +84,7 @@ struct WorldLayout : ::testing::TestWithParam<int> {
     q::GameSLManager::instance->dataDirectory = data;
     engine.RunFrame();
     ui = q::UIManager::instance;
+    stack = Object("HUD").GetComponent<q::WindowStack>();
   }
   ~WorldLayout() override {
     // The player goes first, its exit save with it, so that nothing is written after the
@@ -59,11 +103,122 @@ struct WorldLayout : ::testing::TestWithParam<int> {
     if (!o) throw std::runtime_error("no object at " + path);
     return *o;
   }
-  q::Rect CanvasRect(const std::string& path) { return q::ui::FrameOf(Object(path)).CanvasRect(); }
+  q::Rect CanvasRect(const std::string& path) { return CanvasRect(Object(path)); }
+  static q::Rect CanvasRect(const q::GameObject& o) { return q::ui::FrameOf(o).CanvasRect(); }
+  void Show(const std::string& path) {
+    for (q::GameObject* o = &Object(path); o && o->name != "HUD"; o = o->parent())
+      o->SetActive(true);
+  }
+  void CloseAll() {
+    for (q::GameObject* w : stack->OpenWindows()) w->SetActive(false);
+    engine.RunFrame();
+  }
+
+  // The control's own taps: at its centre and halfway to each corner, the ray cast's topmost
+  // hit leads to it. Returns what took the tap instead, or "".
+  std::string Covering(q::GameObject& control) {
+    const q::Rect r = q::ui::CanvasToScreen(CanvasRect(control), q::ui::ScreenScaleOf(control));
+    const q::Vec2 c = r.Center();
+    for (q::Vec2 d : {q::Vec2{0, 0}, q::Vec2{-0.25f, -0.25f}, q::Vec2{0.25f, -0.25f},
+                      q::Vec2{-0.25f, 0.25f}, q::Vec2{0.25f, 0.25f}}) {
+      const q::Vec2 p{c.x + d.x * r.w, c.y + d.y * r.h};
+      auto hits = events.Raycast(p);
+      q::GameObject* target =
+          hits.empty() ? nullptr : q::ui::PressTargetOf(hits.front().gameObject);
+      if (target != &control) return hits.empty() ? "(nothing)" : hits.front().gameObject->name;
+    }
+    return "";
+  }
+  void ExpectEveryControlTakesItsTaps(q::GameObject& root) {
+    std::vector<q::GameObject*> controls;
+    Controls(root, controls);
+    EXPECT_FALSE(controls.empty());
+    for (q::GameObject* c : controls) EXPECT_EQ(Covering(*c), "") << "over " << c->name;
+  }
+  void ExpectInsideTheScreen(q::GameObject& root) {
+    const q::Rect canvas = CanvasRect("HUD");
+    std::vector<q::GameObject*> pictures;
+    Pictures(root, pictures);
+    for (q::GameObject* p : pictures) EXPECT_TRUE(Inside(CanvasRect(*p), canvas)) << p->name;
+  }
 };
 
+// The HUD as a player first sees it, with a talk button, the trade button and chat lines shown.
+TEST_P(WorldLayout, EveryControlOfTheHudTakesItsOwnTaps) {
+  ASSERT_NE(stack, nullptr);
+  CloseAll();
+  ui->smallChannel->text = "[系]欢迎来到青石镇，少侠。";
+  for (const char* path : {"HUD/TradingButton", "HUD/ChatSummary/SmallChannelText"}) Show(path);
+  q::GameObject& talks = Object("HUD/TalkButtons");
+  ASSERT_FALSE(talks.children().empty());
+  talks.children().front()->SetActive(true);
+  for (bool joystick : {false, true}) {
+    SCOPED_TRACE(joystick ? "joystick" : "direction buttons");
+    ui->movingCircle->SetActive(joystick);
+    ui->movingButton->SetActive(!joystick);
+    engine.RunFrame();
+    ExpectEveryControlTakesItsTaps(Object("HUD"));
+    ExpectInsideTheScreen(Object("HUD"));
+  }
+}
+
+// Each window alone, with the parts it shows only at times (descriptions, buttons that come
+// with a click, marks) shown too: it fits on the screen and each of its controls takes its
+// taps. The plain windows leave the HUD's round buttons free, so those open and close them.
+TEST_P(WorldLayout, EveryWindowFitsAndEachOfItsControlsTakesItsTaps) {
+  struct Case {
+    const char* window;
+    std::vector<const char*> parts;
+    bool leavesRoundButtons;
+  } cases[] = {
+      {"HUD/Bag",
+       {"Description/UseButton", "Description/EnhanceButton", "Description/AddToTradingButton",
+        "GotRewards"},
+       true},
+      {"HUD/EquipmentWindow", {"Description"}, true},
+      {"HUD/EnhanceWindow", {"Prompt"}, true},
+      {"HUD/Shop", {"Description/BuyButton", "PurchasePrompt"}, true},
+      {"HUD/TradingWindow",
+       {"Description", "ConfirmButton", "OwnLockMark", "TargetLockMark"},
+       true},
+      {"HUD/TradingRequest", {}, true},
+      {"HUD/ChatWindow", {}, true},
+      {"HUD/FeedPanel", {}, true},
+      {"HUD/SystemMenu", {}, true},
+      // In the middle, so that the player's UI scale may grow as far as the screen allows; it
+      // lies over the round buttons while it is open.
+      {"HUD/Settings", {}, false},
+      {"HUD/DialogUI", {"BuyButton", "SellButton", "RepairButton", "ContinueMark"}, true},
+      {"HUD/ConfirmDungeonWindow", {}, false},
+      {"HUD/SellConfirm", {}, false},
+      {"HUD/PurchaseConfirm", {}, false},
+      {"HUD/Announcement", {}, false},
+      {"HUD/ExitPanel", {}, false},
+      {"HUD/BattleUI", {"Panel/BattleButton"}, false},
+      {"HUD/EndBattleUI", {}, true},
+  };
+  const char* roundButtons[] = {"HUD/BagButton", "HUD/EquipmentButton", "HUD/MapButton",
+                                "HUD/MenuButton"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    CloseAll();
+    q::GameObject& window = Object(c.window);
+    // Shown without a battle to show, the battle window would end it and close.
+    if (auto* battle = window.GetComponent<q::BattleSystem>()) battle->SetEnabled(false);
+    for (const char* part : c.parts) Show(std::string(c.window) + "/" + part);
+    window.SetActive(true);
+    engine.RunFrame();
+    ASSERT_EQ(stack->Front(), &window);
+    ExpectInsideTheScreen(window);
+    ExpectEveryControlTakesItsTaps(window);
+    if (c.leavesRoundButtons) {
+      for (const char* button : roundButtons) EXPECT_EQ(Covering(Object(button)), "") << button;
+    }
+  }
+}
+
 // The menu open; its title button, stuck recovery (with the loading bar) and the chest button
-// pressed together.
+// pressed together: each notice reads above everything.
 TEST_P(WorldLayout, NoticesLieAboveTheLoadingPanelAndTheOpenMenu) {
   ASSERT_NE(ui, nullptr);
   ui->announcement->SetActive(false);
@@ -90,106 +245,42 @@ TEST_P(WorldLayout, NoticesLieAboveTheLoadingPanelAndTheOpenMenu) {
   }
 }
 
-TEST_P(WorldLayout, ShortNoticesKeepClearOfTheOpenMenuAndOfEachOther) {
-  const q::Rect menu = CanvasRect("HUD/SystemMenu");
-  const q::Rect title = CanvasRect("Notices/TitleNotice");
-  const q::Rect stuck = CanvasRect("Notices/StuckNotice");
+// The short notices in the top band keep clear of each other, of the open menu, of the status
+// and of every control of the HUD.
+TEST_P(WorldLayout, ShortNoticesKeepClearOfTheMenuTheStatusAndTheControls) {
+  CloseAll();
   const q::Rect canvas = CanvasRect("Notices");
-  EXPECT_FALSE(Overlap(title, menu));
-  EXPECT_FALSE(Overlap(stuck, menu));
-  EXPECT_FALSE(Overlap(title, stuck));
-  for (const q::Rect& r : {title, stuck}) {
-    EXPECT_GE(r.x, canvas.x);
-    EXPECT_LE(r.x + r.w, canvas.x + canvas.w);
-    EXPECT_LE(r.y + r.h, canvas.y + canvas.h);
+  // The save notice takes the stuck notice's place, the game's notice the title notice's: those
+  // pairs never show together.
+  const std::vector<const char*> notices = {"Notices/TitleNotice", "Notices/StuckNotice",
+                                            "Notices/TradingPrompt", "Notices/SaveNotice",
+                                            "Notices/Notice"};
+  std::vector<q::GameObject*> controls;
+  Controls(Object("HUD"), controls);
+  std::vector<q::Rect> clear = {CanvasRect("HUD/SystemMenu"), CanvasRect("HUD/Status/ExpBar"),
+                                CanvasRect("HUD/Status/PlayerName"), CanvasRect("HUD/Status/Frame"),
+                                CanvasRect("HUD/DungeonCountDown")};
+  for (q::GameObject* c : controls) clear.push_back(CanvasRect(*c));
+  for (std::size_t i = 0; i < notices.size(); ++i) {
+    SCOPED_TRACE(notices[i]);
+    const q::Rect r = CanvasRect(notices[i]);
+    EXPECT_TRUE(Inside(r, canvas));
+    for (const q::Rect& other : clear) EXPECT_FALSE(Overlap(r, other));
+    for (std::size_t j = i + 1; j < notices.size(); ++j)
+      if ((std::string(notices[j]) != "Notices/SaveNotice" || i != 1) &&
+          (std::string(notices[j]) != "Notices/Notice" || i != 0)) {
+        EXPECT_FALSE(Overlap(r, CanvasRect(notices[j]))) << notices[j];
+      }
   }
 }
 
-// Either window open, the HUD's round buttons stay free to press (they open and close them);
-// the sell question lies above the bag.
-TEST_P(WorldLayout, WindowsLeaveTheHudButtonsFreeAndTheSellQuestionLiesAboveTheBag) {
-  ui->announcement->SetActive(false);
-  const q::Rect canvas = CanvasRect("HUD");
-  for (const char* window : {"HUD/Bag", "HUD/EquipmentWindow", "HUD/EnhanceWindow", "HUD/Shop"}) {
-    SCOPED_TRACE(window);
-    Object(window).SetActive(true);
-    const q::Rect w = CanvasRect(window);
-    EXPECT_GE(w.y, canvas.y);
-    EXPECT_LE(w.y + w.h, canvas.y + canvas.h);
-    for (const char* button :
-         {"HUD/BagButton", "HUD/EquipmentButton", "HUD/MapButton", "HUD/MenuButton"})
-      EXPECT_FALSE(Overlap(w, CanvasRect(button))) << button;
-    Object(window).SetActive(false);
-  }
-  Object("HUD/Bag").SetActive(true);
-  Object("HUD/SellConfirm").SetActive(true);
-  engine.RunFrame();
-  q::GameObject& confirm = Object("HUD/SellConfirm/ConfirmSell");
-  auto hits = events.Raycast(q::EventSystem::ScreenCenter(confirm));
-  ASSERT_FALSE(hits.empty());
-  EXPECT_EQ(hits.front().gameObject, &confirm)
-      << "drawn over it: " << hits.front().gameObject->name;
-}
-
-// The shop opens from the dialogue window and lies over it; its question lies over the shop.
-// The enhancement window lies over the bag it opens from.
-TEST_P(WorldLayout, TheShopLiesOverTheDialogueAndTheEnhancementWindowOverTheBag) {
-  ui->announcement->SetActive(false);
-  struct Case {
-    const char* below;
-    const char* above;
-    const char* pressed;  // must be the topmost graphic at its centre
-  } cases[] = {
-      {"HUD/DialogUI", "HUD/Shop", "HUD/Shop/Description/BuyButton"},
-      {"HUD/Shop", "HUD/PurchaseConfirm", "HUD/PurchaseConfirm/ConfirmPurchase"},
-      {"HUD/Bag", "HUD/EnhanceWindow", "HUD/EnhanceWindow/ConfirmButton"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.above);
-    Object(c.below).SetActive(true);
-    Object(c.above).SetActive(true);
-    q::GameObject& pressed = Object(c.pressed);
-    for (q::GameObject* o = &pressed; o; o = o->parent()) o->SetActive(true);
-    engine.RunFrame();
-    auto hits = events.Raycast(q::EventSystem::ScreenCenter(pressed));
-    ASSERT_FALSE(hits.empty());
-    EXPECT_EQ(hits.front().gameObject, &pressed)
-        << "drawn over it: " << hits.front().gameObject->name;
-    Object(c.above).SetActive(false);
-    Object(c.below).SetActive(false);
-  }
-}
-
-// The trade window and the request leave the HUD buttons free; the bag, opened from the trade
-// window to offer an item, lies above it; the trade prompt keeps clear of the other notices.
-TEST_P(WorldLayout, TheBagOpensAboveTheTradeWindowAndTheTradePromptKeepsClear) {
-  ui->announcement->SetActive(false);
-  const q::Rect canvas = CanvasRect("HUD");
-  for (const char* window : {"HUD/TradingWindow", "HUD/TradingRequest"}) {
-    SCOPED_TRACE(window);
-    Object(window).SetActive(true);
-    const q::Rect w = CanvasRect(window);
-    EXPECT_GE(w.x, canvas.x);
-    EXPECT_LE(w.x + w.w, canvas.x + canvas.w);
-    for (const char* button :
-         {"HUD/BagButton", "HUD/EquipmentButton", "HUD/MapButton", "HUD/MenuButton"})
-      EXPECT_FALSE(Overlap(w, CanvasRect(button))) << button;
-  }
-  Object("HUD/TradingRequest").SetActive(false);
-  Object("HUD/Bag").SetActive(true);
-  engine.RunFrame();
-  auto hits = events.Raycast(q::EventSystem::ScreenCenter(Object("HUD/Bag/BagGrid/Slot0")));
-  ASSERT_FALSE(hits.empty());
-  const q::GameObject* hit = hits.front().gameObject;
-  while (hit && hit->name != "Bag") hit = hit->parent();
-  EXPECT_NE(hit, nullptr) << "drawn over the bag: " << hits.front().gameObject->name;
-
-  const q::Rect prompt = CanvasRect("Notices/TradingPrompt");
-  for (const char* notice : {"Notices/TitleNotice", "Notices/StuckNotice", "Notices/SaveNotice"})
-    EXPECT_FALSE(Overlap(prompt, CanvasRect(notice))) << notice;
-}
-
-// 16:9 and a phone's 19.5:9.
-INSTANTIATE_TEST_SUITE_P(Screens, WorldLayout, ::testing::Values(1920, 2340));
+INSTANTIATE_TEST_SUITE_P(Screens, WorldLayout,
+                         ::testing::Values(Screen{960, 720}, Screen{1024, 768}, Screen{1280, 720},
+                                           Screen{1560, 720}, Screen{2400, 1080},
+                                           Screen{2560, 1440}),
+                         [](const ::testing::TestParamInfo<Screen>& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
 
 }  // namespace

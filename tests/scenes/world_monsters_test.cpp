@@ -5,12 +5,16 @@
 #include <set>
 #include <string>
 
+#include "battle/arrival_grace.hpp"
 #include "battle/battle_manager.hpp"
+#include "battle/battle_system.hpp"
 #include "battle/into_battle.hpp"
 #include "battle/monster_move.hpp"
 #include "battle/monster_stats.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/ui/ui.hpp"
+#include "scenes/content.hpp"
+#include "world/hud/window_stack.hpp"
 #include "world_scene_fixture.hpp"
 
 namespace {
@@ -50,26 +54,56 @@ TEST_F(WorldMonsters, EveryRouteHasAMonsterOfItsMapsKind) {
     names[m->parent()->parent()->name].insert(stats->monsterName);
   }
   EXPECT_EQ(names["Map bamboo_forest"], (std::set<std::string>{"山林野猪", "竹林灰狼"}));
+  // Each map's battles show that map's field.
+  for (const auto& ref : battle->monsterList) {
+    q::GameObject* m = ref.get();
+    auto* stats = m->GetComponent<q::MonsterStats>();
+    const std::string map = m->parent()->parent()->name;
+    const char* picture = map == "Map pine_ridge" ? "battle/field_pine_ridge.png"
+                          : map == "Map dungeon"  ? "battle/field_dungeon.png"
+                                                  : "battle/field.png";
+    EXPECT_EQ(stats->battleField.texture, q::scenes::Picture(picture).texture) << map;
+  }
   EXPECT_EQ(names["Map pine_ridge"], (std::set<std::string>{"苍岭恶狼", "松岭山贼"}));
   EXPECT_EQ(names["Map dungeon"].size(), 3u);
 }
 
-TEST_F(WorldMonsters, TheBattleWindowLiesOverTheHudAndUnderTheNotices) {
-  q::GameObject* window = engine.FindAny("Battle/BattleUI");
+TEST_F(WorldMonsters, TheBattleWindowIsAModalWindowOfTheHudUnderTheNotices) {
+  q::GameObject* window = engine.FindAny("HUD/BattleUI");
   ASSERT_NE(window, nullptr);
-  EXPECT_NE(engine.FindAny("Battle/BattleUI/Panel/BattleButton/AttackButton"), nullptr);
-  EXPECT_NE(engine.FindAny("Battle/EndBattleUI/Close"), nullptr);
+  EXPECT_NE(engine.FindAny("HUD/BattleUI/Panel/BattleButton/AttackButton"), nullptr);
+  EXPECT_NE(engine.FindAny("HUD/EndBattleUI/Close"), nullptr);
   EXPECT_EQ(q::BattleManager::instance->BattleUI.get(), window);
   EXPECT_FALSE(window->activeSelf());
-  const q::Rect panel = q::ui::FrameOf(*engine.FindAny("Battle/BattleUI/Panel")).CanvasRect();
-  const q::Rect canvas = q::ui::FrameOf(*engine.FindAny("Battle")).CanvasRect();
+  const q::Rect panel = q::ui::FrameOf(*engine.FindAny("HUD/BattleUI/Panel")).CanvasRect();
+  const q::Rect canvas = q::ui::FrameOf(*engine.FindAny("HUD")).CanvasRect();
   EXPECT_GE(panel.x, canvas.x);
   EXPECT_LE(panel.x + panel.w, canvas.x + canvas.w);
   EXPECT_GE(panel.y, canvas.y);
   EXPECT_LE(panel.y + panel.h, canvas.y + canvas.h);
-  int battleOrder = engine.FindAny("Battle")->GetComponent<q::Canvas>()->sortingOrder;
-  EXPECT_GT(battleOrder, engine.FindAny("HUD")->GetComponent<q::Canvas>()->sortingOrder);
-  EXPECT_LT(battleOrder, engine.FindAny("Notices")->GetComponent<q::Canvas>()->sortingOrder);
+  EXPECT_LT(engine.FindAny("HUD")->GetComponent<q::Canvas>()->sortingOrder,
+            engine.FindAny("Notices")->GetComponent<q::Canvas>()->sortingOrder);
+
+  auto* stack = engine.FindAny("HUD")->GetComponent<q::WindowStack>();
+  ASSERT_NE(stack, nullptr);
+  window->SetActive(true);
+  EXPECT_EQ(stack->Front(), window);
+  EXPECT_TRUE(stack->ModalOpen());
+  EXPECT_FALSE(stack->CloseFront()) << "the battle is answered in it, never closed by a key";
+}
+
+// A fight on the pine ridge shows the ridge's field, not the bamboo forest's.
+TEST_F(WorldMonsters, TheBattleShowsTheFieldOfTheMapWhereItHappens) {
+  // Past the arrival's grace, then put on the wolf.
+  world.RunUntil([] { return false; }, q::ArrivalGrace::kSeconds + 0.1);
+  q::GameObject& wolf = world.Object("Map pine_ridge/Monsters/pine_ridge_route1");
+  world.Player().transform().SetPosition(wolf.transform().position());
+  auto* system = world.Object("HUD/BattleUI").GetComponent<q::BattleSystem>();
+  ASSERT_TRUE(world.RunUntil([&] { return world.Object("HUD/BattleUI").activeSelf(); }, 2));
+  world.Frame();
+  ASSERT_NE(system->field.get(), nullptr);
+  EXPECT_EQ(system->field->sprite.texture,
+            q::scenes::Picture("battle/field_pine_ridge.png").texture);
 }
 
 }  // namespace

@@ -271,14 +271,13 @@ TEST_F(ServerAbuse, UnreadOutputIsBoundedPerClientAndInAll) {
       {"budget for all", {"--output-limit", "4M", "--output-budget", "1M"}, 800, 600},
       {"limit per client", {"--output-limit", "256K"}, 800, 100},
   };
-  // `client` asks for chat logins that reply in `kib` KiB at least, and reads none of them;
-  // the requests sent.
-  auto burst = [](GameClient& client, int kib) {
+  // `client` asks for chat logins whose replies come to about `kib` KiB, `reply` bytes each,
+  // and reads none of them; the requests sent.
+  auto burst = [](GameClient& client, int kib, std::size_t reply) {
     const std::string ask = server::encode_packet("2\n0");
-    constexpr std::size_t kReplyAtLeast = 100;  // "2\n0\n<chat user>\n<token>"
     std::string bytes;
     int messages = 0;
-    for (std::size_t out = 0; out < static_cast<std::size_t>(kib) * 1024; out += kReplyAtLeast) {
+    for (std::size_t out = 0; out < static_cast<std::size_t>(kib) * 1024; out += reply) {
       bytes += ask;
       ++messages;
     }
@@ -291,9 +290,14 @@ TEST_F(ServerAbuse, UnreadOutputIsBoundedPerClientAndInAll) {
     start(c.args);
     GameClient b = logged_in(players[1], "", 4096);  // neither B nor C reads for now
     GameClient cc = logged_in(players[2], "", 4096);
-    burst(b, c.kib_to_b);
+    // One reply read first: its size on the wire, framing included.
+    cc.send("2\n0");
+    const auto first = cc.receive(5s);
+    ASSERT_TRUE(first && first->rfind("2\n0\n", 0) == 0) << c.name;
+    const std::size_t reply = server::encode_packet(*first).size();
+    burst(b, c.kib_to_b, reply);
     settled();
-    const int to_c = burst(cc, c.kib_to_c);
+    const int to_c = burst(cc, c.kib_to_c, reply);
     settled();
 
     EXPECT_TRUE(b.closed_by_server(5s)) << c.name;

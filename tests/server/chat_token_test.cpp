@@ -44,15 +44,15 @@ TEST(ChatToken, MatchesAnIndependentlyComputedJwt) {
   // Made with Python's hmac and base64 modules from the same secret and claims.
   const std::string expected =
       "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9."
-      "eyJleHAiOjE3MDAwMDAwMDAsIm5pY2siOiLpo47muIXmiawiLCJzdWIiOiJ1NyJ9."
-      "A1nTx8653Y2vjPapXEk13-5Ke4xt7u3EmIFE-5WzPNo";
-  EXPECT_EQ(make_chat_token(counting_secret(), {"u7", "风清扬", 1700000000}), expected);
+      "eyJleHAiOjE3MDAwMDAwMDAsImlhdCI6MTY5OTk5OTcwMCwibmljayI6Iumjjua4heaJrCIsInN1YiI6InU3In0."
+      "p7T-ax5TF1J2TjS6k1wn5qHSoSY1K00oKi0BSx1_gLc";
+  EXPECT_EQ(make_chat_token(counting_secret(), {"u7", "风清扬", 1700000000, 1699999700}), expected);
 }
 
 TEST(ChatToken, VerifiesWhatItMakesUntilTheExpiry) {
   const auto secret = counting_secret();
   for (const ChatClaims& claims :
-       {ChatClaims{"u1", "甲乙丙", 1000}, ChatClaims{"u99", "a\"b\\c", 1000},
+       {ChatClaims{"u1", "甲乙丙", 1000, 700}, ChatClaims{"u99", "a\"b\\c", 1000},
         ChatClaims{"u5", "<b>x</b>", 1000}}) {
     const std::string token = make_chat_token(secret, claims);
     const auto fresh = verify_chat_token(secret, token, 999);
@@ -106,6 +106,9 @@ TEST(ChatToken, RefusesForgedAndMalformedTokens) {
        ChatTokenError::malformed},
       {"no exp", signed_token(secret, kHeader, R"({"sub":"u1","nick":"甲"})"),
        ChatTokenError::malformed},
+      {"iat a string",
+       signed_token(secret, kHeader, R"({"sub":"u1","nick":"甲","exp":1000,"iat":"5"})"),
+       ChatTokenError::malformed},
   };
   for (const auto& c : cases) {
     const auto result = verify_chat_token(secret, c.token, 0);
@@ -118,7 +121,8 @@ TEST(ChatToken, RefusesForgedAndMalformedTokens) {
 
 TEST(ChatToken, ClaimsOfALoginAndWhatCannotBeSigned) {
   const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
-  EXPECT_EQ(chat_claims_for(42, "风清扬", now), (ChatClaims{"u42", "风清扬", 1'700'000'300}));
+  EXPECT_EQ(chat_claims_for(42, "风清扬", now),
+            (ChatClaims{"u42", "风清扬", 1'700'000'300, 1'700'000'000}));
   EXPECT_EQ(chat_user_for_account(0), "u0");
 
   const auto secret = counting_secret();

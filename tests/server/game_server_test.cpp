@@ -61,9 +61,11 @@ TEST_F(ServerGame, SignInReplyCodes) {
       {"0\n2\naccount2\npassword1\n甲", "0\n12"},
       {"0\n2\naccount1\npassword1\n", "0\n8"},
       {"0\n2\naccount1\npassword1\n一二三四五六七八", "0\n8"},
-      {"0\n2\naccount1\npassword1\n<b>x", "0\n11"},
-      {"0\n2\naccount1\npassword1\na\rb", "0\n11"},
-      {"0\n2\naccount1\npassword1\n\xE7\x94", "0\n11"},
+      {"0\n2\naccount1\npassword1\n<b>x", "0\n14"},
+      {"0\n2\naccount1\npassword1\na\rb", "0\n14"},
+      {"0\n2\naccount1\npassword1\n\xE7\x94", "0\n14"},
+      {"0\n2\naccount1\npassword1\nＴｏｍ", "0\n14"},
+      {"0\n2\naccount1\npassword1\n系统", "0\n14"},
       {"0\n2\naccount1\npassword1\n一二三四五六七", "0\n10\n一二三四五六七"},
       {"0\n1\naccount1\npassword1", "0\n5\n一二三四五六七"},
   };
@@ -76,6 +78,13 @@ TEST_F(ServerGame, SignInReplyCodes) {
   EXPECT_EQ(b.request("0\n1\naccount2\npassword2"), "0\n5\n");
   EXPECT_EQ(b.request("0\n2\naccount2\npassword2\n一二三四五六七"), "0\n9");
   EXPECT_EQ(b.request("0\n2\naccount2\npassword2\n乙"), "0\n10\n乙");
+
+  // A rename frees the old nickname in the accounts, but chat tokens issued for it stay good
+  // for a while: nobody else gets it meanwhile, and its old owner may take it back.
+  EXPECT_EQ(a.request("0\n2\naccount1\npassword1\n甲"), "0\n10\n甲");
+  EXPECT_EQ(b.request("0\n2\naccount2\npassword2\n一二三四五六七"), "0\n9");
+  EXPECT_EQ(a.request("0\n2\naccount1\npassword1\n一二三四五六七"), "0\n10\n一二三四五六七");
+  EXPECT_EQ(b.request("0\n2\naccount2\npassword2\n甲"), "0\n9");
 }
 
 TEST_F(ServerGame, AccountsSurviveARestart) {

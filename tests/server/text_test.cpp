@@ -50,9 +50,33 @@ TEST(ServerText, NicknameCharacters) {
     bool allowed;
   };
   const Case cases[] = {
-      {"甲乙", true},  {"Ab 12", true},  {"a\nb", false},      {"a\rb", false},
-      {"a\tb", false}, {"a\x7f", false}, {"a\xC2\x85", false},  // U+0085 (C1 control)
-      {"<b>", false},  {"a<", false},    {"a>", false},        {"\xE7\x94", false},
+      {"甲乙", true},
+      {"Ab 12", true},
+      {"Tom", true},
+      {"tom", true},  // the chat servers keep case, so Tom and tom are two players
+      {"郭靖2", true},
+      {"a\nb", false},
+      {"a\rb", false},
+      {"a\tb", false},
+      {"a\x7f", false},
+      {"a\xC2\x85", false},  // U+0085 (C1 control)
+      {"<b>", false},
+      {"a<", false},
+      {"a>", false},
+      {"\xE7\x94", false},
+      // What the chat servers would fold into another nickname or refuse.
+      {"Ｔｏｍ", false},              // full-width letters: Tom
+      {"Tom\u00AD", false},           // soft hyphen: Tom
+      {"侠\u200D客", false},          // zero-width joiner: 侠客
+      {"侠\u200B客", false},          // zero-width space
+      {"\u202E模仿", false},          // right-to-left override
+      {"a\u200Fb", false},            // right-to-left mark
+      {"剑\xF0\x9F\x97\xA1", false},  // an emoji
+      {"\u2163", false},              // Roman numeral four: IV
+      {"ｶﾀ", false},                  // half-width katakana
+      {"甲\u3000乙", false},          // ideographic space
+      {"\uE000", false},              // private use
+      {"系统", false},                // the game server's own chat name
   };
   for (const auto& c : cases) {
     EXPECT_EQ(nickname_characters_allowed(c.nickname), c.allowed)

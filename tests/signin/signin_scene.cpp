@@ -111,6 +111,8 @@ void SignInScene::Build(Engine& e, const SignInSceneOptions& o) {
       ui::LabelOf(*tianDiHuiButton) ? &ui::LabelOf(*tianDiHuiButton)->gameObject() : nullptr;
   s.taoHuaDao =
       ui::LabelOf(*taoHuaDaoButton) ? &ui::LabelOf(*taoHuaDaoButton)->gameObject() : nullptr;
+  s.tianDiHuiChosen = &ui::MakeObject(tianDiHuiButton->gameObject(), "Chosen", box);
+  s.taoHuaDaoChosen = &ui::MakeObject(taoHuaDaoButton->gameObject(), "Chosen", box);
   s.loadText = o.poem;
   s.textLabel = &poem;
   s.textSpeed = o.textSpeed;

@@ -74,28 +74,35 @@ TEST(SignInPoem, TypesOneUnitPerStepThenShowsTheWholePoemAndCloses) {
   }
 }
 
-TEST(SignInPoem, FDuringTypingShowsTheWholePoemAtTheNextStep) {
-  SignInSceneOptions o = NoLink();
-  o.poem = "天下风云出我辈\n一入江湖岁月催";
-  o.textSpeed = 0.1f;
-  SignInScene scene(o);
-  auto& s = *scene.signIn;
-  scene.RunFrames(Frames(0.15));  // "天下" typed, the wait for the third character runs
-  ASSERT_EQ(s.textLabel->text, "天下");
-  scene.PressKey(Key::F);
-  scene.RunFrames(1);
-  EXPECT_TRUE(s.cancelTyping);
-  EXPECT_EQ(s.textLabel->text, "天下");  // the pending wait still runs out
-  scene.RunFrames(Frames(0.2) - Frames(0.15) - 1);
-  EXPECT_EQ(s.textLabel->text, "天下");
-  scene.RunFrames(1);  // t = 0.2 s
-  EXPECT_EQ(s.textLabel->text, o.poem);
-  EXPECT_TRUE(s.textFinished);
-  EXPECT_EQ(s.textListCount, 2);
-  scene.RunFrames(Frames(2) - 1);
-  EXPECT_TRUE(SignInScene::Active(scene.introPanel));
-  scene.RunFrames(1);
-  EXPECT_FALSE(SignInScene::Active(scene.introPanel));
+// F, or the tap on the intro panel that the scene binds to SkipPoem (a phone has no F key).
+TEST(SignInPoem, FOrATapDuringTypingShowsTheWholePoemAtTheNextStep) {
+  for (const bool tap : {false, true}) {
+    SCOPED_TRACE(tap ? "a tap" : "F");
+    SignInSceneOptions o = NoLink();
+    o.poem = "天下风云出我辈\n一入江湖岁月催";
+    o.textSpeed = 0.1f;
+    SignInScene scene(o);
+    auto& s = *scene.signIn;
+    scene.RunFrames(Frames(0.15));  // "天下" typed, the wait for the third character runs
+    ASSERT_EQ(s.textLabel->text, "天下");
+    if (tap)
+      s.SkipPoem();
+    else
+      scene.PressKey(Key::F);
+    scene.RunFrames(1);
+    EXPECT_TRUE(s.cancelTyping);
+    EXPECT_EQ(s.textLabel->text, "天下");  // the pending wait still runs out
+    scene.RunFrames(Frames(0.2) - Frames(0.15) - 1);
+    EXPECT_EQ(s.textLabel->text, "天下");
+    scene.RunFrames(1);  // t = 0.2 s
+    EXPECT_EQ(s.textLabel->text, o.poem);
+    EXPECT_TRUE(s.textFinished);
+    EXPECT_EQ(s.textListCount, 2);
+    scene.RunFrames(Frames(2) - 1);
+    EXPECT_TRUE(SignInScene::Active(scene.introPanel));
+    scene.RunFrames(1);
+    EXPECT_FALSE(SignInScene::Active(scene.introPanel));
+  }
 }
 
 TEST(SignInPoem, FAfterThePoemChangesNothing) {
@@ -484,7 +491,8 @@ TEST(SignInReplies, EveryCodeSetsItsPromptAndEffects) {
       {{"0", "11"}, "设置昵称失败"},
       {{"0", "12"}, "登录已过期"},
       {{"0", "13"}, "未知错误，联系Orvasek"},
-      {{"0", "14"}, "未知错误，联系Orvasek", false, "", false, true},
+      {{"0", "14"}, "昵称含有不可用的字符"},
+      {{"0", "15"}, "未知错误，联系Orvasek", false, "", false, true},
       {{"0", "05"}, "未知错误，联系Orvasek", false, "", false, true},
       {{"0"}, "未知错误，联系Orvasek", false, "", false, true},
       // Malformed: the nickname field is missing; nothing is taken over.
@@ -576,6 +584,21 @@ TEST(SignInAreas, TheSecondAreaRecoloursTheFirstButtonForGood) {
   s.TianDiHuiButton();
   EXPECT_EQ(s.roomName, "天地会");
   EXPECT_EQ(scene.tianDiHuiButton->colors, chosen);
+}
+
+// The chosen area carries its mark, the other none: the first at the start.
+TEST(SignInAreas, TheChosenAreaShowsAsChosen) {
+  SignInScene scene(NoLink());
+  auto& s = *scene.signIn;
+  scene.RunFrames(1);
+  auto marks = [&] {
+    return std::pair{s.tianDiHuiChosen->activeSelf(), s.taoHuaDaoChosen->activeSelf()};
+  };
+  EXPECT_EQ(marks(), (std::pair{true, false}));
+  s.TaoHuaDaoButton();
+  EXPECT_EQ(marks(), (std::pair{false, true}));
+  s.TianDiHuiButton();
+  EXPECT_EQ(marks(), (std::pair{true, false}));
 }
 
 TEST(SignInAreas, ConfirmingTheAreaShowsTheEntryOnlyWithoutANickname) {

@@ -52,7 +52,15 @@ float Canvas::ScaleFactorFor(Vec2 screen, Vec2 reference, float match) {
 }
 
 float Canvas::scaleFactor() const {
-  return ScaleFactorFor(ScreenSize(), referenceResolution, matchWidthOrHeight) * playerScale;
+  return fitFactor() * playerScale;
+}
+
+float Canvas::fitFactor() const {
+  const Vec2 screen = ScreenSize();
+  if (expand && screen.x > 0 && screen.y > 0 && referenceResolution.x > 0 &&
+      referenceResolution.y > 0)
+    return std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
+  return ScaleFactorFor(screen, referenceResolution, matchWidthOrHeight);
 }
 
 void Canvas::SetPlayerScale(float scale) {

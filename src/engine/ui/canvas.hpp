@@ -18,12 +18,18 @@ class Canvas : public Component {
  public:
   Vec2 referenceResolution{1920, 1080};
   float matchWidthOrHeight = 0.5f;  // 0: width decides, 1: height decides
+  // The whole reference rect fits on every screen: the smaller of the width and height ratios
+  // decides, so the canvas is never narrower nor lower than the reference (matchWidthOrHeight
+  // is then not used).
+  bool expand = false;
   int sortingOrder = 0;
 
   Q_CLONEABLE(Canvas)
 
   // Screen pixels per canvas unit: the screen's fit times the player's UI scale.
   float scaleFactor() const;
+  // The screen's fit alone (expand or matchWidthOrHeight), without the player's scale.
+  float fitFactor() const;
   // The player's UI scale for every canvas (1: as laid out).
   static void SetPlayerScale(float scale);
   static float PlayerScale();

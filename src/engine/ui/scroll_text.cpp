@@ -69,7 +69,18 @@ std::pair<std::size_t, std::size_t> ScrollText::visibleLines() {
   Text* t = text();
   if (!t) return {0, 0};
   const text::TextLayout& l = t->layout();
+  // Whole lines only: a line cut by the view's edge is left out. A view lower than one line
+  // shows the lines it cuts rather than nothing.
+  constexpr float kSlack = 0.5f;
   float top = drawShift(), bottom = top + viewHeight();
+  auto whole = std::partition_point(l.lines.begin(), l.lines.end(),
+                                    [&](const text::TextLine& ln) { return ln.y < top - kSlack; });
+  auto wholeEnd = std::partition_point(whole, l.lines.end(), [&](const text::TextLine& ln) {
+    return ln.y + ln.height <= bottom + kSlack;
+  });
+  if (whole != wholeEnd)
+    return {static_cast<std::size_t>(whole - l.lines.begin()),
+            static_cast<std::size_t>(wholeEnd - l.lines.begin())};
   auto first = std::partition_point(l.lines.begin(), l.lines.end(), [&](const text::TextLine& ln) {
     return ln.y + ln.height <= top;
   });

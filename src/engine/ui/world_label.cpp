@@ -19,7 +19,7 @@ bool WorldLabel::WorldBounds(Rect& out) const {
 
 void WorldLabel::DrawWorld(Renderer2D& r, const WorldView& view) const {
   const Text* t = gameObject().GetComponent<Text>();
-  if (!t || t->text.empty()) return;
+  if (!t || t->text.empty() || opacity <= 0) return;
   float px = heightInUnits * view.unitPixels;
   if (px < 4) return;
   if (laidOut_ != t->text.version() || laidOutSize_ != px || laidOutBold_ != t->bold) {
@@ -42,8 +42,8 @@ void WorldLabel::DrawWorld(Renderer2D& r, const WorldView& view) const {
   float y = at.y - layout_.height / 2;
   // A dark band behind the name keeps it readable on any ground.
   r.FillRect({x - px * 0.3f, y - px * 0.05f, layout_.width + px * 0.6f, layout_.height + px * 0.1f},
-             Color{outline.r, outline.g, outline.b, outline.a * 0.6f});
-  r.DrawText(layout_, x, y, 1, 1);
+             Color{outline.r, outline.g, outline.b, outline.a * 0.6f * opacity});
+  r.DrawText(layout_, x, y, 1, opacity);
 }
 
 }  // namespace q

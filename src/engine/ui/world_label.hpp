@@ -13,6 +13,7 @@ class WorldLabel : public WorldDrawable {
   Q_CLONEABLE(WorldLabel)
   float heightInUnits = 0.42f;  // the text's size in world units
   Color outline = Color::Bytes(10, 10, 14, 200);
+  float opacity = 1;  // the whole label, its band included (a label faded behind another)
 
   bool WorldBounds(Rect& out) const override;
   void DrawWorld(Renderer2D& r, const WorldView& view) const override;

@@ -151,9 +151,15 @@ Routine EnterDungeon::DungeonTimeOut() {
     if (mine != stays_) co_return;
     dungeonTime -= 1;
   }
+  // Run out, not ended early by the exit or the stuck recovery: the player is told why.
+  const bool timeUp = isInDungeon;
   isInDungeon = false;
   SetShown(ObjectOf(countDownText), false);
   SendToTown();
+  if (timeUp) {
+    notice(kTimeUpNotice);
+    feed(kFeedTimeUp);
+  }
 }
 
 void EnterDungeon::SendToTown() {

@@ -4,6 +4,7 @@
 // dungeon's entry point and starts the stay: a countdown of 30 minutes, after which (or as soon
 // as the stay is ended early) the player is back on the town position.
 #include <string>
+#include <string_view>
 
 #include "engine/core/component.hpp"
 #include "engine/core/routine.hpp"
@@ -40,6 +41,7 @@ class EnterDungeon : public Component, public DungeonStay {
   // Handed in by the scene: the system feed, the save that counts the day's entries, the
   // battle whose revive place follows the player.
   FeedWriter feed{"EnterDungeon: the system feed"};
+  Wired<void(std::string_view)> notice{"EnterDungeon: the HUD's notice"};
   Part<GameSLManager> save{"EnterDungeon: the save"};
   Part<BattleManager> battle{"EnterDungeon: the battle's revive place"};
 
@@ -67,6 +69,9 @@ class EnterDungeon : public Component, public DungeonStay {
   // The texts, for the tests.
   static std::string ConfirmText(const std::string& dungeonName);
   static std::string CountDownText(int secondsLeft);
+  // The notice and the feed line when the time is up and the player is back in town.
+  static constexpr std::string_view kTimeUpNotice = "副本时间已到，你回到了城镇。";
+  static constexpr std::string_view kFeedTimeUp = "\n[系]副本时间已到，回到了城镇。";
 
  private:
   DialogSystem* Dialog() const;

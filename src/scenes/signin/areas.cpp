@@ -17,6 +17,17 @@ Button& AreaButton(GameObject& parent, const char* name, float y, const std::str
                       std::move(onClick), ButtonKind::Jade, 44);
 }
 
+// The mark at the right end of the chosen area's button (hidden).
+GameObject& ChosenMark(Button& area) {
+  Text& mark =
+      PromptBar(area.gameObject(), "Chosen", Place::At({1, 0.5f}, {-14, 0}, {96, 52}), "已选");
+  mark.fontSize = 28;
+  mark.color = kGold;
+  mark.bold = true;
+  mark.gameObject().SetActive(false);
+  return mark.gameObject();
+}
+
 }  // namespace
 
 void BuildAreaList(const PanelContext& p) {
@@ -35,6 +46,8 @@ void BuildAreaList(const PanelContext& p) {
   rp.SetActive(false);
 
   s.roomListUI = &rp;
+  s.tianDiHuiChosen = &ChosenMark(first);
+  s.taoHuaDaoChosen = &ChosenMark(second);
   s.tianDiHui = ui::LabelOf(first) ? &ui::LabelOf(first)->gameObject() : nullptr;
   s.taoHuaDao = ui::LabelOf(second) ? &ui::LabelOf(second)->gameObject() : nullptr;
 }

@@ -22,8 +22,9 @@ namespace {
 constexpr int kBagColumns = 6;
 constexpr float kBagSlot = 116, kBagGap = 12;
 constexpr float kDescribeW = 520;
-// Lower than the centre: the window keeps clear of the HUD's top-right buttons.
-constexpr float kPanelDrop = 60;
+// Lower than the centre: the window keeps clear of the HUD's top-right buttons, and of the top of
+// the trade window it opens over.
+constexpr float kPanelDrop = 80;
 
 // A coin and its counter.
 Text& Coin(GameObject& row, const char* name, float x, const char* icon) {
@@ -37,6 +38,33 @@ Text& Coin(GameObject& row, const char* name, float x, const char* icon) {
   o.richText = false;
   return ui::MakeText(row, name, Place::At({0, 0.5f}, {x + 60, 0}, {160, 56}), "0", o);
 }
+
+// The bag's look follows its mode: selling to the shop keeper shows a red heading and its own
+// hint on a warmer panel, offering to a trade its own heading and hint, so the player never
+// mistakes one for the other.
+class BagModeLook : public Component {
+ public:
+  Ref<InventoryManager> bag;
+  Ref<Text> heading;
+  Ref<Text> hint;
+  Ref<Image> panel;
+
+  void LateUpdate() override {
+    const int mode = bag ? bag->btnCase : 0;
+    if (mode == shown_) return;
+    shown_ = mode;
+    if (heading) {
+      heading->text = mode == 1 ? "出售物品" : mode == 2 ? "选择交易物品" : "行囊";
+      heading->color = mode == 1 ? Color::Bytes(255, 120, 90) : kGold;
+    }
+    if (hint) hint->text = mode == 1 ? "点击要出售的装备" : mode == 2 ? "点击要交易的装备" : kHint;
+    if (panel) panel->color = mode == 1 ? Color::Bytes(255, 200, 185) : Color{1, 1, 1, 1};
+  }
+  static constexpr const char* kHint = "点击物品查看详情";
+
+ private:
+  int shown_ = -1;
+};
 
 void BuildSellConfirm(GameObject& canvas, InventoryManager& bag) {
   // The text's parent is the window: confirming or cancelling hides it.
@@ -72,7 +100,7 @@ void BuildBag(const WindowContext& w, InventoryManager& bag) {
   const float panelH = kTop + gridH + 50 + 70 + 40;
   Image& panel = LacquerPanel(w.canvas, "Bag", Place::Center({0, -kPanelDrop}, {panelW, panelH}));
   GameObject& p = panel.gameObject();
-  Heading(p, "Header", Place::At({0.5f, 1}, {0, -60}, {600, 70}), "行囊");
+  Text& heading = Heading(p, "Header", Place::At({0.5f, 1}, {0, -60}, {600, 70}), "行囊");
   StyledButton(p, "Close", Place::At({1, 1}, {-40, -40}, {160, 80}), "关闭", toggle,
                ButtonKind::Dark, 34);
 
@@ -89,7 +117,7 @@ void BuildBag(const WindowContext& w, InventoryManager& bag) {
   // click on an item asks for it. Until then a hint stands in its place.
   const Description describe =
       DescriptionPanel(p, Place::At({1, 1}, {-50, -kTop}, {kDescribeW, panelH - kTop - 40}),
-                       "点击物品查看详情", 26, Place::Fill(34, 124, 34, 28));
+                       BagModeLook::kHint, 26, Place::Fill(34, 124, 34, 28));
   GameObject& d = describe.panel;
   Text& infoText = describe.info;
   // One row of three places: the use button and the sell button take the first (the bag mode
@@ -118,6 +146,12 @@ void BuildBag(const WindowContext& w, InventoryManager& bag) {
       ButtonKind::Jade);
   d.SetActive(false);
   p.SetActive(false);
+
+  BagModeLook& look = p.AddComponent<BagModeLook>();
+  look.bag = &bag;
+  look.heading = &heading;
+  look.panel = &panel;
+  if (GameObject* h = p.FindChild("Hint")) look.hint = h->GetComponent<Text>();
 
   BuildSellConfirm(w.canvas, bag);
 

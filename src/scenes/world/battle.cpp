@@ -79,6 +79,17 @@ void MonsterHud(GameObject& panel, BattleSystem& b) {
                             kGold, TextAnchor::MiddleLeft, false);
   b.enemyHpSlider =
       &Bar(hud, "EnemyHp", Place::At({0, 0.5f}, {210, -28}, {440, 36}), "hud/bar_hp_fill.png");
+  // The numbers on the bar itself.
+  b.enemyHpText = &Label(b.enemyHpSlider->gameObject(), "EnemyHpValue", Place::Fill(), 26, kLight,
+                         TextAnchor::MiddleCenter, false);
+}
+
+// The number that floats up from a figure's station as a hit or a heal lands (hidden).
+Text& HitNumber(GameObject& station, const char* name) {
+  Text& t = Label(station, name, Place::At({0.5f, 1}, {0, 0}, {320, 90}), 64, kLight,
+                  TextAnchor::MiddleCenter, false);
+  t.gameObject().SetActive(false);
+  return t;
 }
 
 void PlayerHud(GameObject& panel, BattleSystem& b) {
@@ -150,8 +161,11 @@ BattleSystem& BuildBattle(const WindowContext& w) {
   b.battleButton = &buttons;
   b.playerPrefab = &FigureTemplate(store, "PlayerFigure", true);
   b.enemyPrefab = &FigureTemplate(store, "EnemyFigure", false);
+  b.field = &field;
   b.playerBattleStation = &playerStation;
   b.enemyBattleStation = &enemyStation;
+  b.enemyHitText = &HitNumber(enemyStation, "EnemyHitNumber");
+  b.playerHitText = &HitNumber(playerStation, "PlayerHitNumber");
   MonsterHud(p, b);
   PlayerHud(p, b);
   if (BattleManager* m = w.parts.battle) m->BattleUI = &win;

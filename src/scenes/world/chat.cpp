@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "scenes/content.hpp"
 #include "scenes/style.hpp"
@@ -19,6 +20,20 @@ namespace {
 
 // The most a message may hold; the chat server refuses longer ones.
 constexpr int kMessageLimit = 200;
+
+// Shows the summary's lines and their box only while there are lines: an empty summary is its
+// title bar alone and leaves the map beneath it free.
+class ShownWithText : public Component {
+ public:
+  Ref<Text> text;
+  std::vector<Ref<GameObject>> parts;
+
+  void LateUpdate() override {
+    const bool shown = text && !text->text.empty();
+    for (const Ref<GameObject>& p : parts)
+      if (p && p->activeSelf() != shown) p->SetActive(shown);
+  }
+};
 
 Text& HistoryView(GameObject& parent, const char* name, const Place& place, float size) {
   ui::TextOptions o;
@@ -39,27 +54,37 @@ void BuildChat(const WindowContext& w, Chat& chat) {
   chat.maxSummaryLines = Value<int>(w.values, "chatSummaryLines", Chat::kDefaultSummaryLines);
   chat.chatAppSettings.chatServer = Value<std::string>(w.values, "chatServer", "");
 
-  // The summary: every channel's newest lines, over the world at the left, under a title bar
-  // with the button that opens the big window.
-  Image& summary = ui::MakeImage(w.canvas, "ChatSummary", Place::At({0, 0}, {24, 530}, {620, 310}),
-                                 Color::Bytes(10, 12, 18, 110), {}, true);
-  GameObject& s = summary.gameObject();
-  ui::MakeImage(s, "TitleBar", Place::At({0, 1}, {0, 0}, {620, 56}), Color::Bytes(26, 18, 16, 190),
-                {}, false);
-  ui::MakeImage(s, "Rim", Place::At({0, 1}, {0, -56}, {620, 2}), Color::Bytes(238, 205, 120, 160),
-                {}, false);
+  // The summary: every channel's newest lines, in the bottom band at the right beside the feed,
+  // above a title bar with the button that opens the big window (alone while there are none). The
+  // camera never holds the player that low, while it does hold the player (and the name above) at a
+  // map's left or right edge where the player arrives.
+  constexpr float kWidth = 640, kHeight = 180, kTitle = 46;
+  GameObject& s =
+      ui::MakeObject(w.canvas, "ChatSummary", Place::At({1, 0}, {-20, 20}, {kWidth, kHeight}));
+  Image& box = ui::MakeImage(s, "Box", Place::At({0, 0}, {0, kTitle}, {kWidth, kHeight - kTitle}),
+                             Color::Bytes(10, 12, 18, 110), {}, true);
+  ui::MakeImage(s, "TitleBar", Place::At({0, 0}, {0, 0}, {kWidth, kTitle}),
+                Color::Bytes(26, 18, 16, 190), {}, true);
+  ui::MakeImage(s, "Rim", Place::At({0, 0}, {0, kTitle}, {kWidth, 2}),
+                Color::Bytes(238, 205, 120, 160), {}, false);
   ui::TextOptions title;
   title.fontSize = 28;
   title.color = kGold;
   title.bold = true;
   title.alignment = TextAnchor::MiddleLeft;
-  ui::MakeText(s, "Title", Place::At({0, 1}, {18, 0}, {400, 56}), "江湖传音", title);
-  Text& small = HistoryView(s, "SmallChannelText", Place::Fill(14, 8, 14, 64), 26);
+  ui::MakeText(s, "Title", Place::At({0, 0}, {18, 0}, {400, kTitle}), "江湖传音", title);
+  Text& small = HistoryView(s, "SmallChannelText", Place::Fill(14, kTitle + 6, 14, 6), 26);
+  auto& fit = s.AddComponent<ShownWithText>();
+  fit.text = &small;
+  fit.parts = {&box.gameObject(), &small.gameObject()};
+  box.gameObject().SetActive(false);
+  small.gameObject().SetActive(false);
   // The big window lies above its button, so the open window covers it.
-  IconButton(s, "ChatButton", Place::At({1, 1}, {6, 14}, {84, 84}), "icons/talk.png",
+  IconButton(s, "ChatButton", Place::At({1, 0}, {-6, -8}, {62, 62}), "icons/talk.png",
              [&chat] { chat.openChat(); });
 
-  Image& window = LacquerPanel(w.canvas, "ChatWindow", Place::Center({0, 10}, {1320, 880}));
+  // Lower than the centre: clear of the HUD's top-right buttons.
+  Image& window = LacquerPanel(w.canvas, "ChatWindow", Place::Center({0, -50}, {1320, 860}));
   GameObject& win = window.gameObject();
   Heading(win, "Header", Place::At({0.5f, 1}, {0, -62}, {700, 70}), "江湖传音");
   StyledButton(

@@ -16,7 +16,7 @@ using namespace style;
 
 namespace {
 
-constexpr Vec2 kPanelSize{1300, 330};
+constexpr Vec2 kPanelSize{1240, 330};
 constexpr Vec2 kServiceSize{270, 86};
 
 Place ServiceSlot(int slot) {
@@ -27,7 +27,7 @@ Place ServiceSlot(int slot) {
 
 void BuildDialog(const WindowContext& w) {
   // Past the feed button at the left, clear of the direction buttons.
-  Image& panel = LacquerPanel(w.canvas, "DialogUI", Place::At({0.5f, 0}, {250, 20}, kPanelSize));
+  Image& panel = LacquerPanel(w.canvas, "DialogUI", Place::At({0.5f, 0}, {310, 20}, kPanelSize));
   GameObject& window = panel.gameObject();
   // Hidden before its manager is added: showing it is what starts a conversation.
   window.SetActive(false);
@@ -102,7 +102,7 @@ void BuildDialog(const WindowContext& w) {
   // A talk button for each NPC of the scene values, all in one place above the window's right
   // end: only the one the player stands by shows. The scene binds each to its NPC.
   GameObject& talks =
-      ui::MakeObject(w.canvas, "TalkButtons", Place::At({0.5f, 0}, {820, 404}, {132, 132}));
+      ui::MakeObject(w.canvas, "TalkButtons", Place::At({0.5f, 0}, {820, 392}, {132, 132}));
   if (auto npcs = w.values.find("npcDialogs"); npcs != w.values.end() && npcs->is_object())
     for (const auto& [role, npc] : npcs->items()) {
       (void)npc;

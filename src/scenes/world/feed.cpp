@@ -26,17 +26,19 @@ Text& FeedView(GameObject& parent, const char* name, const Place& place, float s
 }  // namespace
 
 void BuildFeed(const WindowContext& w) {
-  Image& smallBack =
-      ui::MakeImage(w.canvas, "SmallFeed", Place::At({0.5f, 0}, {80, 110}, {980, 190}),
-                    Color::Bytes(10, 12, 18, 80), {}, true);
+  // Right of the direction buttons (which end 510 in from the left edge), its button first; the
+  // chat summary takes the rest of the bottom band at the right.
+  Image& smallBack = ui::MakeImage(w.canvas, "SmallFeed", Place::At({0, 0}, {650, 20}, {600, 180}),
+                                   Color::Bytes(10, 12, 18, 80), {}, true);
   Text& small = FeedView(smallBack.gameObject(), "SmallChannel", Place::Fill(16, 10, 16, 10), 28);
   // The feed button lies below the panel it opens, so the open panel covers it.
   auto panelRef = std::make_shared<Ref<GameObject>>();
-  IconButton(w.canvas, "FeedButton", Place::At({0.5f, 0}, {-480, 110}, {100, 100}),
-             "icons/chat.png", [panelRef] {
+  IconButton(w.canvas, "FeedButton", Place::At({0, 0}, {530, 24}, {100, 100}), "icons/chat.png",
+             [panelRef] {
                if (GameObject* p = panelRef->get()) p->SetActive(!p->activeSelf());
              });
-  Image& panel = LacquerPanel(w.canvas, "FeedPanel", Place::Center({0, 0}, {1240, 800}));
+  // Lower than the centre: clear of the HUD's top-right buttons.
+  Image& panel = LacquerPanel(w.canvas, "FeedPanel", Place::Center({0, -60}, {1240, 800}));
   GameObject* panelObj = &panel.gameObject();
   *panelRef = panelObj;
   Heading(*panelObj, "Header", Place::At({0.5f, 1}, {0, -60}, {900, 70}), "系统消息");

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "engine/core/engine.hpp"
-#include "engine/ui/canvas.hpp"
 #include "engine/ui/selectable.hpp"
 
 namespace q::scenes::world {
@@ -28,19 +27,9 @@ constexpr std::pair<const char*, const char*> kWindows[] = {
     {"HUD/Settings", "Close"},
     {"HUD/Announcement", "Confirm"},
     {"HUD/ExitPanel", "Box/ExitCancel"},
-    {"Battle/EndBattleUI", "Close"},
+    {"HUD/EndBattleUI", "Close"},
 };
 
-// Drawing order: the canvas's order, then the place among the canvas's children.
-std::pair<int, int> DrawKey(const GameObject& window) {
-  const GameObject* canvas = window.parent();
-  const Canvas* c = canvas ? canvas->GetComponent<Canvas>() : nullptr;
-  int index = 0;
-  if (canvas)
-    for (std::size_t i = 0; i < canvas->children().size(); ++i)
-      if (canvas->children()[i].get() == &window) index = static_cast<int>(i);
-  return {c ? c->sortingOrder : 0, index};
-}
 }  // namespace
 
 std::vector<ClosableWindow> ClosableWindows(Engine& engine) {
@@ -63,21 +52,6 @@ std::vector<ClosableWindow> ClosableWindows(Engine& engine) {
                      }});
   }
   return out;
-}
-
-const ClosableWindow* FrontWindow(const std::vector<ClosableWindow>& windows) {
-  const ClosableWindow* front = nullptr;
-  std::pair<int, int> frontKey{};
-  for (const ClosableWindow& w : windows) {
-    GameObject* g = w.window.get();
-    if (!g || !g->activeInHierarchy()) continue;
-    auto key = DrawKey(*g);
-    if (!front || key > frontKey) {
-      front = &w;
-      frontKey = key;
-    }
-  }
-  return front;
 }
 
 }  // namespace q::scenes::world

@@ -1,6 +1,7 @@
 #pragma once
-// The world's windows a player closes, and which one is in front: Escape closes that one as
-// its own close button would (the dialogue, which has none, is put away).
+// The world's windows a player opens and closes, each with what its own close button does (the
+// dialogue, which has none, is put away), for the sounds of their opening and closing. Which
+// one is in front is the HUD's window stack's (world/hud/window_stack.hpp).
 #include <functional>
 #include <vector>
 
@@ -20,7 +21,5 @@ struct ClosableWindow {
 
 // Those of the built HUD, battle and settings; a window the scene lacks is left out.
 std::vector<ClosableWindow> ClosableWindows(Engine& engine);
-// The open window drawn last (the one in front), or null when none is open.
-const ClosableWindow* FrontWindow(const std::vector<ClosableWindow>& windows);
 
 }  // namespace q::scenes::world

@@ -1,20 +1,20 @@
-// The world HUD: two canvases, the windows in drawing order.
+// The world HUD: its canvas with the window stack, and the notices' canvas above it.
 #include "scenes/style.hpp"
 #include "scenes/world/windows.hpp"
+#include "world/hud/window_stack.hpp"
 
 namespace q::scenes::world {
 
 namespace {
-// Notices lie above every window of the HUD canvas.
+// Notices lie above every window of the HUD canvas, the battle included.
 constexpr int kHudOrder = 10;
 constexpr int kNoticeOrder = 20;
-// The battle covers the HUD; notices stay above it.
-constexpr int kBattleOrder = 15;
 }  // namespace
 
 void BuildHud(WorldParts& parts, const nlohmann::json& values) {
   UIManager& ui = *parts.ui;
-  const WindowContext hud{style::Canvas("HUD", kHudOrder), ui, values, parts};
+  GameObject& canvas = style::Canvas("HUD", kHudOrder);
+  const WindowContext hud{canvas, ui, values, parts};
   BuildControls(hud);
   BuildStatus(hud);
   BuildFeed(hud);
@@ -36,9 +36,12 @@ void BuildHud(WorldParts& parts, const nlohmann::json& values) {
   if (parts.settings) BuildSettings(hud, *parts.settings);
   BuildAnnouncement(hud);
   BuildOverlays(hud);
-  const WindowContext battle{style::Canvas("Battle", kBattleOrder), ui, values, parts};
-  parts.battleSystem = &BuildBattle(battle);
-  BuildBattleEnd(battle, *parts.battleSystem);
+  parts.battleSystem = &BuildBattle(hud);
+  BuildBattleEnd(hud, *parts.battleSystem);
+  // The order of the calls above is only the order of the closed windows: the stack puts the
+  // open ones above all of the HUD, the one shown or pressed last in front.
+  parts.windows = &canvas.AddComponent<WindowStack>();
+  StackWindows(canvas, parts, *parts.windows);
   const WindowContext notices{style::Canvas("Notices", kNoticeOrder), ui, values, parts};
   BuildNotices(notices);
   if (parts.save) BuildSaveNotice(notices, *parts.save);

@@ -21,7 +21,8 @@ void BuildMenu(const WindowContext& w) {
   IconButton(w.canvas, "MapButton", Place::At({1, 1}, {-160, -30}, {112, 112}), "icons/map.png",
              [&m] { m.PleaseWaitBtn(); });
 
-  Image& menu = LacquerPanel(w.canvas, "SystemMenu", Place::Center({0, 0}, {1180, 820}));
+  // Lower than the centre: clear of the round buttons and of the notices in the top band.
+  Image& menu = LacquerPanel(w.canvas, "SystemMenu", Place::Center({0, -60}, {1180, 820}));
   GameObject& mp = menu.gameObject();
   Heading(mp, "Header", Place::At({0.5f, 1}, {0, -65}, {900, 70}), "江湖行囊");
   ui::TextOptions statOpt;

@@ -32,6 +32,11 @@ Text& Notice(GameObject& canvas, const char* name, const Place& place) {
 void BuildNotices(const WindowContext& w) {
   Text& title = Notice(w.canvas, "TitleNotice", Place::At({0.5f, 1}, {0, -10}, {600, 52}));
   Text& stuck = Notice(w.canvas, "StuckNotice", Place::At({0.5f, 1}, {0, -68}, {480, 52}));
+  // In the title notice's place, which only the open menu's buttons bring up: a notice comes
+  // from the game (a battle, the dungeon's clock) while the menu is closed.
+  Text& notice = Notice(w.canvas, "Notice", Place::At({0.5f, 1}, {0, -10}, {600, 52}));
+  notice.bold = true;
+  notice.color = kGold;
   Text& wait = PromptBar(w.canvas, "PleaseWait", Place::Center({0, 0}, {520, 90}), "请稍候……");
   wait.gameObject().SetActive(false);
 
@@ -44,6 +49,7 @@ void BuildNotices(const WindowContext& w) {
   chest.gameObject().SetActive(false);
 
   w.ui.changeTitleText = &title;
+  w.ui.noticeText = &notice;
   w.ui.disengageStuckText = &stuck;
   w.ui.pleaseWait = &wait.gameObject();
   w.ui.gotChestText = &chestText;

@@ -81,7 +81,7 @@ void BuildRequestWindow(GameObject& canvas, PlayerTradingManager& trading) {
 // The avatars share it; the scene hands it to the avatar template once the HUD stands.
 void BuildTradingButton(GameObject& canvas) {
   // Beside the talk buttons, so an NPC and a player close by both stay reachable.
-  Button& button = IconButton(canvas, "TradingButton", Place::At({0.5f, 0}, {660, 404}, {132, 132}),
+  Button& button = IconButton(canvas, "TradingButton", Place::At({0.5f, 0}, {660, 392}, {132, 132}),
                               "icons/trade.png", [] { OtherPlayerStatsSync::PressTradingBtn(); });
   GameObject& b = button.gameObject();
   PromptBar(b, "Label", Place::At({0.5f, 0}, {0, -34}, {120, 44}), "交易").fontSize = 28;
@@ -100,11 +100,14 @@ void BuildTradingWindow(const WindowContext& w, PlayerTradingManager& trading) {
   const float panelW = kLeft + rowW + 60 + kDescribeW + 50;
   constexpr float panelH = 720;
 
-  Image& panel = LacquerPanel(w.canvas, "TradingWindow", Place::Center({0, -40}, {panelW, panelH}));
+  // As high as the HUD's top-right buttons allow: the bag, opened over it to offer an item,
+  // sits lower and leaves its top with the title and the close button to tap.
+  Image& panel = LacquerPanel(w.canvas, "TradingWindow", Place::Center({0, 25}, {panelW, panelH}));
   GameObject& p = panel.gameObject();
-  Text& title = Heading(p, "Title", Place::At({0.5f, 1}, {0, -60}, {900, 70}), "");
+  // Title and close button near the top edge, which the bag opened over the window leaves free.
+  Text& title = Heading(p, "Title", Place::At({0.5f, 1}, {0, -24}, {900, 70}), "");
   StyledButton(
-      p, "Close", Place::At({1, 1}, {-40, -40}, {220, 80}), "取消交易",
+      p, "Close", Place::At({1, 1}, {-40, -24}, {220, 80}), "取消交易",
       [&trading] { trading.CloseTradingBtnOnClicked(); }, ButtonKind::Dark, 34);
 
   trading.tradingSlots = Row(p, "Own", kOwnTop, count, trading.lockImg, trading.lockText);
@@ -156,7 +159,8 @@ void BuildTradingWindow(const WindowContext& w, PlayerTradingManager& trading) {
 
 void BuildTradingPrompt(const WindowContext& w, PlayerTradingManager& trading) {
   // The notices' dark band, below the two top notices.
-  Text& t = PromptBar(w.canvas, "TradingPrompt", Place::At({0.5f, 1}, {0, -126}, {720, 52}), "");
+  // Narrow enough to keep clear of the status's experience bar at the top left.
+  Text& t = PromptBar(w.canvas, "TradingPrompt", Place::At({0.5f, 1}, {0, -126}, {640, 52}), "");
   GameObject& obj = t.gameObject();
   if (auto* bar = obj.GetComponent<Image>()) {
     bar->sprite = {};

@@ -1,13 +1,15 @@
 #pragma once
 // The world scene's windows, one file each. A window builder makes its window from the style
-// helpers and the scene values and hands the manager the handles it reads. The order of the
-// calls in hud.cpp is the drawing order: a later window lies above an earlier one.
+// helpers and the scene values and hands the manager the handles it reads. The HUD's window
+// stack (world/hud/window_stack.hpp) orders the open windows; the order of the calls in hud.cpp
+// is that of the HUD's own buttons, bars and views below them.
 #include <nlohmann/json.hpp>
 
 #include "scenes/world_parts.hpp"
 
 namespace q {
 class GameObject;
+class WindowStack;
 }  // namespace q
 
 namespace q::scenes::world {
@@ -29,7 +31,7 @@ void BuildFeed(const WindowContext& w);
 // The dialogue window "DialogUI" (hidden) with its DialogSystem, and the hidden talk buttons
 // "TalkButtons/<role>", one for each NPC of the scene value "npcDialogs".
 void BuildDialog(const WindowContext& w);
-// The chat's summary at the left with its button, and the big chat window it opens.
+// The chat's summary at the bottom right with its button, and the big chat window it opens.
 void BuildChat(const WindowContext& w, Chat& chat);
 // The round buttons at the top right (menu, map) and the game menu with the stats panel.
 void BuildMenu(const WindowContext& w);
@@ -58,9 +60,8 @@ void BuildEquipmentWindow(const WindowContext& w, EquipmentManager& equipment);
 void BuildSaveNotice(const WindowContext& w, GameSLManager& save);
 // The battle window with both sides' HUDs, the field, the message line and the commands; it
 // carries the BattleSystem it returns, and is the window of the battle's manager of `w.parts`.
-// On a canvas of its own above the HUD.
 BattleSystem& BuildBattle(const WindowContext& w);
-// The end-of-battle window, above the battle window.
+// The end-of-battle window, shown over the battle window as the battle ends.
 void BuildBattleEnd(const WindowContext& w, BattleSystem& battle);
 // The enhancement window over the bag, with the stone slots of the bag's manager and the
 // enhancement slots; and its success and failure notices, on the notices canvas.
@@ -80,8 +81,11 @@ void BuildConnectionNotice(const WindowContext& w, ConnectionManager& connection
 // The trade prompt (refusals, a full bag), on the notices canvas.
 void BuildTradingPrompt(const WindowContext& w, PlayerTradingManager& trading);
 
+// Registers the windows of the HUD canvas in its stack: which are modal, what Esc does to each.
+void StackWindows(GameObject& canvas, const WorldParts& parts, WindowStack& stack);
+
 // The whole HUD of `parts` (its UIManager must be there): the canvases and every window above,
-// in drawing order, for the managers there are. The battle window's BattleSystem goes into
+// for the managers there are. The battle window's BattleSystem and the window stack go into
 // `parts`.
 void BuildHud(WorldParts& parts, const nlohmann::json& values);
 

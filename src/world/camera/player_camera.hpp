@@ -12,8 +12,13 @@ class PlayerCamera : public Component {
 
   static PlayerCamera* instance;
 
-  // Markers whose x and y are the camera's largest and smallest x and y. Whoever moves the
-  // player to another map assigns both together; the markers are read afresh every frame.
+  // Markers whose x and y are the camera's largest and smallest x and y for a 16:9 view.
+  // Whoever moves the player to another map assigns both together; the markers are read afresh
+  // every frame. On another screen shape (with a Camera on this object) the side bounds move by
+  // what the view gains or loses at each side: a narrower view comes nearer a map's side edges,
+  // so that a player arriving there stays on the screen; a wider one keeps farther from them,
+  // so that nothing beyond the map shows (in the middle of a map narrower than the view).
+  static constexpr float kBoundsAspect = 16.f / 9.f;
   Ref<GameObject> maxPositon;
   Ref<GameObject> minPositon;
 
@@ -23,6 +28,8 @@ class PlayerCamera : public Component {
 
   // Assigns both bounds at once.
   void SetBounds(Ref<GameObject> max, Ref<GameObject> min);
+  // How much nearer the side edges this screen lets the camera come (negative: farther).
+  float SideSlack() const;
 };
 
 }  // namespace q

@@ -52,6 +52,13 @@ Routine RunLoadingBar(Ref<Slider> bar) {
 
 }  // namespace
 
+void UIManager::ShowNotice(std::string text, double seconds) {
+  if (!noticeText) return;
+  noticeText->text = std::move(text);
+  StopRoutine(notice_);
+  notice_ = StartRoutine(ShowFor(ObjectOf(noticeText), seconds));
+}
+
 void UIManager::Awake() {
   instance = this;
 }

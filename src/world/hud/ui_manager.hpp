@@ -48,6 +48,7 @@ class UIManager : public Component, public PlayerAnchor, public SystemFeed, publ
   Ref<Text> gotChestText;  // its parent is the chest panel
   Ref<Text> disengageStuckText;
   Ref<Slider> loadingSlider;  // its parent is the loading panel
+  Ref<Text> noticeText;       // the game's own notice in the top band
   Ref<GameObject> movingCircle;
   Ref<GameObject> movingButton;
   // Which control set drives the player. The values are those of the scene data; any other
@@ -80,6 +81,11 @@ class UIManager : public Component, public PlayerAnchor, public SystemFeed, publ
   // player is there.
   void AskToExit();
 
+  // A notice in the top band (a level reached, the dungeon's time up) for `seconds`; a newer
+  // one takes its place at once.
+  void ShowNotice(std::string text, double seconds = kNoticeSeconds);
+  static constexpr double kNoticeSeconds = 3;
+
   // The loading bar's visual steps, 1.5 s in all. It belongs to whichever component starts
   // it (hiding that component's object ends it early) and keeps no hold on this manager.
   Routine LoadingSlider();
@@ -89,6 +95,9 @@ class UIManager : public Component, public PlayerAnchor, public SystemFeed, publ
   Routine PleaseWait();
   Routine GotChestText();
   Routine ShowDisengageStuckText();
+
+ private:
+  RoutineId notice_ = 0;
 };
 
 }  // namespace q

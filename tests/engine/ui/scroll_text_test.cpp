@@ -24,7 +24,7 @@ class ScrollTextTest : public UiTest {
   ScrollText* feed = nullptr;
 };
 
-TEST_F(ScrollTextTest, OnlyTheLinesInTheViewAreDrawn) {
+TEST_F(ScrollTextTest, OnlyTheWholeLinesInTheViewAreDrawn) {
   ASSERT_EQ(feed->text()->layout().lines.size(), 5000u);
   EXPECT_FLOAT_EQ(feed->contentHeight(), 100000);
   EXPECT_FLOAT_EQ(feed->maxOffset(), 100000 - 400);
@@ -33,7 +33,8 @@ TEST_F(ScrollTextTest, OnlyTheLinesInTheViewAreDrawn) {
     Range lines;
   };
   const Case cases[] = {
-      {0, {0, 20}},   {1000, {50, 70}},      {1010, {50, 71}},
+      // Whole lines only: at 1010, lines 50 and 70 are cut by the edges.
+      {0, {0, 20}},   {1000, {50, 70}},      {1010, {51, 70}},
       {-50, {0, 20}}, {99600, {4980, 5000}}, {1e9f, {4980, 5000}},
   };
   for (const Case& c : cases) {

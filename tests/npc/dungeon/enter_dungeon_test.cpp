@@ -97,9 +97,14 @@ TEST_F(DungeonTest, AStayCountsDownFromThirtyMinutesToZeroThenTheTownAndItsReviv
   EXPECT_EQ(countDown->text, "传出计时: 0:0") << "1800 s in, the last second shows";
   EXPECT_TRUE(dungeon->isInDungeon);
   EXPECT_EQ(PlayerAt(), entry->transform().position());
+  EXPECT_FALSE(world->ui->noticeText->gameObject().activeSelf());
   while (dungeon->isInDungeon) world->Frame();
   EXPECT_NEAR(world->engine.time() - t0, 1801, 2 * BagWorld::kStep);
   EXPECT_FALSE(countDown->gameObject().activeSelf());
+  // The player is told why the dungeon is gone, in the notice and in the feed.
+  EXPECT_TRUE(world->ui->noticeText->gameObject().activeSelf());
+  EXPECT_EQ(world->ui->noticeText->text, EnterDungeon::kTimeUpNotice);
+  EXPECT_TRUE(world->Feed().ends_with(EnterDungeon::kFeedTimeUp)) << world->Feed();
   EXPECT_EQ(PlayerAt(), world->townPosition->transform().position());
   EXPECT_EQ(world->camera->maxPositon.get(), world->townMax);
   EXPECT_EQ(world->camera->minPositon.get(), world->townMin);
@@ -160,6 +165,9 @@ TEST_F(DungeonTest, LeavingEarlyOrStuckRecoveryEndsTheStayWithinASecondInTown) {
     EXPECT_EQ(world->camera->maxPositon.get(), world->townMax);
     EXPECT_EQ(battle->revivePlace.get(), world->townPosition);
     EXPECT_EQ(world->save->remainingDungeonTimes, 1);
+    // Left by the player's own doing: no word of a time-out.
+    EXPECT_FALSE(world->ui->noticeText->gameObject().activeSelf());
+    EXPECT_EQ(world->Feed().find(EnterDungeon::kFeedTimeUp), std::string::npos);
   }
 }
 

@@ -1,6 +1,7 @@
 // The camera clamp and the draw-layer switch of buildings and trees.
 #include <string>
 
+#include "engine/render/camera.hpp"
 #include "engine/render/sorting_layers.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "world/camera/draw_layer_switch.hpp"
@@ -55,6 +56,34 @@ TEST_F(CameraTest, MovedMarkerOrSwappedReferencesTakeEffectAtTheNextClamp) {
   GameObject& farMin = Marker("farMin", {190, 90, 0});
   pc.SetBounds(farMax, farMin);
   EXPECT_EQ(ClampFrom({0, 0, 0}), Vec3(190, 90, -10));
+}
+
+// With a camera on the object, the side bounds follow the screen's shape: at 16:9 they are the
+// markers; a 4:3 screen, 2.22 units narrower at each side (half-height 5), comes that much nearer
+// the edges; a 21:9 one keeps farther, and in the middle of bounds narrower than that.
+TEST_F(CameraTest, TheSideBoundsFollowTheScreensShape) {
+  auto& camera = cam.AddComponent<Camera>();
+  camera.orthographicSize = 5;
+  struct Case {
+    int width, height;
+    float left, right;  // where the camera stops going left and right
+  } cases[] = {
+      {1920, 1080, -10, 10},
+      {960, 720, -10 - 5 * (16.f / 9 - 4.f / 3), 10 + 5 * (16.f / 9 - 4.f / 3)},
+      {2560, 1080, -10 + 5 * (2560.f / 1080 - 16.f / 9), 10 - 5 * (2560.f / 1080 - 16.f / 9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    engine.input().screenWidth = c.width;
+    engine.input().screenHeight = c.height;
+    EXPECT_NEAR(ClampFrom({-50, 0, 0}).x, c.left, 1e-4);
+    EXPECT_NEAR(ClampFrom({50, 0, 0}).x, c.right, 1e-4);
+    EXPECT_EQ(ClampFrom({0, 50, 0}).y, 5) << "the height is the same on every screen";
+  }
+  min.transform().SetPosition({-1, -5, 0});
+  max.transform().SetPosition({1, 5, 0});
+  engine.input().screenWidth = 2560;
+  EXPECT_NEAR(ClampFrom({50, 0, 0}).x, 0, 1e-4) << "bounds narrower than the view: the middle";
 }
 
 TEST_F(CameraTest, ClampRunsAfterEveryUpdateOfTheFrame) {
