@@ -68,6 +68,14 @@ class CodedLine final : public text::DirectLine {
     image_.Blit(target, x, y, clip);
     return true;
   }
+  bool DrawFaded(SDL_Surface& target, int x, int y, const SDL_Rect& clip,
+                 std::uint8_t alpha) const override {
+    if (!target.format || target.format->format != image_.format() ||
+        !RunCodedImage::FadesLikeSdl(image_.format()))
+      return false;
+    image_.BlitFaded(target, x, y, clip, alpha);
+    return true;
+  }
   std::vector<std::uint32_t> Pixels() const override { return image_.Decode(); }
 
  private:

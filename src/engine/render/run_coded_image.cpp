@@ -108,6 +108,49 @@ template <RunCodedImage::Blend B, typename P>
     return BlendPerPixel(s, d);
 }
 
+// ⌊x/255⌋ for x up to 255·255, exactly, without a division.
+template <typename P>
+[[gnu::always_inline]] inline P Div255(P x) {
+  return (x + 1 + (x >> 8)) >> 8;
+}
+
+// A faded texture as the software renderer blends it: alpha a·m/255, then each colour
+// c·a/255 + d·(255 − a)/255, alpha likewise with c = 255, every quotient rounded down; a target
+// without alpha gets 0 in that byte. Eight pixels in sixteen-bit lanes, one channel each.
+[[gnu::always_inline]] inline Pixels8 Fade8(Pixels8 s, Pixels8 d, Lanes16 m, Pixels8 keep) {
+  const Pixels8 a32 = s >> 24;
+  const auto a = Div255(reinterpret_cast<Lanes16>(a32 | a32 << 16) * m);
+  const Lanes16 rest = 255 - a;
+  const auto sEven = reinterpret_cast<Lanes16>(s & 0xFF00FFu);
+  const auto sOdd = reinterpret_cast<Lanes16>(((s >> 8) & 0xFFu) | 0xFF0000u);
+  const auto dEven = reinterpret_cast<Lanes16>(d & 0xFF00FFu);
+  const auto dOdd = reinterpret_cast<Lanes16>((d >> 8) & 0xFF00FFu);
+  const Lanes16 even = Div255(sEven * a) + Div255(dEven * rest);
+  const Lanes16 odd = Div255(sOdd * a) + Div255(dOdd * rest);
+  return (reinterpret_cast<Pixels8>(even) | reinterpret_cast<Pixels8>(odd) << 8) & keep;
+}
+
+[[gnu::always_inline]] inline std::uint32_t Fade1(std::uint32_t s, std::uint32_t d, std::uint32_t m,
+                                                  std::uint32_t keep) {
+  const std::uint32_t a = Div255((s >> 24) * m), rest = 255 - a;
+  std::uint32_t out = 0;
+  for (int shift : {0, 8, 16}) {
+    const std::uint32_t c = (s >> shift) & 0xFFu, under = (d >> shift) & 0xFFu;
+    out |= (Div255(c * a) + Div255(under * rest)) << shift;
+  }
+  out |= (a + Div255((d >> 24) * rest)) << 24;
+  return out & keep;
+}
+
+[[gnu::always_inline]] inline void FadeRun(std::uint32_t* d, const std::uint32_t* s, int n,
+                                           std::uint32_t m, std::uint32_t keep) {
+  const Lanes16 m16 = Lanes16{} + static_cast<std::uint16_t>(m);
+  const Pixels8 keep8 = Pixels8{} + keep;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Store8(d + i, Fade8(Load8(s + i), Load8(d + i), m16, keep8));
+  for (; i < n; ++i) d[i] = Fade1(s[i], d[i], m, keep);
+}
+
 // A mixed run: transparent pixels leave what is below, opaque ones replace it, the rest blend.
 // Eight at a time without a branch; a pixel blended twice is not the pixel blended once, so the
 // blocks never overlap.
@@ -157,6 +200,8 @@ struct Rows {
   const std::uint32_t* rowRuns;
   const RunCodedImage::Run* runs;
   const std::uint32_t* pixels;
+  std::uint32_t fade = 255;         // the alpha every pixel's is multiplied by (BlitFaded)
+  std::uint32_t keep = 0xFFFFFFFF;  // the bytes of the target a fade writes
 };
 
 // Drawing the frame streams far more than the caches hold, so a row's pixels, in the image and
@@ -178,7 +223,7 @@ struct Rows {
   for (std::size_t at = begin; at < end; at += 64) __builtin_prefetch(image + at);
 }
 
-template <RunCodedImage::Blend B>
+template <RunCodedImage::Blend B, bool Faded = false>
 [[gnu::always_inline]] inline void BlitRowsWith(const Rows& r) {
   for (int ty = r.y0; ty < std::min(r.y1, r.y0 + kRowsAhead); ++ty) Prefetch(r, ty);
   for (int ty = r.y0; ty < r.y1; ++ty) {
@@ -198,7 +243,9 @@ template <RunCodedImage::Blend B>
         if (to > r.x1) to = r.x1;
         if (from >= to) continue;
       }
-      if (run.at & RunCodedImage::kBlended)
+      if constexpr (Faded)
+        FadeRun(row + from, src, to - from, r.fade, r.keep);
+      else if (run.at & RunCodedImage::kBlended)
         BlendRun<B>(row + from, src, to - from);
       else if (run.at & RunCodedImage::kSelected)
         SelectRun(row + from, src, to - from);
@@ -214,6 +261,9 @@ Q_PROCESSOR_CLONES void BlitRowsCoded(const Rows& r) {
 Q_PROCESSOR_CLONES void BlitRowsPerPixel(const Rows& r) {
   BlitRowsWith<RunCodedImage::Blend::kPerPixel>(r);
 }
+Q_PROCESSOR_CLONES void BlitRowsFaded(const Rows& r) {
+  BlitRowsWith<RunCodedImage::Blend::kPerPixel, true>(r);
+}
 
 // The format of the images coded for targets of `format`.
 std::uint32_t ImageFormatFor(std::uint32_t format) {
@@ -224,7 +274,7 @@ std::uint32_t ImageFormatFor(std::uint32_t format) {
 
 // Blends an image of every alpha (and runs of random ones) over a ground of random bytes, once
 // through SDL and once through the coded image, and compares the bytes.
-bool SameAsSdl(std::uint32_t format, RunCodedImage::Blend blend) {
+bool SameAsSdl(std::uint32_t format, RunCodedImage::Blend blend, std::uint8_t fade = 255) {
   constexpr int kW = 256, kH = 4;
   const std::uint32_t imageFormat = ImageFormatFor(format);
   SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, imageFormat);
@@ -255,6 +305,7 @@ bool SameAsSdl(std::uint32_t format, RunCodedImage::Blend blend) {
               SDL_CreateTexture(renderer, imageFormat, SDL_TEXTUREACCESS_STATIC, kW, kH)) {
         SDL_UpdateTexture(t, nullptr, image->pixels, image->pitch);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureAlphaMod(t, fade);
         drawn = SDL_RenderCopy(renderer, t, nullptr, nullptr) == 0;
         SDL_RenderFlush(renderer);
         SDL_DestroyTexture(t);
@@ -262,7 +313,10 @@ bool SameAsSdl(std::uint32_t format, RunCodedImage::Blend blend) {
       SDL_DestroyRenderer(renderer);
     }
     if (coded && drawn) {
-      coded->Blit(*got, 0, 0, SDL_Rect{0, 0, kW, kH});
+      if (fade == 255)
+        coded->Blit(*got, 0, 0, SDL_Rect{0, 0, kW, kH});
+      else
+        coded->BlitFaded(*got, 0, 0, SDL_Rect{0, 0, kW, kH}, fade);
       same = true;
       for (int y = 0; y < kH && same; ++y)
         same = std::memcmp(static_cast<std::uint8_t*>(want->pixels) + y * want->pitch,
@@ -292,6 +346,19 @@ bool RunCodedImage::MatchesSdl(std::uint32_t format, Blend blend) {
     if (k == key) return same;
   const bool same = CanCodeFor(format) && SameAsSdl(format, blend);
   known.emplace_back(key, same);
+  return same;
+}
+
+bool RunCodedImage::FadesLikeSdl(std::uint32_t format) {
+  static std::mutex lock;
+  static std::vector<std::pair<std::uint32_t, bool>> known;
+  std::lock_guard<std::mutex> hold(lock);
+  for (const auto& [k, same] : known)
+    if (k == format) return same;
+  bool same = CanCodeFor(format);
+  for (std::uint8_t fade : {1, 77, 128, 200, 254})
+    same = same && SameAsSdl(format, Blend::kPerPixel, fade);
+  known.emplace_back(format, same);
   return same;
 }
 
@@ -432,7 +499,17 @@ std::size_t RunCodedImage::bytes() const {
 }
 
 void RunCodedImage::Blit(SDL_Surface& target, int x, int y, const SDL_Rect& clip) const {
-  if (!target.pixels || width_ <= 0) return;
+  Draw(target, x, y, clip, 255);
+}
+
+void RunCodedImage::BlitFaded(SDL_Surface& target, int x, int y, const SDL_Rect& clip,
+                              std::uint8_t alpha) const {
+  if (blend_ == Blend::kPerPixel && alpha > 0) Draw(target, x, y, clip, alpha);
+}
+
+void RunCodedImage::Draw(SDL_Surface& target, int x, int y, const SDL_Rect& clip,
+                         std::uint32_t fade) const {
+  if (!target.pixels || !target.format || width_ <= 0) return;
   const SDL_Rect whole{0, 0, target.w, target.h}, area{x, y, width_, height_};
   SDL_Rect inside, cut;
   if (!SDL_IntersectRect(&clip, &whole, &inside) || !SDL_IntersectRect(&area, &inside, &cut))
@@ -440,22 +517,35 @@ void RunCodedImage::Blit(SDL_Surface& target, int x, int y, const SDL_Rect& clip
   const bool lock = SDL_MUSTLOCK(&target);
   if (lock && SDL_LockSurface(&target) != 0) return;
   const bool cutSideways = cut.x > x || cut.x + cut.w < x + width_;
-  const Rows rows{static_cast<std::uint8_t*>(target.pixels),
-                  target.pitch,
-                  x,
-                  y,
-                  cut.x,
-                  cut.x + cut.w,
-                  cut.y,
-                  cut.y + cut.h,
-                  cutSideways,
-                  rowRuns_.data(),
-                  runs_.data(),
-                  pixels_.data()};
-  if (blend_ == Blend::kCoded)
+  Rows rows{static_cast<std::uint8_t*>(target.pixels),
+            target.pitch,
+            x,
+            y,
+            cut.x,
+            cut.x + cut.w,
+            cut.y,
+            cut.y + cut.h,
+            cutSideways,
+            rowRuns_.data(),
+            runs_.data(),
+            pixels_.data()};
+  if (fade < 255) {
+    rows.fade = fade;
+    rows.keep = target.format->Amask ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    // Onto a target without alpha SDL writes every pixel of the image, transparent ones too,
+    // leaving 0 in the spare byte.
+    if (!target.format->Amask)
+      for (int ty = rows.y0; ty < rows.y1; ++ty) {
+        auto* row = reinterpret_cast<std::uint32_t*>(rows.target +
+                                                     static_cast<std::ptrdiff_t>(ty) * rows.pitch);
+        for (int tx = rows.x0; tx < rows.x1; ++tx) row[tx] &= 0x00FFFFFFu;
+      }
+    BlitRowsFaded(rows);
+  } else if (blend_ == Blend::kCoded) {
     BlitRowsCoded(rows);
-  else
+  } else {
     BlitRowsPerPixel(rows);
+  }
   if (lock) SDL_UnlockSurface(&target);
 }
 

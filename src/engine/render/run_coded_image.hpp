@@ -56,6 +56,14 @@ class RunCodedImage {
   // Draws the image with its top-left at (x, y) onto `target` (of format()), inside `clip`.
   void Blit(SDL_Surface& target, int x, int y, const SDL_Rect& clip) const;
 
+  // Whether this machine's software renderer draws a blended texture with an alpha below 255
+  // onto `format` as BlitFaded does, to the bit: each alpha a becomes ⌊a·m/255⌋, each colour
+  // ⌊c·a/255⌋ + ⌊d·(255 − a)/255⌋, alpha likewise with c = 255.
+  static bool FadesLikeSdl(std::uint32_t format);
+  // Blit with every pixel's alpha multiplied by `alpha` / 255 (a line of text fading), for
+  // images coded with Blend::kPerPixel; `alpha` 255 is Blit.
+  void BlitFaded(SDL_Surface& target, int x, int y, const SDL_Rect& clip, std::uint8_t alpha) const;
+
   // One run of a row, as the blitter reads it.
   struct Run {
     std::uint16_t x = 0;       // from the image's left edge
@@ -68,6 +76,8 @@ class RunCodedImage {
   static constexpr std::uint32_t kKinds = kBlended | kSelected;
 
  private:
+  void Draw(SDL_Surface& target, int x, int y, const SDL_Rect& clip, std::uint32_t fade) const;
+
   int width_ = 0, height_ = 0;
   std::uint32_t format_ = 0;
   Blend blend_ = Blend::kCoded;

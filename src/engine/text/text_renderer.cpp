@@ -276,10 +276,12 @@ void LineTextureCache::Draw(const TextLayout& layout, const DrawOptions& options
     SDL_Rect dst = entry.bounds;
     dst.x += originX;
     dst.y += originY + Round(line.baseline * options.scale);
-    if (entry.direct && alpha == 255) {
+    if (entry.direct && (alpha == 255 || !entry.texture)) {
       if (SDL_Surface* target = direct_.target ? direct_.target() : nullptr) {
         SDL_RenderFlush(renderer);  // what is queued lies below
-        if (entry.direct->Draw(*target, dst.x, dst.y, clip.visible())) continue;
+        if (alpha == 255 ? entry.direct->Draw(*target, dst.x, dst.y, clip.visible())
+                         : entry.direct->DrawFaded(*target, dst.x, dst.y, clip.visible(), alpha))
+          continue;
       }
     }
     if (!entry.texture) entry.texture = MakeTexture(entry.direct->Pixels(), dst.w, dst.h);

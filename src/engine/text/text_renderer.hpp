@@ -46,6 +46,11 @@ class DirectLine {
   // Draws the line with its top-left at (x, y) onto `target`, inside `clip`; false when it
   // cannot draw onto that target (the renderer then draws the line's texture).
   virtual bool Draw(SDL_Surface& target, int x, int y, const SDL_Rect& clip) const = 0;
+  // The same with the line's alpha multiplied by `alpha` / 255, as the renderer draws its
+  // texture with that alpha; false where it cannot (the texture is drawn).
+  virtual bool DrawFaded(SDL_Surface&, int, int, const SDL_Rect&, std::uint8_t) const {
+    return false;
+  }
   // The image again (ARGB8888, straight alpha, row by row), for a texture of it.
   virtual std::vector<std::uint32_t> Pixels() const = 0;
 };
@@ -62,8 +67,9 @@ struct DirectLines {
 // Draws layouts from one texture per line, built from the atlas the first time a line (by its
 // key) is seen at a given scale and kept for the most recently drawn `capacity` lines, wherever
 // the line has moved to since. Colours are baked in; the alpha multiplier still applies. Suits
-// text that stays the same for many frames, and logs that scroll. With DirectLines, lines at
-// full alpha go straight into the target's pixels and a texture is made only for a faded line.
+// text that stays the same for many frames, and logs that scroll. With DirectLines, lines go
+// straight into the target's pixels, faded ones too where the line can fade itself, and a
+// texture is made only for a faded line that cannot.
 class LineTextureCache {
  public:
   LineTextureCache(GlyphAtlas& atlas, std::size_t capacity = 256, DirectLines direct = {});

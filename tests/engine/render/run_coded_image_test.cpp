@@ -1,6 +1,7 @@
 // Run-coded images blit the bytes SDL's own blits give (a run-length coded surface; a texture
-// through the software renderer): in every target layout, over a ground that varies every byte,
-// for runs of every kind and length, at every alpha, placed past each edge and cut by clips.
+// through the software renderer, also faded): in every target layout, over a ground that varies
+// every byte, for runs of every kind and length, at every alpha, placed past each edge and cut
+// by clips.
 #include "engine/render/run_coded_image.hpp"
 
 #include <SDL.h>
@@ -52,7 +53,7 @@ void Ground(const Surface& target, unsigned seed) {
 // What SDL draws of `image` at (x, y) inside `clip`, as the game asks it to: a blended surface
 // coded by SDL, or a blended texture copied by the software renderer. False if SDL fails.
 bool SdlDraws(q::RunCodedImage::Blend blend, const Surface& image, const Surface& target, int x,
-              int y, const SDL_Rect& clip) {
+              int y, const SDL_Rect& clip, std::uint8_t fade) {
   SDL_Rect at{x, y, image.s->w, image.s->h};
   if (blend == q::RunCodedImage::Blend::kCoded) {
     SDL_SetSurfaceBlendMode(image.s, SDL_BLENDMODE_BLEND);
@@ -65,6 +66,7 @@ bool SdlDraws(q::RunCodedImage::Blend blend, const Surface& image, const Surface
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target.s);
   SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, image.s);
   bool ok = renderer && texture && SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND) == 0 &&
+            SDL_SetTextureAlphaMod(texture, fade) == 0 &&
             SDL_RenderSetClipRect(renderer, &clip) == 0 &&
             SDL_RenderCopy(renderer, texture, nullptr, &at) == 0;
   SDL_RenderFlush(renderer);
@@ -100,16 +102,26 @@ TEST(RunCodedImage, BlitsWhatSdlBlitsInEveryLayoutSizeAndClip) {
       {"inside a narrow clip", 0, 0, {50, 0, 3, 200}},
       {"outside the clip", 0, 0, {0, 0, 10, 10}},
   };
+  struct Way {
+    Blend blend;
+    std::uint8_t fade;  // a texture's alpha (a line of text fading)
+  };
+  const Way ways[] = {{Blend::kCoded, 255},
+                      {Blend::kPerPixel, 255},
+                      {Blend::kPerPixel, 1},
+                      {Blend::kPerPixel, 128},
+                      {Blend::kPerPixel, 254}};
   constexpr int kW = 100, kH = 90;
   unsigned seed = 1;
-  for (Blend blend : {Blend::kCoded, Blend::kPerPixel})
+  for (const Way& way : ways)
     for (const Layout& layout : layouts)
       for (const Size& size : sizes)
         for (const Placement& place : placements) {
-          const std::string where = std::string(blend == Blend::kCoded ? "coded " : "per pixel ") +
-                                    SDL_GetPixelFormatName(layout.target) + " " +
-                                    std::to_string(size.w) + "x" + std::to_string(size.h) + " " +
-                                    place.what;
+          const Blend blend = way.blend;
+          const std::string where =
+              std::string(blend == Blend::kCoded ? "coded " : "per pixel ") + "at alpha " +
+              std::to_string(way.fade) + " " + SDL_GetPixelFormatName(layout.target) + " " +
+              std::to_string(size.w) + "x" + std::to_string(size.h) + " " + place.what;
           ++seed;
           Surface image(size.w, size.h, layout.image), want(kW, kH, layout.target),
               got(kW, kH, layout.target);
@@ -124,8 +136,12 @@ TEST(RunCodedImage, BlitsWhatSdlBlitsInEveryLayoutSizeAndClip) {
           const int x = kW / 2 + place.x * size.w - (place.x < 0 ? size.w / 2 : 0);
           const int y = kH / 2 + place.y * size.h - (place.y < 0 ? size.h / 2 : 0);
           const SDL_Rect clip = place.clip.w ? place.clip : SDL_Rect{0, 0, kW, kH};
-          ASSERT_TRUE(SdlDraws(blend, image, want, x, y, clip)) << where << ": " << SDL_GetError();
-          coded->Blit(*got.s, x, y, clip);
+          ASSERT_TRUE(SdlDraws(blend, image, want, x, y, clip, way.fade))
+              << where << ": " << SDL_GetError();
+          if (way.fade == 255)
+            coded->Blit(*got.s, x, y, clip);
+          else
+            coded->BlitFaded(*got.s, x, y, clip, way.fade);
 
           for (int row = 0; row < kH; ++row)
             for (int col = 0; col < kW; ++col)
@@ -133,10 +149,13 @@ TEST(RunCodedImage, BlitsWhatSdlBlitsInEveryLayoutSizeAndClip) {
                   << std::hex << where << " at " << std::dec << col << "," << row;
         }
   // The check the game makes before it draws this way agrees.
-  for (const Layout& layout : layouts)
+  for (const Layout& layout : layouts) {
     for (Blend blend : {Blend::kCoded, Blend::kPerPixel})
       EXPECT_TRUE(q::RunCodedImage::MatchesSdl(layout.target, blend))
           << SDL_GetPixelFormatName(layout.target);
+    EXPECT_TRUE(q::RunCodedImage::FadesLikeSdl(layout.target))
+        << SDL_GetPixelFormatName(layout.target);
+  }
 }
 
 TEST(RunCodedImage, CodesOnlyForLayoutsItCanBlit) {
