@@ -167,6 +167,7 @@ void BM_WorldRendered(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   if (const q::ScreenCopies* copies = target.renderer().screenCopies()) {
     state.counters["copies"] = static_cast<double>(copies->stats().copies);
+    state.counters["copies_small"] = static_cast<double>(copies->stats().small);
     state.counters["copies_MiB"] = static_cast<double>(copies->stats().bytes) / (1 << 20);
     state.counters["copies_made"] = static_cast<double>(copies->stats().made);
   }

@@ -234,6 +234,7 @@ void Engine::DestroyComponentNow(Component& c) {
   auto& comps = o.components_;
   auto it = std::find_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == &c; });
   if (it != comps.end()) comps.erase(it);
+  GameObject::TreeChanged();
 }
 
 void Engine::ProcessDestroyQueue() {

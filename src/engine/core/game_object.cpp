@@ -95,6 +95,7 @@ GameObject::GameObject(std::string n) : name(std::move(n)), transform_(*this) {}
 GameObject::~GameObject() {
   children_.clear();
   components_.clear();
+  TreeChanged();
 }
 
 bool GameObject::activeInHierarchy() const {
@@ -170,6 +171,7 @@ GameObject* GameObject::FindChild(std::string_view path) const {
 void GameObject::Attach(std::unique_ptr<Component> c) {
   c->gameObject_ = this;
   components_.push_back(std::move(c));
+  TreeChanged();
   Component& added = *components_.back();
   if (inScene_ && activeInHierarchy()) {
     added.awoken_ = true;
@@ -188,6 +190,7 @@ GameObject& GameObject::AddChild(std::unique_ptr<GameObject> child, bool keepWor
   bool wasActive = inScene_ && child->inScene_ && child->activeInHierarchy();
   bool wasInScene = child->inScene_;
   child->parent_ = this;
+  TreeChanged();
   GameObject& ref = *child;
   children_.push_back(std::move(child));
   if (keepWorldPosition) ref.transform_.SetPosition(world);
@@ -212,6 +215,7 @@ std::unique_ptr<GameObject> GameObject::Release() {
   bool wasActive = activeInHierarchy();
   Vec3 world = transform_.position();
   parent_ = nullptr;
+  TreeChanged();
   transform_.localPosition_ = world;
   if (inScene_) PropagateActive(wasActive);
   return self;

@@ -1,5 +1,7 @@
 #pragma once
 // Scene objects: a tree of named objects with an active flag, a transform and components.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,6 +97,9 @@ class GameObject final : public Object {
     return nullptr;
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Changes whenever any object gains or loses a component, a parent or a child, or goes:
+  // what was looked up in the trees may be kept while it stays the same.
+  static std::uint64_t treeVersion() { return treeVersion_.load(std::memory_order_relaxed); }
 
   // Takes ownership of a detached subtree and makes it a child (world position kept).
   GameObject& AddChild(std::unique_ptr<GameObject> child, bool keepWorldPosition = false);
@@ -108,6 +113,7 @@ class GameObject final : public Object {
   friend class Transform;
   friend class Engine;
   friend class Component;
+  static void TreeChanged() { treeVersion_.fetch_add(1, std::memory_order_relaxed); }
   void Attach(std::unique_ptr<Component> c);
   void SetInScene(bool inScene);
   void PropagateActive(bool wasActive);
@@ -121,6 +127,7 @@ class GameObject final : public Object {
   GameObject* parent_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  inline static std::atomic<std::uint64_t> treeVersion_{1};
 };
 
 }  // namespace q

@@ -18,7 +18,13 @@ void Collider2D::OnDisable() {
 }
 
 Rigidbody2D* Collider2D::attachedRigidbody() const {
-  return gameObject().GetComponentInParent<Rigidbody2D>();
+  // Asked for every collider every step: the search through the components is kept.
+  const std::uint64_t now = GameObject::treeVersion();
+  if (body_.version != now) {
+    body_.body = gameObject().GetComponentInParent<Rigidbody2D>();
+    body_.version = now;
+  }
+  return body_.body;
 }
 
 Vec2 Collider2D::Center() const {

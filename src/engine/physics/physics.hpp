@@ -55,6 +55,15 @@ class Collider2D : public Component {
     Registered(const Registered&) {}
     Registered& operator=(const Registered&) { return *this; }
   } registered_;
+  // The body found last, kept while no object gains or loses a component or a parent.
+  struct BodyFound {
+    std::uint64_t version = 0;
+    Rigidbody2D* body = nullptr;
+    BodyFound() = default;
+    BodyFound(const BodyFound&) {}
+    BodyFound& operator=(const BodyFound&) { return *this; }
+  };
+  mutable BodyFound body_;
 };
 
 class BoxCollider2D : public Collider2D {

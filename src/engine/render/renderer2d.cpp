@@ -137,7 +137,10 @@ bool Renderer2D::DrawCopy(const Texture& t, const SDL_Rect& src, const SDL_Rect&
            static_cast<int>(c->h)};
   SDL_Rect at{dst.x + copy->x, dst.y + copy->y, copy->w, copy->h};
   if (copy->runs) {
-    copy->runs->Blit(*target, at.x, at.y, cut);
+    if (copy->rowRepeat > 1)
+      copy->runs->BlitRepeatingRows(*target, at.x, at.y, cut, copy->rowRepeat);
+    else
+      copy->runs->Blit(*target, at.x, at.y, cut);
     return true;
   }
   SDL_BlendMode mode = SDL_BLENDMODE_BLEND;

@@ -202,12 +202,14 @@ struct Rows {
   const std::uint32_t* pixels;
   std::uint32_t fade = 255;         // the alpha every pixel's is multiplied by (BlitFaded)
   std::uint32_t keep = 0xFFFFFFFF;  // the bytes of the target a fade writes
+  int repeat = 1;                   // each image row drawn this many times (BlitRepeatingRows)
 };
 
 // Drawing the frame streams far more than the caches hold, so a row's pixels, in the image and
 // on the target, are rarely there when drawn: they are asked for some rows ahead.
+template <bool Repeated>
 [[gnu::always_inline]] inline void Prefetch(const Rows& r, int ty) {
-  const int sy = ty - r.y;
+  const int sy = Repeated ? (ty - r.y) / r.repeat : ty - r.y;
   const std::uint32_t first = r.rowRuns[sy], last = r.rowRuns[sy + 1];
   if (first >= last) return;
   const RunCodedImage::Run& a = r.runs[first];
@@ -220,17 +222,19 @@ struct Rows {
   const auto* image = reinterpret_cast<const std::uint8_t*>(r.pixels);
   const std::size_t begin = (a.at & ~RunCodedImage::kKinds) * 4u,
                     end = ((b.at & ~RunCodedImage::kKinds) + b.length) * 4u;
+  // A repeated row is read again from the nearest cache.
+  if (Repeated && (ty - r.y) % r.repeat != 0) return;
   for (std::size_t at = begin; at < end; at += 64) __builtin_prefetch(image + at);
 }
 
-template <RunCodedImage::Blend B, bool Faded = false>
+template <RunCodedImage::Blend B, bool Faded = false, bool Repeated = false>
 [[gnu::always_inline]] inline void BlitRowsWith(const Rows& r) {
-  for (int ty = r.y0; ty < std::min(r.y1, r.y0 + kRowsAhead); ++ty) Prefetch(r, ty);
+  for (int ty = r.y0; ty < std::min(r.y1, r.y0 + kRowsAhead); ++ty) Prefetch<Repeated>(r, ty);
   for (int ty = r.y0; ty < r.y1; ++ty) {
     auto* row =
         reinterpret_cast<std::uint32_t*>(r.target + static_cast<std::ptrdiff_t>(ty) * r.pitch);
-    const int sy = ty - r.y;
-    if (ty + kRowsAhead < r.y1) Prefetch(r, ty + kRowsAhead);
+    const int sy = Repeated ? (ty - r.y) / r.repeat : ty - r.y;
+    if (ty + kRowsAhead < r.y1) Prefetch<Repeated>(r, ty + kRowsAhead);
     for (std::uint32_t k = r.rowRuns[sy], end = r.rowRuns[sy + 1]; k < end; ++k) {
       const RunCodedImage::Run run = r.runs[k];
       int from = r.x + run.x, to = from + run.length;
@@ -263,6 +267,12 @@ Q_PROCESSOR_CLONES void BlitRowsPerPixel(const Rows& r) {
 }
 Q_PROCESSOR_CLONES void BlitRowsFaded(const Rows& r) {
   BlitRowsWith<RunCodedImage::Blend::kPerPixel, true>(r);
+}
+Q_PROCESSOR_CLONES void BlitRowsCodedRepeated(const Rows& r) {
+  BlitRowsWith<RunCodedImage::Blend::kCoded, false, true>(r);
+}
+Q_PROCESSOR_CLONES void BlitRowsPerPixelRepeated(const Rows& r) {
+  BlitRowsWith<RunCodedImage::Blend::kPerPixel, false, true>(r);
 }
 
 // The format of the images coded for targets of `format`.
@@ -502,15 +512,20 @@ void RunCodedImage::Blit(SDL_Surface& target, int x, int y, const SDL_Rect& clip
   Draw(target, x, y, clip, 255);
 }
 
+void RunCodedImage::BlitRepeatingRows(SDL_Surface& target, int x, int y, const SDL_Rect& clip,
+                                      int times) const {
+  if (times >= 1) Draw(target, x, y, clip, 255, times);
+}
+
 void RunCodedImage::BlitFaded(SDL_Surface& target, int x, int y, const SDL_Rect& clip,
                               std::uint8_t alpha) const {
   if (blend_ == Blend::kPerPixel && alpha > 0) Draw(target, x, y, clip, alpha);
 }
 
 void RunCodedImage::Draw(SDL_Surface& target, int x, int y, const SDL_Rect& clip,
-                         std::uint32_t fade) const {
+                         std::uint32_t fade, int repeat) const {
   if (!target.pixels || !target.format || width_ <= 0) return;
-  const SDL_Rect whole{0, 0, target.w, target.h}, area{x, y, width_, height_};
+  const SDL_Rect whole{0, 0, target.w, target.h}, area{x, y, width_, height_ * repeat};
   SDL_Rect inside, cut;
   if (!SDL_IntersectRect(&clip, &whole, &inside) || !SDL_IntersectRect(&area, &inside, &cut))
     return;
@@ -529,7 +544,13 @@ void RunCodedImage::Draw(SDL_Surface& target, int x, int y, const SDL_Rect& clip
             rowRuns_.data(),
             runs_.data(),
             pixels_.data()};
-  if (fade < 255) {
+  rows.repeat = repeat;
+  if (repeat > 1) {
+    if (blend_ == Blend::kCoded)
+      BlitRowsCodedRepeated(rows);
+    else
+      BlitRowsPerPixelRepeated(rows);
+  } else if (fade < 255) {
     rows.fade = fade;
     rows.keep = target.format->Amask ? 0xFFFFFFFFu : 0x00FFFFFFu;
     // Onto a target without alpha SDL writes every pixel of the image, transparent ones too,

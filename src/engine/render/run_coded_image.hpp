@@ -55,6 +55,9 @@ class RunCodedImage {
 
   // Draws the image with its top-left at (x, y) onto `target` (of format()), inside `clip`.
   void Blit(SDL_Surface& target, int x, int y, const SDL_Rect& clip) const;
+  // Blit with each row drawn `times` times, one under the other: pixel art at a whole multiple
+  // of its height, kept at its own height (a quarter of the memory at four times).
+  void BlitRepeatingRows(SDL_Surface& target, int x, int y, const SDL_Rect& clip, int times) const;
 
   // Whether this machine's software renderer draws a blended texture with an alpha below 255
   // onto `format` as BlitFaded does, to the bit: each alpha a becomes ⌊a·m/255⌋, each colour
@@ -76,7 +79,8 @@ class RunCodedImage {
   static constexpr std::uint32_t kKinds = kBlended | kSelected;
 
  private:
-  void Draw(SDL_Surface& target, int x, int y, const SDL_Rect& clip, std::uint32_t fade) const;
+  void Draw(SDL_Surface& target, int x, int y, const SDL_Rect& clip, std::uint32_t fade,
+            int repeat = 1) const;
 
   int width_ = 0, height_ = 0;
   std::uint32_t format_ = 0;

@@ -67,6 +67,19 @@ void Bake(SDL_Surface* s, std::uint32_t tint) {
   }
 }
 
+// `s` with each run of `k` equal rows kept once (pixel art drawn at a whole multiple of its
+// height); else nothing.
+SDL_Surface* RowsOnce(SDL_Surface* s, int k) {
+  if (k <= 1 || s->h % k) return nullptr;
+  for (int y = 0; y < s->h; ++y)
+    if (y % k && std::memcmp(Row(s, y), Row(s, y - y % k), static_cast<std::size_t>(s->w) * 4))
+      return nullptr;
+  SDL_Surface* once = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h / k, 32, s->format->format);
+  for (int y = 0; once && y < once->h; ++y)
+    std::memcpy(Row(once, y), Row(s, y * k), static_cast<std::size_t>(s->w) * 4);
+  return once;
+}
+
 }  // namespace
 
 std::size_t ScreenCopies::KeyHash::operator()(const Key& k) const {
@@ -111,6 +124,7 @@ const ScreenCopies::Copy* ScreenCopies::Get(const Key& key, SDL_Surface* source)
     ++stats_.made;
     if (!it->copy.empty()) {
       ++stats_.copies;
+      if (it->copy.rowRepeat > 1) ++stats_.small;
       stats_.bytes += BytesOf(it->copy);
     }
     Trim();
@@ -154,6 +168,21 @@ bool ScreenCopies::Make(const Key& key, SDL_Surface* source, Entry& entry) {
   }
   if (key.blend && ownBlits_ &&
       RunCodedImage::MatchesSdl(targetFormat_, RunCodedImage::Blend::kCoded)) {
+    // Drawn taller than its art by a whole factor, a piece keeps each row once and draws it
+    // that many times: the same bytes from a fraction of the memory.
+    const int k = key.height % key.srcH == 0 ? key.height / key.srcH : 1;
+    if (part.y % k == 0) {
+      if (SDL_Surface* once = RowsOnce(out, k)) {
+        entry.coded = RunCodedImage::Code(*once, targetFormat_);
+        SDL_FreeSurface(once);
+        if (entry.coded) {
+          SDL_FreeSurface(out);
+          copy.runs = &*entry.coded;
+          copy.rowRepeat = k;
+          return true;
+        }
+      }
+    }
     entry.coded = RunCodedImage::Code(*out, targetFormat_);
     if (entry.coded) {
       SDL_FreeSurface(out);
@@ -174,6 +203,7 @@ bool ScreenCopies::Make(const Key& key, SDL_Surface* source, Entry& entry) {
 void ScreenCopies::Drop(List::iterator it, bool forLimits) {
   if (!it->copy.empty()) {
     --stats_.copies;
+    if (it->copy.rowRepeat > 1) --stats_.small;
     stats_.bytes -= BytesOf(it->copy);
     if (forLimits) ++stats_.dropped;
     SDL_FreeSurface(it->copy.surface);

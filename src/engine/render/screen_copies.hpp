@@ -40,6 +40,7 @@ class ScreenCopies {
     SDL_Surface* surface = nullptr;
     const RunCodedImage* runs = nullptr;
     int x = 0, y = 0, w = 0, h = 0;
+    int rowRepeat = 1;  // each row of `runs` drawn this many times
     bool empty() const { return !surface && !runs; }
   };
   struct Limits {
@@ -49,6 +50,7 @@ class ScreenCopies {
   struct Stats {
     std::size_t copies = 0;     // surfaces held now
     std::size_t bytes = 0;      // their pixels (before coding)
+    std::size_t small = 0;      // of them keeping each row once, drawn several times
     std::uint64_t made = 0;     // since the start
     std::uint64_t dropped = 0;  // for the limits, since the start
   };

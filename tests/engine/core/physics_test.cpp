@@ -66,6 +66,32 @@ TEST_F(PhysicsTest, StaticBodyAndBodilessColliderSetOffNothing) {
   EXPECT_EQ(log->log, std::vector<std::string>{"enter frozen"});
 }
 
+// The body a collider belongs to is looked up once and kept; it must follow every change of the
+// objects: a body added or removed, the collider moved under a parent with a body or out again.
+TEST_F(PhysicsTest, AColliderFollowsItsBodyThroughChangesOfTheObjects) {
+  auto& ghost = e.CreateObject("ghost");
+  ghost.AddComponent<q::CircleCollider2D>().radius = 0.4f;  // no body: sets off nothing
+  e.RunFrame();
+  EXPECT_TRUE(log->log.empty());
+  auto& body = ghost.AddComponent<q::Rigidbody2D>();
+  e.RunFrame();
+  EXPECT_EQ(log->log, std::vector<std::string>{"enter ghost"});
+  e.Destroy(body);
+  e.RunFrame();  // gone at the end of this frame
+  e.RunFrame();
+  EXPECT_EQ(log->log.back(), "exit ghost");
+  auto& rider = e.CreateObject("rider");
+  rider.AddComponent<q::Rigidbody2D>().bodyType = q::BodyType::Kinematic;
+  rider.transform().SetPosition({0, 0, 0});
+  ghost.transform().SetParent(&rider.transform());
+  e.RunFrame();
+  EXPECT_EQ(log->log.back(), "enter ghost");
+  ghost.transform().SetParent(nullptr);
+  e.RunFrame();
+  EXPECT_EQ(log->log.back(), "exit ghost");
+  EXPECT_EQ(log->log.size(), 4u);
+}
+
 TEST_F(PhysicsTest, TwoBodiesInOneTriggerLeaveSeparately) {
   auto& a = Body(e, "a", {0, 1, 0}, q::BodyType::Dynamic);
   auto& b = Body(e, "b", {0, -1, 0}, q::BodyType::Kinematic);

@@ -1,7 +1,7 @@
 // Run-coded images blit the bytes SDL's own blits give (a run-length coded surface; a texture
 // through the software renderer, also faded): in every target layout, over a ground that varies
 // every byte, for runs of every kind and length, at every alpha, placed past each edge and cut
-// by clips.
+// by clips, and with each row drawn several times.
 #include "engine/render/run_coded_image.hpp"
 
 #include <SDL.h>
@@ -105,12 +105,11 @@ TEST(RunCodedImage, BlitsWhatSdlBlitsInEveryLayoutSizeAndClip) {
   struct Way {
     Blend blend;
     std::uint8_t fade;  // a texture's alpha (a line of text fading)
+    int repeat = 1;     // each row drawn so many times, against SDL drawing the taller image
   };
-  const Way ways[] = {{Blend::kCoded, 255},
-                      {Blend::kPerPixel, 255},
-                      {Blend::kPerPixel, 1},
-                      {Blend::kPerPixel, 128},
-                      {Blend::kPerPixel, 254}};
+  const Way ways[] = {{Blend::kCoded, 255},      {Blend::kPerPixel, 255}, {Blend::kPerPixel, 1},
+                      {Blend::kPerPixel, 128},   {Blend::kPerPixel, 254}, {Blend::kCoded, 255, 3},
+                      {Blend::kPerPixel, 255, 2}};
   constexpr int kW = 100, kH = 90;
   unsigned seed = 1;
   for (const Way& way : ways)
@@ -120,25 +119,31 @@ TEST(RunCodedImage, BlitsWhatSdlBlitsInEveryLayoutSizeAndClip) {
           const Blend blend = way.blend;
           const std::string where =
               std::string(blend == Blend::kCoded ? "coded " : "per pixel ") + "at alpha " +
-              std::to_string(way.fade) + " " + SDL_GetPixelFormatName(layout.target) + " " +
-              std::to_string(size.w) + "x" + std::to_string(size.h) + " " + place.what;
+              std::to_string(way.fade) + " rows " + std::to_string(way.repeat) + "x " +
+              SDL_GetPixelFormatName(layout.target) + " " + std::to_string(size.w) + "x" +
+              std::to_string(size.h) + " " + place.what;
           ++seed;
           Surface image(size.w, size.h, layout.image), want(kW, kH, layout.target),
-              got(kW, kH, layout.target);
-          ASSERT_TRUE(image.s && want.s && got.s);
+              got(kW, kH, layout.target), tall(size.w, size.h * way.repeat, layout.image);
+          ASSERT_TRUE(image.s && want.s && got.s && tall.s);
           Paint(image, seed);
+          for (int row = 0; row < tall.s->h; ++row)
+            std::memcpy(tall.Row(row), image.Row(row / way.repeat), size.w * 4u);
           Ground(want, seed);
           Ground(got, seed);
           std::optional<q::RunCodedImage> coded =
               q::RunCodedImage::Code(*image.s, layout.target, blend);
           ASSERT_TRUE(coded) << where;
 
+          const int h = tall.s->h;
           const int x = kW / 2 + place.x * size.w - (place.x < 0 ? size.w / 2 : 0);
-          const int y = kH / 2 + place.y * size.h - (place.y < 0 ? size.h / 2 : 0);
+          const int y = kH / 2 + place.y * h - (place.y < 0 ? h / 2 : 0);
           const SDL_Rect clip = place.clip.w ? place.clip : SDL_Rect{0, 0, kW, kH};
-          ASSERT_TRUE(SdlDraws(blend, image, want, x, y, clip, way.fade))
+          ASSERT_TRUE(SdlDraws(blend, tall, want, x, y, clip, way.fade))
               << where << ": " << SDL_GetError();
-          if (way.fade == 255)
+          if (way.repeat > 1)
+            coded->BlitRepeatingRows(*got.s, x, y, clip, way.repeat);
+          else if (way.fade == 255)
             coded->Blit(*got.s, x, y, clip);
           else
             coded->BlitFaded(*got.s, x, y, clip, way.fade);
