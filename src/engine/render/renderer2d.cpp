@@ -73,13 +73,25 @@ class CodedLine final : public text::DirectLine {
     if (!target.format || target.format->format != image_.format() ||
         !RunCodedImage::FadesLikeSdl(image_.format()))
       return false;
-    image_.BlitFaded(target, x, y, clip, alpha);
+    // A line drawn at one alpha frame after frame (a label faded where it overlaps another)
+    // is faded once, from the second frame on.
+    if (alpha == lastAlpha_ && (!faded_ || fadedAlpha_ != alpha)) {
+      faded_ = image_.FadedBy(alpha);
+      fadedAlpha_ = alpha;
+    }
+    lastAlpha_ = alpha;
+    if (faded_ && fadedAlpha_ == alpha)
+      faded_->Blit(target, x, y, clip);
+    else
+      image_.BlitFaded(target, x, y, clip, alpha);
     return true;
   }
   std::vector<std::uint32_t> Pixels() const override { return image_.Decode(); }
 
  private:
   RunCodedImage image_;
+  mutable std::optional<RunCodedImage> faded_;
+  mutable std::uint8_t fadedAlpha_ = 0, lastAlpha_ = 0;
 };
 
 bool IsSoftware(SDL_Renderer* renderer) {

@@ -142,6 +142,37 @@ template <typename P>
   return out & keep;
 }
 
+// A pixel faded beforehand (Blend::kFadedBefore) over what is below: what Fade8 gives for the
+// pixel it came from.
+[[gnu::always_inline]] inline Pixels8 FadedBefore8(Pixels8 s, Pixels8 d, Pixels8 keep) {
+  const Pixels8 a32 = s >> 24;
+  const Lanes16 rest = 255 - reinterpret_cast<Lanes16>(a32 | a32 << 16);
+  const auto sEven = reinterpret_cast<Lanes16>(s & 0xFF00FFu);
+  const auto sOdd = reinterpret_cast<Lanes16>((s >> 8) & 0xFF00FFu);
+  const auto dEven = reinterpret_cast<Lanes16>(d & 0xFF00FFu);
+  const auto dOdd = reinterpret_cast<Lanes16>((d >> 8) & 0xFF00FFu);
+  const Lanes16 even = sEven + Div255(dEven * rest);
+  const Lanes16 odd = sOdd + Div255(dOdd * rest);
+  return (reinterpret_cast<Pixels8>(even) | reinterpret_cast<Pixels8>(odd) << 8) & keep;
+}
+
+[[gnu::always_inline]] inline std::uint32_t FadedBefore1(std::uint32_t s, std::uint32_t d,
+                                                         std::uint32_t keep) {
+  const std::uint32_t rest = 255 - (s >> 24);
+  std::uint32_t out = 0;
+  for (int shift : {0, 8, 16, 24})
+    out |= (((s >> shift) & 0xFFu) + Div255(((d >> shift) & 0xFFu) * rest)) << shift;
+  return out & keep;
+}
+
+[[gnu::always_inline]] inline void FadedBeforeRun(std::uint32_t* d, const std::uint32_t* s, int n,
+                                                  std::uint32_t keep) {
+  const Pixels8 keep8 = Pixels8{} + keep;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Store8(d + i, FadedBefore8(Load8(s + i), Load8(d + i), keep8));
+  for (; i < n; ++i) d[i] = FadedBefore1(s[i], d[i], keep);
+}
+
 [[gnu::always_inline]] inline void FadeRun(std::uint32_t* d, const std::uint32_t* s, int n,
                                            std::uint32_t m, std::uint32_t keep) {
   const Lanes16 m16 = Lanes16{} + static_cast<std::uint16_t>(m);
@@ -207,9 +238,8 @@ struct Rows {
 
 // Drawing the frame streams far more than the caches hold, so a row's pixels, in the image and
 // on the target, are rarely there when drawn: they are asked for some rows ahead.
-template <bool Repeated>
-[[gnu::always_inline]] inline void Prefetch(const Rows& r, int ty) {
-  const int sy = Repeated ? (ty - r.y) / r.repeat : ty - r.y;
+// Target row `ty` shows image row `sy`; `image` false when that row was just read.
+[[gnu::always_inline]] inline void Prefetch(const Rows& r, int ty, int sy, bool image = true) {
   const std::uint32_t first = r.rowRuns[sy], last = r.rowRuns[sy + 1];
   if (first >= last) return;
   const RunCodedImage::Run& a = r.runs[first];
@@ -219,22 +249,39 @@ template <bool Repeated>
   const std::uint8_t* row = r.target + static_cast<std::ptrdiff_t>(ty) * r.pitch;
   for (int at = from * 4; at < to * 4; at += 64) __builtin_prefetch(row + at, 1);
   __builtin_prefetch(row + to * 4 - 4, 1);
-  const auto* image = reinterpret_cast<const std::uint8_t*>(r.pixels);
+  if (!image) return;
+  const auto* pixels = reinterpret_cast<const std::uint8_t*>(r.pixels);
   const std::size_t begin = (a.at & ~RunCodedImage::kKinds) * 4u,
                     end = ((b.at & ~RunCodedImage::kKinds) + b.length) * 4u;
-  // A repeated row is read again from the nearest cache.
-  if (Repeated && (ty - r.y) % r.repeat != 0) return;
-  for (std::size_t at = begin; at < end; at += 64) __builtin_prefetch(image + at);
+  for (std::size_t at = begin; at < end; at += 64) __builtin_prefetch(pixels + at);
 }
 
 template <RunCodedImage::Blend B, bool Faded = false, bool Repeated = false>
 [[gnu::always_inline]] inline void BlitRowsWith(const Rows& r) {
-  for (int ty = r.y0; ty < std::min(r.y1, r.y0 + kRowsAhead); ++ty) Prefetch<Repeated>(r, ty);
-  for (int ty = r.y0; ty < r.y1; ++ty) {
+  // The image row of a target row, and how many target rows it has shown before; counted on
+  // rather than divided for every row.
+  struct Source {
+    int row, shown;
+    void Next(const Rows& r) {
+      if (!Repeated || ++shown == r.repeat) {
+        ++row;
+        shown = 0;
+      }
+    }
+  };
+  auto sourceOf = [&r](int ty) {
+    return Repeated ? Source{(ty - r.y) / r.repeat, (ty - r.y) % r.repeat} : Source{ty - r.y, 0};
+  };
+  for (int ty = r.y0; ty < std::min(r.y1, r.y0 + kRowsAhead); ++ty) {
+    const Source at = sourceOf(ty);
+    Prefetch(r, ty, at.row, at.shown == 0 || ty == r.y0);
+  }
+  Source now = sourceOf(r.y0), ahead = sourceOf(r.y0 + kRowsAhead);
+  for (int ty = r.y0; ty < r.y1; ++ty, now.Next(r), ahead.Next(r)) {
     auto* row =
         reinterpret_cast<std::uint32_t*>(r.target + static_cast<std::ptrdiff_t>(ty) * r.pitch);
-    const int sy = Repeated ? (ty - r.y) / r.repeat : ty - r.y;
-    if (ty + kRowsAhead < r.y1) Prefetch<Repeated>(r, ty + kRowsAhead);
+    const int sy = now.row;
+    if (ty + kRowsAhead < r.y1) Prefetch(r, ty + kRowsAhead, ahead.row, ahead.shown == 0);
     for (std::uint32_t k = r.rowRuns[sy], end = r.rowRuns[sy + 1]; k < end; ++k) {
       const RunCodedImage::Run run = r.runs[k];
       int from = r.x + run.x, to = from + run.length;
@@ -247,7 +294,9 @@ template <RunCodedImage::Blend B, bool Faded = false, bool Repeated = false>
         if (to > r.x1) to = r.x1;
         if (from >= to) continue;
       }
-      if constexpr (Faded)
+      if constexpr (B == RunCodedImage::Blend::kFadedBefore)
+        FadedBeforeRun(row + from, src, to - from, r.keep);
+      else if constexpr (Faded)
         FadeRun(row + from, src, to - from, r.fade, r.keep);
       else if (run.at & RunCodedImage::kBlended)
         BlendRun<B>(row + from, src, to - from);
@@ -267,6 +316,9 @@ Q_PROCESSOR_CLONES void BlitRowsPerPixel(const Rows& r) {
 }
 Q_PROCESSOR_CLONES void BlitRowsFaded(const Rows& r) {
   BlitRowsWith<RunCodedImage::Blend::kPerPixel, true>(r);
+}
+Q_PROCESSOR_CLONES void BlitRowsFadedBefore(const Rows& r) {
+  BlitRowsWith<RunCodedImage::Blend::kFadedBefore>(r);
 }
 Q_PROCESSOR_CLONES void BlitRowsCodedRepeated(const Rows& r) {
   BlitRowsWith<RunCodedImage::Blend::kCoded, false, true>(r);
@@ -514,12 +566,25 @@ void RunCodedImage::Blit(SDL_Surface& target, int x, int y, const SDL_Rect& clip
 
 void RunCodedImage::BlitRepeatingRows(SDL_Surface& target, int x, int y, const SDL_Rect& clip,
                                       int times) const {
-  if (times >= 1) Draw(target, x, y, clip, 255, times);
+  if (times >= 1 && blend_ != Blend::kFadedBefore) Draw(target, x, y, clip, 255, times);
 }
 
 void RunCodedImage::BlitFaded(SDL_Surface& target, int x, int y, const SDL_Rect& clip,
                               std::uint8_t alpha) const {
   if (blend_ == Blend::kPerPixel && alpha > 0) Draw(target, x, y, clip, alpha);
+}
+
+std::optional<RunCodedImage> RunCodedImage::FadedBy(std::uint8_t alpha) const {
+  if (blend_ != Blend::kPerPixel || alpha == 0 || alpha == 255 || width_ <= 0) return std::nullopt;
+  std::vector<std::uint32_t> image = Decode();
+  for (std::uint32_t& p : image) {
+    const std::uint32_t a = Div255((p >> 24) * alpha);
+    std::uint32_t out = a << 24;
+    for (int shift : {0, 8, 16}) out |= Div255(((p >> shift) & 0xFFu) * a) << shift;
+    p = a ? out : 0;
+  }
+  return Code(image.data(), width_, height_, width_ * 4, ImageFormatFor(format_), format_,
+              Blend::kFadedBefore);
 }
 
 void RunCodedImage::Draw(SDL_Surface& target, int x, int y, const SDL_Rect& clip,
@@ -550,7 +615,7 @@ void RunCodedImage::Draw(SDL_Surface& target, int x, int y, const SDL_Rect& clip
       BlitRowsCodedRepeated(rows);
     else
       BlitRowsPerPixelRepeated(rows);
-  } else if (fade < 255) {
+  } else if (fade < 255 || blend_ == Blend::kFadedBefore) {
     rows.fade = fade;
     rows.keep = target.format->Amask ? 0xFFFFFFFFu : 0x00FFFFFFu;
     // Onto a target without alpha SDL writes every pixel of the image, transparent ones too,
@@ -561,7 +626,10 @@ void RunCodedImage::Draw(SDL_Surface& target, int x, int y, const SDL_Rect& clip
                                                      static_cast<std::ptrdiff_t>(ty) * rows.pitch);
         for (int tx = rows.x0; tx < rows.x1; ++tx) row[tx] &= 0x00FFFFFFu;
       }
-    BlitRowsFaded(rows);
+    if (blend_ == Blend::kFadedBefore)
+      BlitRowsFadedBefore(rows);
+    else
+      BlitRowsFaded(rows);
   } else if (blend_ == Blend::kCoded) {
     BlitRowsCoded(rows);
   } else {

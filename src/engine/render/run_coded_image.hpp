@@ -27,6 +27,10 @@ class RunCodedImage {
     // A texture blended by the software renderer: each channel (s·a >> 8) + (d·(255 − a) >> 8),
     // alpha likewise with s = 255, opaque pixels copied (lines of text).
     kPerPixel,
+    // A line of kPerPixel faded beforehand (FadedBy): each pixel holds its faded alpha a and
+    // ⌊c·a/255⌋ for each colour; drawn as BlitFaded draws the line, p + ⌊d·(255 − a)/255⌋ for
+    // each channel, alpha too, with half the arithmetic and nothing for what faded to nothing.
+    kFadedBefore,
   };
 
   // Whether images can be coded for a target of `format`: four bytes a pixel, the colours in
@@ -66,6 +70,9 @@ class RunCodedImage {
   // Blit with every pixel's alpha multiplied by `alpha` / 255 (a line of text fading), for
   // images coded with Blend::kPerPixel; `alpha` 255 is Blit.
   void BlitFaded(SDL_Surface& target, int x, int y, const SDL_Rect& clip, std::uint8_t alpha) const;
+  // This image (Blend::kPerPixel) faded to `alpha` beforehand: its Blit draws the bytes
+  // BlitFaded(…, alpha) draws. Nothing for other images and for alphas 0 and 255.
+  std::optional<RunCodedImage> FadedBy(std::uint8_t alpha) const;
 
   // One run of a row, as the blitter reads it.
   struct Run {

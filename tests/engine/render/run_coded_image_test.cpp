@@ -104,12 +104,20 @@ TEST(RunCodedImage, BlitsWhatSdlBlitsInEveryLayoutSizeAndClip) {
   };
   struct Way {
     Blend blend;
-    std::uint8_t fade;  // a texture's alpha (a line of text fading)
-    int repeat = 1;     // each row drawn so many times, against SDL drawing the taller image
+    std::uint8_t fade;    // a texture's alpha (a line of text fading)
+    int repeat = 1;       // each row drawn so many times, against SDL drawing the taller image
+    bool before = false;  // faded beforehand (FadedBy), then blitted
   };
-  const Way ways[] = {{Blend::kCoded, 255},      {Blend::kPerPixel, 255}, {Blend::kPerPixel, 1},
-                      {Blend::kPerPixel, 128},   {Blend::kPerPixel, 254}, {Blend::kCoded, 255, 3},
-                      {Blend::kPerPixel, 255, 2}};
+  const Way ways[] = {{Blend::kCoded, 255},
+                      {Blend::kPerPixel, 255},
+                      {Blend::kPerPixel, 1},
+                      {Blend::kPerPixel, 128},
+                      {Blend::kPerPixel, 254},
+                      {Blend::kCoded, 255, 3},
+                      {Blend::kPerPixel, 255, 2},
+                      {Blend::kPerPixel, 1, 1, true},
+                      {Blend::kPerPixel, 51, 1, true},
+                      {Blend::kPerPixel, 254, 1, true}};
   constexpr int kW = 100, kH = 90;
   unsigned seed = 1;
   for (const Way& way : ways)
@@ -119,9 +127,9 @@ TEST(RunCodedImage, BlitsWhatSdlBlitsInEveryLayoutSizeAndClip) {
           const Blend blend = way.blend;
           const std::string where =
               std::string(blend == Blend::kCoded ? "coded " : "per pixel ") + "at alpha " +
-              std::to_string(way.fade) + " rows " + std::to_string(way.repeat) + "x " +
-              SDL_GetPixelFormatName(layout.target) + " " + std::to_string(size.w) + "x" +
-              std::to_string(size.h) + " " + place.what;
+              std::to_string(way.fade) + (way.before ? " beforehand" : "") + " rows " +
+              std::to_string(way.repeat) + "x " + SDL_GetPixelFormatName(layout.target) + " " +
+              std::to_string(size.w) + "x" + std::to_string(size.h) + " " + place.what;
           ++seed;
           Surface image(size.w, size.h, layout.image), want(kW, kH, layout.target),
               got(kW, kH, layout.target), tall(size.w, size.h * way.repeat, layout.image);
@@ -141,7 +149,11 @@ TEST(RunCodedImage, BlitsWhatSdlBlitsInEveryLayoutSizeAndClip) {
           const SDL_Rect clip = place.clip.w ? place.clip : SDL_Rect{0, 0, kW, kH};
           ASSERT_TRUE(SdlDraws(blend, tall, want, x, y, clip, way.fade))
               << where << ": " << SDL_GetError();
-          if (way.repeat > 1)
+          if (way.before) {
+            std::optional<q::RunCodedImage> faded = coded->FadedBy(way.fade);
+            ASSERT_TRUE(faded) << where;
+            faded->Blit(*got.s, x, y, clip);
+          } else if (way.repeat > 1)
             coded->BlitRepeatingRows(*got.s, x, y, clip, way.repeat);
           else if (way.fade == 255)
             coded->Blit(*got.s, x, y, clip);
