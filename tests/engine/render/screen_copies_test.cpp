@@ -309,7 +309,9 @@ TEST_F(ScreenCopiesTest, OwnBlitsDrawTheBytesSdlsDraw) {
     r.Flush();
     pixels[own] = t.ReadPixels();
     // The figures at two and four times their height keep each row once.
-    if (own) EXPECT_GT(r.screenCopies()->stats().small, 0u);
+    if (own) {
+      EXPECT_GT(r.screenCopies()->stats().small, 0u);
+    }
     r.SetFonts(nullptr);
   }
   ASSERT_EQ(pixels[0].size(), static_cast<std::size_t>(kW * kH));
