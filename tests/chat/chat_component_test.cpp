@@ -241,6 +241,9 @@ TEST_F(ChatScene, AStoppedChatServerIsBackWithAFreshLoginAndTheFeedSaysSo) {
   chat->SendChatMessage("我回来了");
   ASSERT_TRUE(FramesUntil([&] { return TextsIn(other, "世").size() == 1; }));
   EXPECT_EQ(TextsIn(other, "世"), std::vector<std::string>{"我回来了"});
+  // The echo may come a moment after the other player's copy.
+  EXPECT_TRUE(FramesUntil([&] { return chat->LookUpChannel("世")->MessageCount() >= 2; }));
+  FramesFor(std::chrono::milliseconds(200));
   EXPECT_EQ(chat->LookUpChannel("世")->MessageCount(), 2u)
       << "the greeting kept, the rejoin's history not stored twice, the new line echoed";
 }
