@@ -7,12 +7,14 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "engine/core/engine.hpp"
 #include "engine/platform/offscreen.hpp"
 #include "engine/render/animator.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/run_coded_image.hpp"
 #include "engine/render/sorting_layers.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/render/tilemap_renderer.hpp"
@@ -181,5 +183,54 @@ void BM_WorldFrameNoDrawing(benchmark::State& state) {
   Report(state, s);
 }
 BENCHMARK(BM_WorldFrameNoDrawing)->Unit(benchmark::kMillisecond);
+
+// 250 figures of a crowd blitted from screen copies at twice (1280×720) and four times
+// (2560×1440) their size: SDL's run-length coded blit (own:0) against RunCodedImage (own:1).
+// The figure is drawn as the game's are: an opaque body with a dark outline, a few soft
+// pixels, a soft shadow at the feet.
+void BM_FigureBlits(benchmark::State& state) {
+  const int scale = static_cast<int>(state.range(0));
+  const int w = 640 * scale, h = 360 * scale;
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* figure =
+      SDL_CreateRGBSurfaceWithFormat(0, 32 * scale, 48 * scale, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_FillRect(target, nullptr, 0xFF406080u);
+  for (int y = 0; y < figure->h; ++y)
+    for (int x = 0; x < figure->w; ++x) {
+      const int lx = x / scale, ly = y / scale, dx = lx - 16, dy = ly - 22;
+      const int body = dx * dx * 4 + dy * dy, sx = lx - 16, sy = ly - 44;
+      Uint32 p = 0;
+      if (body <= 360)
+        p = 0xFF000000u | static_cast<Uint32>(lx * 8) << 16 | static_cast<Uint32>(ly * 5) << 8;
+      else if (body <= 440)
+        p = 0xFF201810u;  // the outline
+      else if (sx * sx + sy * sy * 9 <= 60)
+        p = 0x50000000u;  // the shadow
+      if (body <= 440 && (lx * 7 + ly * 3) % 61 == 0) p = 0xA0203040u;
+      reinterpret_cast<Uint32*>(static_cast<Uint8*>(figure->pixels) + y * figure->pitch)[x] = p;
+    }
+  std::optional<q::RunCodedImage> coded = q::RunCodedImage::Code(*figure, target->format->format);
+  SDL_SetSurfaceBlendMode(figure, SDL_BLENDMODE_BLEND);
+  SDL_SetSurfaceRLE(figure, 1);
+  const bool own = state.range(1) != 0;
+  const SDL_Rect whole{0, 0, w, h};
+  for (auto _ : state) {
+    for (int i = 0; i < 250; ++i) {
+      SDL_Rect at{(i % 20) * w / 20 - 8 * scale, (i / 20) * h / 13 - 10 * scale, figure->w,
+                  figure->h};
+      if (own)
+        coded->Blit(*target, at.x, at.y, whole);
+      else
+        SDL_BlitSurface(figure, nullptr, target, &at);
+    }
+    benchmark::ClobberMemory();
+  }
+  SDL_FreeSurface(figure);
+  SDL_FreeSurface(target);
+}
+BENCHMARK(BM_FigureBlits)
+    ->ArgNames({"scale", "own"})
+    ->ArgsProduct({{2, 4}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,7 +4,7 @@
 // (2.13 times) and 2560×1440 (four times), drawn from screen-sized copies (copies:1) and, for
 // comparison, scaled as they are drawn (copies:0). Then the frame in which a feed line comes in,
 // against one in which none does. named:1 shows the players' names over them, as in play (the
-// other cases leave the names out, as earlier figures did).
+// other cases leave the names out, as earlier figures did). own:0 leaves the blits to SDL.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -137,13 +137,14 @@ struct Drawn {
   q::WorldRenderer world;
   q::UiRenderer ui;
   q::Presenter presenter;
-  Drawn(World& w, int width, int height, bool copies)
+  Drawn(World& w, int width, int height, bool copies, bool ownBlits = true)
       : target(width, height), presenter(target, [this](q::Renderer2D& r) {
           world.Draw(r);
           ui.Draw(r);
         }) {
     target.renderer().SetFonts(w.fonts.get());
     target.renderer().SetScreenCopies(copies);
+    target.renderer().SetOwnBlits(ownBlits);
     presenter.Attach(w.engine);
   }
 };
@@ -152,7 +153,7 @@ void BM_WorldRendered(benchmark::State& state) {
   int width = static_cast<int>(state.range(3)), height = static_cast<int>(state.range(4));
   World w(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), width, height,
           static_cast<int>(state.range(2)), state.range(6) != 0);
-  Drawn d(w, width, height, state.range(5) != 0);
+  Drawn d(w, width, height, state.range(5) != 0, state.range(7) != 0);
   q::OffscreenTarget& target = d.target;
   RunWalkingFrames(state, w);
   // QUENDRITH_BENCH_PNG=dir keeps the last frame of each case, to see what was measured.
@@ -172,14 +173,14 @@ void BM_WorldRendered(benchmark::State& state) {
 }
 // Old and new path side by side for each size, the empty scene next to the busy one.
 void RenderedCases(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"players", "feed", "monsters", "w", "h", "copies", "named"});
+  b->ArgNames({"players", "feed", "monsters", "w", "h", "copies", "named", "own"});
   for (auto [w, h] : {std::pair{1280, 720}, std::pair{1366, 768}, std::pair{2560, 1440}})
-    for (int copies : {0, 1}) {
-      b->Args({0, 0, 0, w, h, copies, 0});
-      b->Args({200, 10000, 0, w, h, copies, 0});
-      b->Args({200, 10000, 50, w, h, copies, 0});
+    for (auto [copies, own] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{1, 1}}) {
+      b->Args({0, 0, 0, w, h, copies, 0, own});
+      b->Args({200, 10000, 0, w, h, copies, 0, own});
+      b->Args({200, 10000, 50, w, h, copies, 0, own});
       // The players' names over their heads, as in play.
-      b->Args({200, 10000, 50, w, h, copies, 1});
+      b->Args({200, 10000, 50, w, h, copies, 1, own});
     }
 }
 BENCHMARK(BM_WorldRendered)->Apply(RenderedCases)->Unit(benchmark::kMicrosecond);

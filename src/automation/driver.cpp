@@ -166,7 +166,7 @@ void ScriptDriver::AfterFrame() {
         met = active == s->flag;
       } else if (active) {
         auto t = probe_.TextOf(*obj);
-        met = t && *t == s->text;
+        met = t && (s->flag ? t->find(s->text) != std::string::npos : *t == s->text);
       }
       if (met) {
         Next();
@@ -176,7 +176,8 @@ void ScriptDriver::AfterFrame() {
           if (auto t = probe_.TextOf(*obj)) seen = " (it shows \"" + *t + "\")";
         Fail(*s, s->kind == StepKind::WaitActive
                      ? "'" + s->path + "' did not become " + (s->flag ? "active" : "inactive")
-                     : "'" + s->path + "' did not show \"" + s->text + "\"" + seen);
+                     : "'" + s->path + "' did not show \"" + s->text + "\"" +
+                           (s->flag ? " among its text" : "") + seen);
       }
       break;
     }

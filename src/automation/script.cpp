@@ -77,6 +77,7 @@ ParseResult ParseScript(std::string_view script) {
       {"screenshot", StepKind::Screenshot},
       {"expect", StepKind::Expect},
       {"waitfor", StepKind::WaitFor},
+      {"waitcontains", StepKind::WaitFor},
       {"active", StepKind::Active},
       {"waitactive", StepKind::WaitActive},
       {"waitinactive", StepKind::WaitActive}};
@@ -135,6 +136,7 @@ ParseResult ParseScript(std::string_view script) {
           t = Trim(t.substr(0, sp));
         }
         step.text = Unescape(t);
+        step.flag = word == "waitcontains";  // the text need only hold TEXT
         break;
       }
       case StepKind::Key:

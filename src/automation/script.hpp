@@ -15,6 +15,7 @@
 //   screenshot FILE       render the current frame to a PNG
 //   expect PATH TEXT      stop with an error unless the object's text is TEXT
 //   waitfor PATH TEXT [S] wait until the object's text is TEXT (at most S real seconds, default 10)
+//   waitcontains PATH TEXT [S]  wait until the object's text holds TEXT somewhere (likewise)
 //   active PATH yes|no    stop with an error unless the object is (not) active
 //   waitactive PATH [S]   wait until the object is active (at most S real seconds, default 10)
 //   waitinactive PATH [S] wait until the object is hidden or gone (likewise)

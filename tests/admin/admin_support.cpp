@@ -39,6 +39,10 @@ AdminRun run_admin(const std::string& socket, const std::vector<std::string>& ar
   argv.insert(argv.end(), args.begin(), args.end());
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  // Opened before the user changes: the build may lie where that user cannot reach (a private
+  // temporary folder), and the program file itself is what it runs.
+  const int program = open(QUENDRITH_ADMIN_BINARY, O_RDONLY | O_CLOEXEC);
+  if (program < 0) throw std::runtime_error("cannot open " + std::string(QUENDRITH_ADMIN_BINARY));
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -48,9 +52,10 @@ AdminRun run_admin(const std::string& socket, const std::vector<std::string>& ar
     std::vector<char*> raw;
     for (auto& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
-    execv(raw[0], raw.data());
+    fexecve(program, raw.data(), environ);
     _exit(127);
   }
+  close(program);
   close(out[1]);
   close(err[1]);
   AdminRun run;

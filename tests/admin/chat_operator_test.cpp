@@ -1,5 +1,6 @@
 // The game server's own chat session against a real chat server: the operator's broadcast in
-// the system channel, mutes, and coming back after the chat server restarts.
+// the system channel, mutes, a renamed player's session ended, and coming back after the chat
+// server restarts.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -107,6 +108,24 @@ TEST_F(OperatorChat, AMuteSilencesAPlayerUntilLifted) {
   EXPECT_EQ(admin({"mute", "nobody", "5m"}).exit, 1);
 
   EXPECT_NE(game->log().find("ran \"mute p00001 5m\": exit 0"), std::string::npos);
+}
+
+// A renamed player's chat session, which carries the old nickname, is ended by the game
+// server's own session.
+TEST_F(OperatorChat, ARenameEndsThePlayersChatSession) {
+  StartServer();
+  start_game(server_->port());
+  ChatClient& player = InRooms("u1", "p00000");
+  ChatClient& other = InRooms("u2", "p00001");
+  ASSERT_TRUE(PumpUntil([&] {
+    return game->log().find("chat session: in the system room") != std::string::npos;
+  })) << game->log();
+  GameClient player_game(game->game_port());
+  ASSERT_EQ(player_game.request("0\n1\nacct00000\n" + seeds[0].password), "0\n5\np00000");
+  ASSERT_EQ(player_game.request("0\n2\nacct00000\n" + seeds[0].password + "\n新名字"),
+            "0\n10\n新名字");
+  EXPECT_TRUE(PumpUntil([&] { return !player.recorder.disconnects.empty(); }));
+  EXPECT_TRUE(other.recorder.disconnects.empty()) << "only the renamed player's session ends";
 }
 
 TEST_F(OperatorChat, TheSessionFollowsTheChatServerComingAndGoing) {

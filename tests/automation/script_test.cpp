@@ -31,9 +31,10 @@ TEST(Script, ParsesEveryStep) {
       "waitinactive SignIn/AnimPrompt 4\n"
       "key D 1.5\n"
       "keydown W\n"
-      "keyup Up");
+      "keyup Up\n"
+      "waitcontains HUD/Feed 禁言 3");
   ASSERT_EQ(r.error, "");
-  ASSERT_EQ(r.steps.size(), 20u);
+  ASSERT_EQ(r.steps.size(), 21u);
   EXPECT_EQ(r.steps[0].kind, StepKind::Click);
   EXPECT_EQ(r.steps[0].path, "Canvas/Login/Button");
   EXPECT_EQ(r.steps[0].line, 3);
@@ -64,6 +65,11 @@ TEST(Script, ParsesEveryStep) {
   EXPECT_EQ(r.steps[18].kind, StepKind::KeyDown);
   EXPECT_EQ(r.steps[19].kind, StepKind::KeyUp);
   EXPECT_EQ(r.steps[19].text, "Up");
+  EXPECT_FALSE(r.steps[10].flag);  // waitfor: the whole text
+  EXPECT_EQ(r.steps[20].kind, StepKind::WaitFor);
+  EXPECT_TRUE(r.steps[20].flag);  // waitcontains: a part of it
+  EXPECT_EQ(r.steps[20].text, "禁言");
+  EXPECT_DOUBLE_EQ(r.steps[20].number, 3);
 }
 
 TEST(Script, ErrorsNameTheLine) {

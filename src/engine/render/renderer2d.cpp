@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "engine/render/run_coded_image.hpp"
 #include "engine/render/screen_copies.hpp"
 #include "engine/render/surface_fill.hpp"
 #include "engine/services/log.hpp"
@@ -48,12 +51,36 @@ bool SourceRect(const Sprite& s, SDL_Rect& out) {
   return want.w > 0 && want.h > 0 && SDL_IntersectRect(&want, &whole, &out) == SDL_TRUE;
 }
 
-bool CopiesWanted() {
-  const char* env = std::getenv("QUENDRITH_SCREEN_COPIES");
+// Whether the environment leaves `name` on (anything but 0, off, false or no).
+bool Wanted(const char* name) {
+  const char* env = std::getenv(name);
   if (!env) return true;
   std::string_view v(env);
   return !(v == "0" || v == "off" || v == "false" || v == "no");
 }
+
+// A line of text coded for the format of the target it was made for.
+class CodedLine final : public text::DirectLine {
+ public:
+  explicit CodedLine(RunCodedImage image) : image_(std::move(image)) {}
+  bool Draw(SDL_Surface& target, int x, int y, const SDL_Rect& clip) const override {
+    if (!target.format || target.format->format != image_.format()) return false;
+    image_.Blit(target, x, y, clip);
+    return true;
+  }
+  bool DrawFaded(SDL_Surface& target, int x, int y, const SDL_Rect& clip,
+                 std::uint8_t alpha) const override {
+    if (!target.format || target.format->format != image_.format() ||
+        !RunCodedImage::FadesLikeSdl(image_.format()))
+      return false;
+    image_.BlitFaded(target, x, y, clip, alpha);
+    return true;
+  }
+  std::vector<std::uint32_t> Pixels() const override { return image_.Decode(); }
+
+ private:
+  RunCodedImage image_;
+};
 
 bool IsSoftware(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
@@ -65,10 +92,18 @@ bool IsSoftware(SDL_Renderer* renderer) {
 
 Renderer2D::Renderer2D(SDL_Renderer* renderer, SurfaceSource softwareTarget) : renderer_(renderer) {
   if (softwareTarget && IsSoftware(renderer)) softwareTarget_ = std::move(softwareTarget);
-  copiesOn_ = CopiesWanted();
+  copiesOn_ = Wanted("QUENDRITH_SCREEN_COPIES");
+  ownBlits_ = Wanted("QUENDRITH_OWN_BLITS");
 }
 
 Renderer2D::~Renderer2D() = default;
+
+void Renderer2D::SetOwnBlits(bool on) {
+  if (on == ownBlits_) return;
+  ownBlits_ = on;
+  copies_.reset();
+  lines_.reset();
+}
 
 void Renderer2D::SetScreenCopies(bool on) {
   copiesOn_ = on;
@@ -83,7 +118,8 @@ bool Renderer2D::DrawCopy(const Texture& t, const SDL_Rect& src, const SDL_Rect&
   SDL_Surface* target = softwareTarget_();
   if (!target) return false;
   if (!copies_ || copies_->targetFormat() != target->format->format)
-    copies_ = std::make_unique<ScreenCopies>(target->format->format);
+    copies_ =
+        std::make_unique<ScreenCopies>(target->format->format, ScreenCopies::Limits{}, ownBlits_);
   Uint8 a = Byte(tint.a);
   std::uint32_t rgba = static_cast<std::uint32_t>(Byte(tint.r)) << 24 |
                        static_cast<std::uint32_t>(Byte(tint.g)) << 16 |
@@ -92,17 +128,23 @@ bool Renderer2D::DrawCopy(const Texture& t, const SDL_Rect& src, const SDL_Rect&
   const ScreenCopies::Copy* copy = copies_->Get(
       {t.id(), src.x, src.y, src.w, src.h, dst.w, dst.h, flipX, rgba, blend}, t.surface());
   if (!copy) return false;
-  if (!copy->surface) return true;  // nothing of it is visible
+  if (copy->empty()) return true;  // nothing of it is visible
   // What the renderer still has queued lies below.
   SDL_RenderFlush(renderer_);
-  if (const ScreenRect* c = clip()) {
-    SDL_Rect cut{static_cast<int>(c->x), static_cast<int>(c->y), static_cast<int>(c->w),
-                 static_cast<int>(c->h)};
-    SDL_SetClipRect(target, &cut);
-  } else {
-    SDL_SetClipRect(target, nullptr);
+  SDL_Rect cut{0, 0, target->w, target->h};
+  if (const ScreenRect* c = clip())
+    cut = {static_cast<int>(c->x), static_cast<int>(c->y), static_cast<int>(c->w),
+           static_cast<int>(c->h)};
+  SDL_Rect at{dst.x + copy->x, dst.y + copy->y, copy->w, copy->h};
+  if (copy->runs) {
+    copy->runs->Blit(*target, at.x, at.y, cut);
+    return true;
   }
-  SDL_Rect at{dst.x + copy->x, dst.y + copy->y, copy->surface->w, copy->surface->h};
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  if (ownBlits_ && SDL_GetSurfaceBlendMode(copy->surface, &mode) == 0 &&
+      mode == SDL_BLENDMODE_NONE && CopyPixels(*copy->surface, *target, at.x, at.y, cut))
+    return true;
+  SDL_SetClipRect(target, &cut);
   SDL_BlitSurface(copy->surface, nullptr, target, &at);
   return true;
 }
@@ -125,6 +167,18 @@ bool Renderer2D::ClippedAway() const {
 
 void Renderer2D::Clear(Color c) {
   pendingClear_.reset();
+  if (copiesOn_ && ownBlits_ && softwareTarget_) {
+    SDL_Surface* target = softwareTarget_();
+    if (target && CanFillSurface(*target)) {
+      // What the renderer still has queued is painted over.
+      SDL_RenderFlush(renderer_);
+      // The clip is the renderer's; a clear ignores it, as SDL's does.
+      SDL_SetClipRect(target, nullptr);
+      FillPixels(*target, {0, 0, target->w, target->h},
+                 SDL_MapRGBA(target->format, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)));
+      return;
+    }
+  }
   SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
   SDL_RenderClear(renderer_);
 }
@@ -258,8 +312,25 @@ void Renderer2D::DrawText(const text::TextLayout& layout, float x, float y, floa
     return;
   }
   if (!text_) text_ = std::make_unique<text::TextRenderer>(renderer_, *fonts_);
-  if (copiesOn_ && softwareTarget_ && !lines_)
-    lines_ = std::make_unique<text::LineTextureCache>(text_->atlas(), kTextLines);
+  if (copiesOn_ && softwareTarget_ && !lines_) {
+    // Lines at full alpha go straight into the target where that draws what SDL would.
+    text::DirectLines direct{
+        softwareTarget_,
+        [this](const std::vector<std::uint32_t>& pixels, int w,
+               int h) -> std::unique_ptr<text::DirectLine> {
+          SDL_Surface* target = softwareTarget_();
+          if (!target ||
+              !RunCodedImage::MatchesSdl(target->format->format, RunCodedImage::Blend::kPerPixel))
+            return nullptr;
+          std::optional<RunCodedImage> coded =
+              RunCodedImage::Code(pixels.data(), w, h, w * 4, SDL_PIXELFORMAT_ARGB8888,
+                                  target->format->format, RunCodedImage::Blend::kPerPixel);
+          if (!coded) return nullptr;
+          return std::make_unique<CodedLine>(std::move(*coded));
+        }};
+    lines_ = std::make_unique<text::LineTextureCache>(text_->atlas(), kTextLines,
+                                                      ownBlits_ ? direct : text::DirectLines{});
+  }
   text::DrawOptions o;
   o.x = x;
   o.y = y;

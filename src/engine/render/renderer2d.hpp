@@ -59,6 +59,12 @@ class Renderer2D {
   // at once, as older versions did (for comparison).
   void SetScreenCopies(bool on);
   bool screenCopiesOn() const { return copiesOn_; }
+  // On (the default): in software, blended copies and lines of text at full alpha are put into
+  // the target by blitters of our own (RunCodedImage), byte for byte what SDL's give, where a
+  // check against SDL at the first use shows they do. Off, or with QUENDRITH_OWN_BLITS=0 in the
+  // environment: SDL blits them (for comparison).
+  void SetOwnBlits(bool on);
+  bool ownBlitsOn() const { return ownBlits_; }
   // The copies in use: null when off, on a GPU renderer, or before the first copy is drawn.
   const ScreenCopies* screenCopies() const { return copies_.get(); }
 
@@ -92,6 +98,7 @@ class Renderer2D {
   SDL_Renderer* renderer_;
   SurfaceSource softwareTarget_;  // empty unless the renderer draws in software
   bool copiesOn_ = true;
+  bool ownBlits_ = true;
   std::unique_ptr<ScreenCopies> copies_;
   std::optional<Color> pendingClear_;
   std::vector<ScreenRect> clips_;  // each already cut to the one outside it, in whole pixels

@@ -47,8 +47,8 @@ SDL_Rect VisiblePart(SDL_Surface* s) {
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-std::size_t BytesOf(const SDL_Surface* s) {
-  return s ? static_cast<std::size_t>(s->w) * s->h * 4 : 0;
+std::size_t BytesOf(const ScreenCopies::Copy& c) {
+  return static_cast<std::size_t>(c.w) * c.h * 4;
 }
 
 // Multiplies every pixel as SDL's modulating blits do, so a baked tint matches a drawn one.
@@ -77,8 +77,11 @@ std::size_t ScreenCopies::KeyHash::operator()(const Key& k) const {
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-ScreenCopies::ScreenCopies(std::uint32_t targetFormat, Limits limits)
-    : targetFormat_(targetFormat), copyFormat_(CopyFormatFor(targetFormat)), limits_(limits) {}
+ScreenCopies::ScreenCopies(std::uint32_t targetFormat, Limits limits, bool ownBlits)
+    : targetFormat_(targetFormat),
+      copyFormat_(CopyFormatFor(targetFormat)),
+      limits_(limits),
+      ownBlits_(ownBlits) {}
 
 ScreenCopies::~ScreenCopies() {
   Clear();
@@ -93,7 +96,7 @@ const ScreenCopies::Copy* ScreenCopies::Get(const Key& key, SDL_Surface* source)
     return nullptr;
   auto found = index_.find(key);
   if (found == index_.end()) {
-    recent_.push_front(Entry{key, false, {}});
+    recent_.push_front(Entry{key, false, {}, {}});
     index_.emplace(key, recent_.begin());
     Trim();
     return nullptr;
@@ -103,19 +106,20 @@ const ScreenCopies::Copy* ScreenCopies::Get(const Key& key, SDL_Surface* source)
   if (!it->made) {
     // One piece may not push out most of what the frame needs.
     if (static_cast<std::size_t>(key.width) * key.height * 4 > limits_.bytes / 4) return nullptr;
-    if (!Make(key, source, it->copy)) return nullptr;
+    if (!Make(key, source, *it)) return nullptr;
     it->made = true;
     ++stats_.made;
-    if (it->copy.surface) {
+    if (!it->copy.empty()) {
       ++stats_.copies;
-      stats_.bytes += BytesOf(it->copy.surface);
+      stats_.bytes += BytesOf(it->copy);
     }
     Trim();
   }
   return &it->copy;
 }
 
-bool ScreenCopies::Make(const Key& key, SDL_Surface* source, Copy& copy) {
+bool ScreenCopies::Make(const Key& key, SDL_Surface* source, Entry& entry) {
+  Copy& copy = entry.copy;
   SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, key.width, key.height, 32, copyFormat_);
   if (!whole) return false;
   // The plain pixels, alpha included: blending happens when the copy is drawn.
@@ -134,7 +138,7 @@ bool ScreenCopies::Make(const Key& key, SDL_Surface* source, Copy& copy) {
   Bake(whole, key.tint);
   // Pixels copied as they are all count; blended, only the visible ones do.
   SDL_Rect part = key.blend ? VisiblePart(whole) : SDL_Rect{0, 0, whole->w, whole->h};
-  copy = {nullptr, part.x, part.y};
+  copy = {nullptr, nullptr, part.x, part.y, part.w, part.h};
   if (part.w == 0) {
     SDL_FreeSurface(whole);
     return true;
@@ -148,6 +152,15 @@ bool ScreenCopies::Make(const Key& key, SDL_Surface* source, Copy& copy) {
     SDL_FreeSurface(whole);
     if (!out) return false;
   }
+  if (key.blend && ownBlits_ &&
+      RunCodedImage::MatchesSdl(targetFormat_, RunCodedImage::Blend::kCoded)) {
+    entry.coded = RunCodedImage::Code(*out, targetFormat_);
+    if (entry.coded) {
+      SDL_FreeSurface(out);
+      copy.runs = &*entry.coded;
+      return true;
+    }
+  }
   if (key.blend) {
     SDL_SetSurfaceBlendMode(out, SDL_BLENDMODE_BLEND);
     SDL_SetSurfaceRLE(out, 1);  // coded on its first blit, for the target it is blitted onto
@@ -159,11 +172,11 @@ bool ScreenCopies::Make(const Key& key, SDL_Surface* source, Copy& copy) {
 }
 
 void ScreenCopies::Drop(List::iterator it, bool forLimits) {
-  if (SDL_Surface* s = it->copy.surface) {
+  if (!it->copy.empty()) {
     --stats_.copies;
-    stats_.bytes -= BytesOf(s);
+    stats_.bytes -= BytesOf(it->copy);
     if (forLimits) ++stats_.dropped;
-    SDL_FreeSurface(s);
+    SDL_FreeSurface(it->copy.surface);
   }
   index_.erase(it->key);
   recent_.erase(it);

@@ -4,7 +4,8 @@
 // software blits are fast only for pixels of the same size and layout; scaling and swapping
 // channels pixel by pixel per sprite costs most of a frame. The tint is baked into the copy,
 // which keeps only the part inside its visible pixels; a copy blended over what is below is
-// run-length coded, so fully transparent runs cost nothing and opaque runs are copied whole.
+// run-length coded (RunCodedImage, or SDL's own coding on targets that one does not serve), so
+// fully transparent runs cost nothing and opaque runs are copied whole.
 //
 // A piece gets its copy the second time it is asked for at one size, so that something whose
 // size changes every frame (a panel growing in) never fills the cache. Least recently used
@@ -12,7 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <unordered_map>
+
+#include "engine/render/run_coded_image.hpp"
 
 struct SDL_Surface;
 
@@ -29,11 +33,14 @@ class ScreenCopies {
     bool blend = true;                // false: copied over what is below as it is
     bool operator==(const Key&) const = default;
   };
-  // What to blit: `surface` (its blend mode set) at (x, y) from the piece's top-left on the
-  // screen. No surface when nothing of the piece is visible.
+  // What to blit at (x, y) from the piece's top-left on the screen, w × h pixels: `runs`, or
+  // `surface` (its blend mode set) where the copy is not blended or cannot be coded for the
+  // target. Neither when nothing of the piece is visible.
   struct Copy {
     SDL_Surface* surface = nullptr;
-    int x = 0, y = 0;
+    const RunCodedImage* runs = nullptr;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return !surface && !runs; }
   };
   struct Limits {
     std::size_t bytes = 64u << 20;  // pixels of all copies together (before coding)
@@ -47,8 +54,9 @@ class ScreenCopies {
   };
 
   // `targetFormat` is the SDL pixel format of the surface drawn into; the copies use the one
-  // with alpha that blits onto it without reordering channels.
-  ScreenCopies(std::uint32_t targetFormat, Limits limits);
+  // with alpha that blits onto it without reordering channels. `ownBlits` false leaves every
+  // copy to SDL's blits (for comparison).
+  ScreenCopies(std::uint32_t targetFormat, Limits limits, bool ownBlits = true);
   explicit ScreenCopies(std::uint32_t targetFormat) : ScreenCopies(targetFormat, Limits{}) {}
   ~ScreenCopies();
   ScreenCopies(const ScreenCopies&) = delete;
@@ -72,16 +80,18 @@ class ScreenCopies {
     Key key;
     bool made = false;  // false while only seen once
     Copy copy;
+    std::optional<RunCodedImage> coded;  // what copy.runs points to
   };
   using List = std::list<Entry>;
 
-  bool Make(const Key& key, SDL_Surface* source, Copy& out);
+  bool Make(const Key& key, SDL_Surface* source, Entry& entry);
   void Drop(List::iterator it, bool forLimits);
   void Trim();
 
   std::uint32_t targetFormat_;
   std::uint32_t copyFormat_;
   Limits limits_;
+  bool ownBlits_;
   List recent_;  // most recently used first
   std::unordered_map<Key, List::iterator, KeyHash> index_;
   Stats stats_;

@@ -19,4 +19,14 @@ bool CanFillSurface(const SDL_Surface& s);
 void FillSurface(SDL_Surface& s, const SDL_Rect& area, std::uint8_t r, std::uint8_t g,
                  std::uint8_t b, std::uint8_t a);
 
+// `area` (cut to the surface's clip rectangle) set to `pixel`, as SDL_FillRect sets it, but
+// through the caches: SDL's wide fills bypass them, so the blends drawn next over the same
+// pixels would read them back from memory.
+void FillPixels(SDL_Surface& s, const SDL_Rect& area, std::uint32_t pixel);
+
+// `image` copied as it is onto `target` of the same format, its top-left at (x, y), inside
+// `clip`: what SDL_BlitSurface does with blending off, through the caches as FillPixels.
+// False when the formats differ (nothing is drawn).
+bool CopyPixels(const SDL_Surface& image, SDL_Surface& target, int x, int y, const SDL_Rect& clip);
+
 }  // namespace q

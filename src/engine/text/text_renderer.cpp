@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace q::text {
@@ -144,8 +145,8 @@ void TextRenderer::Draw(const TextLayout& layout, const DrawOptions& options) {
   }
 }
 
-LineTextureCache::LineTextureCache(GlyphAtlas& atlas, std::size_t capacity)
-    : atlas_(atlas), capacity_(std::max<std::size_t>(capacity, 1)) {}
+LineTextureCache::LineTextureCache(GlyphAtlas& atlas, std::size_t capacity, DirectLines direct)
+    : atlas_(atlas), capacity_(std::max<std::size_t>(capacity, 1)), direct_(std::move(direct)) {}
 
 LineTextureCache::~LineTextureCache() {
   Clear();
@@ -218,14 +219,20 @@ LineTextureCache::Entry LineTextureCache::Build(const TextLayout& layout, const 
       }
     }
   }
-  entry.texture = SDL_CreateTexture(atlas_.renderer(), SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STATIC, bounds.w, bounds.h);
-  if (!entry.texture) return entry;
-  SDL_UpdateTexture(entry.texture, nullptr, pixels.data(),
-                    bounds.w * static_cast<int>(sizeof(std::uint32_t)));
-  SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
   entry.bounds = bounds;
+  if (direct_.make) entry.direct = direct_.make(pixels, bounds.w, bounds.h);
+  if (!entry.direct) entry.texture = MakeTexture(pixels, bounds.w, bounds.h);
+  entry.ink = entry.direct || entry.texture;
   return entry;
+}
+
+SDL_Texture* LineTextureCache::MakeTexture(const std::vector<std::uint32_t>& pixels, int w, int h) {
+  SDL_Texture* texture = SDL_CreateTexture(atlas_.renderer(), SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!texture) return nullptr;
+  SDL_UpdateTexture(texture, nullptr, pixels.data(), w * static_cast<int>(sizeof(std::uint32_t)));
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  return texture;
 }
 
 void LineTextureCache::EvictOldest() {
@@ -265,10 +272,20 @@ void LineTextureCache::Draw(const TextLayout& layout, const DrawOptions& options
     }
     Entry& entry = it->second;
     entry.lastUse = frame_;
-    if (!entry.texture) continue;
+    if (!entry.ink) continue;
     SDL_Rect dst = entry.bounds;
     dst.x += originX;
     dst.y += originY + Round(line.baseline * options.scale);
+    if (entry.direct && (alpha == 255 || !entry.texture)) {
+      if (SDL_Surface* target = direct_.target ? direct_.target() : nullptr) {
+        SDL_RenderFlush(renderer);  // what is queued lies below
+        if (alpha == 255 ? entry.direct->Draw(*target, dst.x, dst.y, clip.visible())
+                         : entry.direct->DrawFaded(*target, dst.x, dst.y, clip.visible(), alpha))
+          continue;
+      }
+    }
+    if (!entry.texture) entry.texture = MakeTexture(entry.direct->Pixels(), dst.w, dst.h);
+    if (!entry.texture) continue;
     SDL_SetTextureAlphaMod(entry.texture, alpha);
     SDL_RenderCopy(renderer, entry.texture, nullptr, &dst);
   }

@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/text/glyph_atlas.hpp"
 #include "engine/text/text_layout.hpp"
@@ -35,13 +38,41 @@ class TextRenderer {
   GlyphAtlas atlas_;
 };
 
+// A line's image kept in a form that is put straight into a software target's pixels, giving
+// what the renderer would draw of its texture at full alpha.
+class DirectLine {
+ public:
+  virtual ~DirectLine() = default;
+  // Draws the line with its top-left at (x, y) onto `target`, inside `clip`; false when it
+  // cannot draw onto that target (the renderer then draws the line's texture).
+  virtual bool Draw(SDL_Surface& target, int x, int y, const SDL_Rect& clip) const = 0;
+  // The same with the line's alpha multiplied by `alpha` / 255, as the renderer draws its
+  // texture with that alpha; false where it cannot (the texture is drawn).
+  virtual bool DrawFaded(SDL_Surface&, int, int, const SDL_Rect&, std::uint8_t) const {
+    return false;
+  }
+  // The image again (ARGB8888, straight alpha, row by row), for a texture of it.
+  virtual std::vector<std::uint32_t> Pixels() const = 0;
+};
+
+// How lines are drawn straight into a software target: the target (asked for when drawing)
+// and what makes a DirectLine of a line's image (w × h, ARGB8888, straight alpha; null where it
+// cannot).
+struct DirectLines {
+  std::function<SDL_Surface*()> target;
+  std::function<std::unique_ptr<DirectLine>(const std::vector<std::uint32_t>& pixels, int w, int h)>
+      make;
+};
+
 // Draws layouts from one texture per line, built from the atlas the first time a line (by its
 // key) is seen at a given scale and kept for the most recently drawn `capacity` lines, wherever
 // the line has moved to since. Colours are baked in; the alpha multiplier still applies. Suits
-// text that stays the same for many frames, and logs that scroll.
+// text that stays the same for many frames, and logs that scroll. With DirectLines, lines go
+// straight into the target's pixels, faded ones too where the line can fade itself, and a
+// texture is made only for a faded line that cannot.
 class LineTextureCache {
  public:
-  LineTextureCache(GlyphAtlas& atlas, std::size_t capacity = 256);
+  LineTextureCache(GlyphAtlas& atlas, std::size_t capacity = 256, DirectLines direct = {});
   ~LineTextureCache();
   LineTextureCache(const LineTextureCache&) = delete;
   LineTextureCache& operator=(const LineTextureCache&) = delete;
@@ -60,16 +91,20 @@ class LineTextureCache {
     std::size_t operator()(const Key& key) const;
   };
   struct Entry {
-    SDL_Texture* texture = nullptr;  // null for a line with no ink
-    SDL_Rect bounds{};               // from the layout's x origin and the line's baseline, pixels
+    bool ink = false;                    // false for a line with nothing to draw
+    SDL_Texture* texture = nullptr;      // made when the renderer draws the line
+    std::unique_ptr<DirectLine> direct;  // when the line can be drawn straight
+    SDL_Rect bounds{};  // from the layout's x origin and the line's baseline, pixels
     std::uint64_t lastUse = 0;
   };
 
   Entry Build(const TextLayout& layout, const TextLine& line, float scale);
+  SDL_Texture* MakeTexture(const std::vector<std::uint32_t>& pixels, int w, int h);
   void EvictOldest();
 
   GlyphAtlas& atlas_;
   std::size_t capacity_;
+  DirectLines direct_;
   std::uint64_t frame_ = 0;
   std::unordered_map<Key, Entry, KeyHash> lines_;
 };

@@ -31,7 +31,7 @@ std::function<void()> Hide(GameObject& window) {
 
 void StackWindows(GameObject& canvas, const WorldParts& parts, WindowStack& stack) {
   UIManager& ui = *parts.ui;
-  auto add = [&](std::string_view name, WindowOptions options) {
+  auto add = [&](std::string_view name, StackOptions options) {
     if (GameObject* w = canvas.FindChild(name)) {
       if (!options.close && !options.modal) options.close = Hide(*w);
       stack.Add(*w, std::move(options));
@@ -39,7 +39,7 @@ void StackWindows(GameObject& canvas, const WorldParts& parts, WindowStack& stac
   };
   // A window that dims or covers the screen itself asks the stack for no more dimming.
   auto question = [](std::function<void()> cancel) {
-    return WindowOptions{.modal = true, .dim = 0, .close = std::move(cancel)};
+    return StackOptions{.modal = true, .dim = 0, .close = std::move(cancel)};
   };
 
   add("FeedPanel", {});

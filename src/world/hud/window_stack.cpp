@@ -33,7 +33,7 @@ void WindowStack::Awake() {
   dim.gameObject().SetActive(false);
 }
 
-void WindowStack::Add(GameObject& window, WindowOptions options) {
+void WindowStack::Add(GameObject& window, StackOptions options) {
   if (Has(window) || window.parent() != &gameObject()) return;
   windows_.push_back({&window, std::move(options)});
   window.transform().SetAsLastSibling();

@@ -23,7 +23,7 @@ namespace q {
 
 class Image;
 
-struct WindowOptions {
+struct StackOptions {
   // Dims and blocks everything below it while it is open; plain windows opened later go below it.
   bool modal = false;
   // Opens in front even of an open modal window: what follows from that window and belongs
@@ -41,7 +41,7 @@ class WindowStack : public Component {
  public:
   // Makes `window`, a child of this component's object, one of the stack's windows; it is
   // moved above every other child. A window shown at the time is open at once.
-  void Add(GameObject& window, WindowOptions options = {});
+  void Add(GameObject& window, StackOptions options = {});
   bool Has(const GameObject& window) const;
 
   // The open window in front, or null.
@@ -77,7 +77,7 @@ class WindowStack : public Component {
  private:
   struct Entry {
     Ref<GameObject> window;
-    WindowOptions options;
+    StackOptions options;
   };
   const Entry* EntryOf(const GameObject& window) const;
   GameObject* WindowAt(GameObject* hit) const;

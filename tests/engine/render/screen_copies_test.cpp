@@ -1,16 +1,19 @@
 // Software drawing from screen-sized copies: the same pixels as scaling each image as it is
-// drawn (up to rounding), copies only for pieces that repeat, within the cache's limits, and
-// one fill per frame.
+// drawn (up to rounding), the same bytes through our blits as through SDL's, copies only for
+// pieces that repeat, within the cache's limits, and one fill per frame.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/platform/offscreen.hpp"
 #include "engine/render/screen_copies.hpp"
 #include "engine/render/sprite.hpp"
+#include "engine/text/font.hpp"
+#include "engine/text/text_layout.hpp"
 #include "render_support.hpp"
 
 namespace {
@@ -147,12 +150,12 @@ TEST_F(ScreenCopiesTest, APieceGetsItsCopyTheSecondTimeAndKeepsOnlyWhatIsVisible
   EXPECT_EQ(copies.Get(key, texture->surface()), nullptr);
   const q::ScreenCopies::Copy* copy = copies.Get(key, texture->surface());
   ASSERT_NE(copy, nullptr);
-  ASSERT_NE(copy->surface, nullptr);
+  ASSERT_FALSE(copy->empty());
   // The figure's ellipse reaches x 5..27 and y 2..46 of the 32 × 48 image, doubled.
   EXPECT_EQ(copy->x, 10);
   EXPECT_EQ(copy->y, 4);
-  EXPECT_EQ(copy->surface->w, 46);
-  EXPECT_EQ(copy->surface->h, 90);
+  EXPECT_EQ(copy->w, 46);
+  EXPECT_EQ(copy->h, 90);
   EXPECT_EQ(copies.stats().copies, 1u);
   EXPECT_EQ(copies.stats().bytes, 46u * 90u * 4u);
   EXPECT_EQ(copies.Get(key, texture->surface()), copy);
@@ -164,7 +167,7 @@ TEST_F(ScreenCopiesTest, APieceGetsItsCopyTheSecondTimeAndKeepsOnlyWhatIsVisible
   copies.Get(empty, texture->surface());
   const q::ScreenCopies::Copy* nothing = copies.Get(empty, texture->surface());
   ASSERT_NE(nothing, nullptr);
-  EXPECT_EQ(nothing->surface, nullptr);
+  EXPECT_TRUE(nothing->empty());
   EXPECT_EQ(copies.stats().copies, 1u);
 }
 
@@ -257,6 +260,63 @@ TEST_F(ScreenCopiesTest, AFrameIsFilledOnceAndStillLooksCleared) {
   }
 }
 
+// Our own blits put the bytes SDL's would into the frame: the frame's clear, opaque tiles past
+// the edge and under a clip, figures at the sizes the screens give, mirrored, tinted and faded,
+// under a clip and past the edge, nine-slices, lines of text at full alpha (ours) and faded
+// (SDL's, drawn once the line is ours), over a ground that blends show.
+TEST_F(ScreenCopiesTest, OwnBlitsDrawTheBytesSdlsDraw) {
+  q::Sprite figure = q::SpriteAssets::Load("figure.png");
+  q::Sprite tile = q::SpriteAssets::Load("tile.png");
+  q::Sprite panel = q::SpriteAssets::LoadSliced("panel.png", 4, 4, 4, 4);
+  std::string error;
+  auto fonts = q::text::FontLibrary::Open(error);
+  q::text::TextLayout line, lines;
+  if (fonts) {
+    q::text::TextStyle style;
+    style.size = 19;
+    style.color = {250, 220, 120, 255};
+    line = q::text::LayoutRichText("Lv1 山林野猪", style, *fonts, {});
+    lines = q::text::LayoutRichText("侠客行\n<color='#40C0FF'>江湖</color>传音", style, *fonts, {});
+  }
+  constexpr int kW = 160, kH = 120;
+  auto frame = [&](q::Renderer2D& r) {
+    Backdrop(r, kW, kH);
+    r.DrawSprite(figure, {10, 6, 64, 96}, {});
+    r.DrawSprite(figure, {40.4f, 10.6f, 68.27f, 102.4f}, {}, true);
+    r.DrawSprite(figure, {70, 20, 64, 96}, {0.5f, 0.8f, 1, 0.6f}, true);
+    r.DrawSprite(figure, {130, 70, 64, 96}, {});  // past the bottom right
+    r.DrawSprite(tile, {-20, 90, 64, 64}, {});
+    r.PushClip({20, 20, 50, 40});
+    r.DrawSprite(tile, {15, 25, 33, 33}, {});  // opaque, cut by the clip on the left
+    r.DrawSprite(figure, {0, 0, 128, 192}, {});
+    if (fonts) r.DrawText(line, 15, 30, 1, 1);
+    r.PopClip();
+    r.DrawSliced(panel, {90, 5, 57.3f, 41.6f}, {1, 0.5f, 0.5f, 0.9f}, 2);
+    if (fonts) {
+      r.DrawText(line, 5, 60, 1, 1);
+      r.DrawText(lines, 80, 50, 1, 1);
+      r.DrawText(lines, 80, 85, 1, 0.5f);
+      r.DrawText(line, -30, 100, 1, 1);
+    }
+  };
+  std::vector<std::uint32_t> pixels[2];
+  for (bool own : {false, true}) {
+    q::OffscreenTarget t(kW, kH);
+    q::Renderer2D& r = t.renderer();
+    r.SetFonts(fonts.get());
+    r.SetOwnBlits(own);
+    for (int i = 0; i < 3; ++i) frame(r);  // pieces get their copies the second time
+    r.Flush();
+    pixels[own] = t.ReadPixels();
+    r.SetFonts(nullptr);
+  }
+  ASSERT_EQ(pixels[0].size(), static_cast<std::size_t>(kW * kH));
+  for (std::size_t i = 0; i < pixels[0].size(); ++i)
+    ASSERT_EQ(pixels[1][i], pixels[0][i])
+        << std::hex << "at " << std::dec << i % kW << "," << i / kW;
+  if (!fonts) GTEST_SKIP() << "no Chinese font here, the text was left out: " << error;
+}
+
 TEST_F(ScreenCopiesTest, TheOldWayIsChosenByTheSettingOrTheEnvironment) {
   q::Sprite figure = q::SpriteAssets::Load("figure.png");
   auto drawTwice = [&](q::Renderer2D& r) {
@@ -273,13 +333,17 @@ TEST_F(ScreenCopiesTest, TheOldWayIsChosenByTheSettingOrTheEnvironment) {
     EXPECT_EQ(t.renderer().screenCopies(), nullptr);
   }
   ::setenv("QUENDRITH_SCREEN_COPIES", "0", 1);
+  ::setenv("QUENDRITH_OWN_BLITS", "off", 1);
   {
     q::OffscreenTarget t(64, 96);
     EXPECT_FALSE(t.renderer().screenCopiesOn());
+    EXPECT_FALSE(t.renderer().ownBlitsOn());
     drawTwice(t.renderer());
     EXPECT_EQ(t.renderer().screenCopies(), nullptr);
   }
   ::unsetenv("QUENDRITH_SCREEN_COPIES");
+  ::unsetenv("QUENDRITH_OWN_BLITS");
+  EXPECT_TRUE(q::OffscreenTarget(4, 4).renderer().ownBlitsOn());
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ struct WindowStackTest : EngineTest {
     Frame();
   }
 
-  std::map<std::string, WindowOptions> options;
-  void Window(const std::string& name, WindowOptions o, Vec2 offset) {
+  std::map<std::string, StackOptions> options;
+  void Window(const std::string& name, StackOptions o, Vec2 offset) {
     // 800 wide, 200 off the centre: the centre is shared, each has a part of its own.
     Image& panel = ui::MakePanel(canvas, name, ui::Place::Center(offset, {800, 400}));
     ui::MakeButton(panel.gameObject(), "Button", ui::Place::Center(offset * -1.f, {100, 100}), "",
