@@ -175,7 +175,8 @@ void ChatCrowd::run(Worker& w) {
         }
         sockaddr_in to{};
         to.sin_family = AF_INET;
-        to.sin_port = htons(settings_.port);
+        to.sin_port =
+            htons(settings_.ports[static_cast<std::size_t>(p.player) % settings_.ports.size()]);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(conn.fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 &&
             errno != EINPROGRESS) {

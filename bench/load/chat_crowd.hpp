@@ -17,8 +17,9 @@
 namespace quendrith::load {
 
 struct ChatSettings {
-  unsigned short port = 0;  // the chat server's, on 127.0.0.1
-  double interval_s = 60;   // between one player's messages
+  // The chat server's on 127.0.0.1: its one port, or its nodes', each player to one in turn.
+  std::vector<unsigned short> ports;
+  double interval_s = 60;  // between one player's messages
   int threads = 2;
   std::vector<std::string> rooms;
   std::string domain, room_domain;

@@ -41,6 +41,15 @@ struct Config {
   double chat_interval_s = 60;     // between one player's chat messages
   int chat_threads = 2;
   std::string prosody_start;  // scripts/prosody-start
+  // Or an ejabberd cluster of `chat_nodes` nodes started by `cluster_start` and stopped by
+  // `cluster_stop`, the players connecting to its balancer, or with `chat_direct` each to a node
+  // of its own in turn.
+  bool ejabberd = false;
+  int chat_nodes = 2;
+  bool chat_direct = false;
+  std::string cluster_start, cluster_stop;
+  std::vector<std::string> chat_server_args;  // more arguments for its start script
+  std::string chat_dir;  // when set, the chat server's folders are kept there, one a round
 };
 
 struct Spread {
@@ -108,6 +117,12 @@ struct RoundResult {
   unsigned long long chat_unplaced = 0;
   double chat_server_join_cores = 0;  // while the players log in and join
   double chat_server_cores = 0;       // while measured
+  double chat_server_user_cores = 0;  // of those, in its own code; the rest in the kernel
+  struct NodeCores {
+    double cores = 0;  // while measured
+    double user = 0;
+  };
+  std::vector<NodeCores> chat_node_cores;  // each node's of a cluster
   double chat_server_rss_mib = 0;
   double chat_server_peak_mib = 0;
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "chat_server_child.hpp"
 #include "owed.hpp"
 #include "server_profile.hpp"
 #include "sources.hpp"
@@ -282,6 +283,25 @@ TEST(LoadTool, ChatSessionFailsOnARefusedLoginJoinOrAClosedStream) {
     EXPECT_EQ(s.stage(), XmppSession::Stage::failed) << "case " << i;
     EXPECT_FALSE(s.failure().empty()) << "case " << i;
     EXPECT_EQ(s.failure().find("tok"), std::string::npos) << "case " << i;
+  }
+}
+
+// A node misread would leave its CPU out of the figures, or send players to a wrong port.
+TEST(LoadTool, ReadsTheNodesAClusterStartScriptTellsOf) {
+  const auto nodes = chat_nodes_in(
+      "pid 40\nport 7702\ndir /tmp/c\nnode 1 pid 41 port 7703 name chat1@127.0.0.1\n"
+      "node 2 pid 42 port 65535 name chat2@127.0.0.1\n");
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[0].number, 1);
+  EXPECT_EQ(nodes[0].pid, 41);
+  EXPECT_EQ(nodes[0].port, 7703);
+  EXPECT_EQ(nodes[1].pid, 42);
+  EXPECT_EQ(nodes[1].port, 65535);
+  EXPECT_TRUE(chat_nodes_in("pid 40\nport 7702\ndir /tmp/c\n").empty());  // Prosody's
+  for (const char* bad :
+       {"node 1 pid 41\n", "node 1 pid 41 port 70000 name n\n", "node 1 pid x41 port 7703\n",
+        "node 1 port 7703 pid 41\n", "node 1 pid 0 port 7703\n"}) {
+    EXPECT_THROW(chat_nodes_in(bad), std::runtime_error) << bad;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -50,6 +51,12 @@ const char* kUsage =
     "  --chat-join-limit S seconds after the last sign-in within which every player must be\n"
     "                      in the six rooms (default 120); the round goes on without the rest\n"
     "  --prosody-start P   the chat server's start script (default: scripts/prosody-start)\n"
+    "  --chat-server S     prosody (the default) or ejabberd: a cluster started by\n"
+    "                      scripts/ejabberd-cluster-start and stopped by its stop script\n"
+    "  --chat-nodes N      the cluster's nodes (default 2)\n"
+    "  --chat-direct       players connect to the cluster's nodes in turn, not to its balancer\n"
+    "  --chat-server-arg A passed on to the chat server's start script; repeat for more\n"
+    "  --chat-dir D        keep each round's chat server folder (configuration, logs) in D\n"
     "  --clients-per-address N  players per loopback source address (127.0.0.1, .2, ...;\n"
     "                      default 10, under the server's limit of logins in flight from one\n"
     "                      address); 0: all from 127.0.0.1\n"
@@ -139,6 +146,8 @@ std::optional<Options> parse(int argc, char** argv) {
   o.config.item_catalogue = QUENDRITH_DEFAULT_ITEM_CATALOGUE;
   o.config.scene_values = QUENDRITH_DEFAULT_SCENE_VALUES;
   o.config.prosody_start = QUENDRITH_LOAD_PROSODY_START;
+  o.config.cluster_start = QUENDRITH_LOAD_CLUSTER_START;
+  o.config.cluster_stop = QUENDRITH_LOAD_CLUSTER_STOP;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::string_view name = arg;
@@ -151,8 +160,12 @@ std::optional<Options> parse(int argc, char** argv) {
       std::cout << kUsage;
       return std::nullopt;
     }
-    if (name == "--until-full" || name == "--check" || name == "--profile") {
-      (name == "--check" ? o.check : name == "--profile" ? o.config.profile : o.until_full) = true;
+    if (name == "--until-full" || name == "--check" || name == "--profile" ||
+        name == "--chat-direct") {
+      (name == "--check"         ? o.check
+       : name == "--profile"     ? o.config.profile
+       : name == "--chat-direct" ? o.config.chat_direct
+                                 : o.until_full) = true;
       continue;
     }
     if (!value) {
@@ -209,6 +222,17 @@ std::optional<Options> parse(int argc, char** argv) {
       o.config.item_catalogue = std::string(*value);
     } else if (name == "--prosody-start") {
       o.config.prosody_start = std::string(*value);
+    } else if (name == "--chat-server") {
+      ok = *value == "prosody" || *value == "ejabberd";
+      o.config.ejabberd = *value == "ejabberd";
+    } else if (name == "--chat-nodes") {
+      const auto v = number(*value);
+      ok = v && *v >= 1 && *v <= 16;
+      if (ok) o.config.chat_nodes = static_cast<int>(*v);
+    } else if (name == "--chat-server-arg") {
+      o.config.chat_server_args.emplace_back(*value);
+    } else if (name == "--chat-dir") {
+      o.config.chat_dir = std::string(*value);
     } else if (name == "--server") {
       o.config.server = std::string(*value);
     } else if (name == "--server-arg") {
@@ -335,6 +359,19 @@ void print_round(const ql::Config& c, const ql::RoundResult& r) {
         "%.1f MiB at most\n",
         r.chat_server_join_cores, r.chat_server_cores, r.chat_server_rss_mib,
         r.chat_server_peak_mib);
+    std::printf("  chat server split  %.2f user, %.2f kernel while measured",
+                r.chat_server_user_cores,
+                std::max(0.0, r.chat_server_cores - r.chat_server_user_cores));
+    double nodes_total = 0;
+    for (std::size_t i = 0; i < r.chat_node_cores.size(); ++i) {
+      const auto& n = r.chat_node_cores[i];
+      std::printf("%s node %zu %.2f (%.2f user)", i ? "," : ";", i + 1, n.cores, n.user);
+      nodes_total += n.cores;
+    }
+    if (!r.chat_node_cores.empty()) {
+      std::printf("; balancer %.2f", std::max(0.0, r.chat_server_cores - nodes_total));
+    }
+    std::printf("\n");
   }
   std::printf("  load tool CPU      %.2f cores while measured\n", r.tool_playing_cores);
   std::printf("  holds              %s%s\n", r.holds ? "yes" : "no: ", r.limit.c_str());
@@ -375,10 +412,18 @@ void print_summary(const ql::Config& c, const std::vector<ql::RoundResult>& roun
                   r.trade_s.p99 * 1000);
     }
     if (c.chat) {
-      std::printf(" %.1f | %s / %s | %.1f %% | %.2f | %.1f / %.1f |", r.chat_messages_per_s,
+      std::string nodes;
+      for (const auto& n : r.chat_node_cores) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s%.2f", nodes.empty() ? "" : ", ", n.cores);
+        nodes += text;
+      }
+      if (!nodes.empty()) nodes = " (nodes " + nodes + ")";
+      std::printf(" %.1f | %s / %s | %.1f %% | %.2f%s | %.1f / %.1f |", r.chat_messages_per_s,
                   delay_text(r.chat_delay_ms.median).c_str(),
                   delay_text(r.chat_delay_ms.p99).c_str(), r.chat_coverage * 100,
-                  r.chat_server_cores, r.chat_server_rss_mib, r.chat_server_peak_mib);
+                  r.chat_server_cores, nodes.c_str(), r.chat_server_rss_mib,
+                  r.chat_server_peak_mib);
     }
     std::printf(" %s |\n", r.holds ? "yes" : "no");
   }

@@ -111,6 +111,13 @@ void chat_figures(const RoundPhases& phases, const ChatFigures& chat, double mea
   r.chat_server_join_cores =
       joining_s > 0 ? (phases.at_ready.chat.cpu_s - phases.at_start.chat.cpu_s) / joining_s : 0;
   r.chat_server_cores = (phases.at_end.chat.cpu_s - phases.at_measure.chat.cpu_s) / measured;
+  r.chat_server_user_cores = (phases.at_end.chat.user_s - phases.at_measure.chat.user_s) / measured;
+  const auto& from = phases.at_measure.chat_nodes;
+  const auto& to = phases.at_end.chat_nodes;
+  for (std::size_t i = 0; i < to.size() && i < from.size(); ++i) {
+    r.chat_node_cores.push_back(
+        {(to[i].cpu_s - from[i].cpu_s) / measured, (to[i].user_s - from[i].user_s) / measured});
+  }
   r.chat_server_rss_mib = static_cast<double>(phases.at_end.chat.rss_kib) / 1024;
   r.chat_server_peak_mib = static_cast<double>(phases.at_end.chat.peak_kib) / 1024;
 }

@@ -24,7 +24,10 @@ Usage RoundPhases::usage() {
   // Threads are read only when asked for: a few thousand files a sample.
   u.game = config_.profile ? sample_process(servers_.game().pid())
                            : ProcessSample{testkit::figures_of(servers_.game().pid()), {}};
-  if (auto* chat = servers_.chat()) u.chat = chat->figures();
+  if (auto* chat = servers_.chat()) {
+    u.chat = chat->figures();
+    u.chat_nodes = chat->node_figures();
+  }
   u.tool = testkit::figures_of(getpid());
   u.reports = players_.reports_sent;
   u.udp_drops = udp_receive_drops();

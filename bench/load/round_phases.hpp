@@ -13,6 +13,7 @@ namespace quendrith::load {
 struct Usage {
   ProcessSample game;
   testkit::ProcessFigures chat;
+  std::vector<testkit::ProcessFigures> chat_nodes;
   testkit::ProcessFigures tool;
   long long reports = 0;
   unsigned long long udp_drops = 0;

@@ -73,9 +73,14 @@ RoundPlayers::RoundPlayers(const Config& config, int players,
       listener(udp.fds, probe, walks, book, servers.interest(), map_of_player,
                config.receiver_threads),
       pairs(static_cast<std::size_t>(players)) {
-  if (servers.chat()) {
-    crowd.emplace(ChatSettings{servers.chat()->port(), config.chat_interval_s, config.chat_threads,
-                               room_names(), std::string(q::chat::kDefaultDomain),
+  if (const auto* chat = servers.chat()) {
+    std::vector<unsigned short> ports{chat->port()};
+    if (config.chat_direct && !chat->nodes().empty()) {
+      ports.clear();
+      for (const auto& node : chat->nodes()) ports.push_back(node.port);
+    }
+    crowd.emplace(ChatSettings{ports, config.chat_interval_s, config.chat_threads, room_names(),
+                               std::string(q::chat::kDefaultDomain),
                                std::string(q::chat::kDefaultRoomDomain)},
                   players);
   }

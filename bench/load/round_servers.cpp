@@ -1,5 +1,8 @@
 #include "round_servers.hpp"
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <stdexcept>
 #include <variant>
 
@@ -41,7 +44,24 @@ RoundServers::RoundServers(const Config& config)
   game_ = std::make_unique<testkit::ServerProcess>(dir_.file("accounts.db"),
                                                    dir_.file("server.log"), args, 0, config.server);
   // Started after the game server, which has made the secret by then.
-  if (config.chat) chat_.emplace(config.prosody_start, chat_secret, dir_.file("chat"));
+  if (!config.chat) return;
+  ChatServerScripts scripts{config.prosody_start, "", config.chat_server_args};
+  if (config.ejabberd) {
+    scripts = {
+        config.cluster_start, config.cluster_stop, {"--nodes", std::to_string(config.chat_nodes)}};
+    scripts.extra.insert(scripts.extra.end(), config.chat_server_args.begin(),
+                         config.chat_server_args.end());
+  }
+  std::string chat_dir = dir_.file("chat");
+  if (!config.chat_dir.empty()) {
+    // A folder of the round's own there, kept for reading its configuration and logs.
+    std::filesystem::create_directories(config.chat_dir);
+    std::string pattern = config.chat_dir + "/chat-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+      throw std::runtime_error("cannot make a folder in " + config.chat_dir);
+    chat_dir = pattern;
+  }
+  chat_.emplace(scripts, chat_secret, chat_dir);
 }
 
 void RoundServers::check_running() {

@@ -179,7 +179,8 @@ ScriptedServer::ScriptedServer(std::vector<std::string> argv, const std::string&
   (void)subreaper;
   const std::string name = argv.empty() ? std::string() : argv.front();
   ChildProcess script(std::move(argv), {.stderr_path = errors_path});
-  const std::string& text = script.read_all();
+  text_ = script.read_all();
+  const std::string& text = text_;
   const auto status = script.wait(std::chrono::seconds(120));
   printed_ = values_in(text + "\n");
   if (const auto pid = value_of(printed_, "pid")) pid_ = std::stoi(*pid);

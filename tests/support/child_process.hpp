@@ -79,6 +79,8 @@ class ScriptedServer {
   pid_t pid() const { return pid_; }
   unsigned short port() const { return port_; }
   const PrintedValues& printed() const { return printed_; }
+  // All that the script printed, for lines of more than one word and value.
+  const std::string& text() const { return text_; }
   bool running() const;
   // `signal`, then SIGKILL if it has not gone within `patience`.
   void stop(int signal = SIGTERM, std::chrono::milliseconds patience = std::chrono::seconds(10));
@@ -87,6 +89,7 @@ class ScriptedServer {
   pid_t pid_ = -1;
   unsigned short port_ = 0;
   PrintedValues printed_;
+  std::string text_;
 };
 
 // Stops process `pid`, a child of this process or one it inherited: `signal`, then SIGKILL once
