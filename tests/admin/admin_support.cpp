@@ -31,6 +31,28 @@ std::string read_all(int fd) {
   return text;
 }
 
+// The environment for a run as another user: the sanitizers' report and suppression files lie in
+// the build and source folders, which that user may not reach, so its reports go to its standard
+// error instead (the console is one thread: there is nothing to suppress).
+std::vector<std::string> EnvironmentForAnotherUser() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    for (const char* name : {"TSAN_OPTIONS=", "ASAN_OPTIONS=", "UBSAN_OPTIONS=", "LSAN_OPTIONS="}) {
+      if (entry.rfind(name, 0) != 0) continue;
+      std::istringstream words(entry.substr(std::string(name).size()));
+      std::string kept = name;
+      for (std::string word; words >> word;) {
+        if (word.rfind("log_path=", 0) == 0 || word.rfind("suppressions=", 0) == 0) continue;
+        kept += (kept.back() == '=' ? "" : " ") + word;
+      }
+      entry = kept;
+    }
+    env.push_back(std::move(entry));
+  }
+  return env;
+}
+
 }  // namespace
 
 AdminRun run_admin(const std::string& socket, const std::vector<std::string>& args,
@@ -43,6 +65,10 @@ AdminRun run_admin(const std::string& socket, const std::vector<std::string>& ar
   // temporary folder), and the program file itself is what it runs.
   const int program = open(QUENDRITH_ADMIN_BINARY, O_RDONLY | O_CLOEXEC);
   if (program < 0) throw std::runtime_error("cannot open " + std::string(QUENDRITH_ADMIN_BINARY));
+  std::vector<std::string> env = uid ? EnvironmentForAnotherUser() : std::vector<std::string>{};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -52,7 +78,7 @@ AdminRun run_admin(const std::string& socket, const std::vector<std::string>& ar
     std::vector<char*> raw;
     for (auto& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
-    fexecve(program, raw.data(), environ);
+    fexecve(program, raw.data(), uid ? envp.data() : environ);
     _exit(127);
   }
   close(program);
