@@ -8,7 +8,6 @@ forest's arrival point) with the forest's camera bounds.
 
 The client reads a copy of the content data in which the monsters stand still, so the walk can
 be planned from the maps."""
-import json
 import os
 import re
 import sys
@@ -17,33 +16,11 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2ekit as k  # noqa: E402
 
-ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 SPEED = 5  # units per second
 GLIDE = 0.8  # how far a player glides after a direction button is let go (see map_exit.py)
 HALF_WIDTH, HEIGHT = 0.25, 0.3  # the player's feet collider
 ATTACK = "HUD/BattleUI/Panel/BattleButton/AttackButton"
 BUTTONS = "HUD/BattleUI/Panel/BattleButton"
-
-
-def blocked(solids, left, right, bottom, top):
-    return [s for s in solids if s[0] < right and left < s[1] and s[2] < top and bottom < s[3]]
-
-
-def content(work, name, change):
-    """A content folder for the client: the shipped one with its monster kinds changed."""
-    root = os.path.join(work, name)
-    os.makedirs(os.path.join(root, "monsters"))
-    for entry in os.listdir(ASSETS):
-        if entry != "monsters":
-            os.symlink(os.path.abspath(os.path.join(ASSETS, entry)), os.path.join(root, entry))
-    with open(os.path.join(ASSETS, "monsters", "monsters.json"), encoding="utf-8") as f:
-        kinds = json.load(f)
-    for kind in kinds["kinds"]:
-        kind["speed"] = 0  # every monster stands on its home point
-        change(kind)
-    with open(os.path.join(root, "monsters", "monsters.json"), "w", encoding="utf-8") as f:
-        json.dump(kinds, f, ensure_ascii=False)
-    return root
 
 
 class Battle(k.ServerTestCase):
@@ -60,9 +37,9 @@ class Battle(k.ServerTestCase):
         # Down to the boar's feet line, then east into it: the encounter stops the walk, so the
         # eastward press may be long. The glide after the exit carries the player east a little.
         feet_y = boar[1] + 0.1
-        self.assertEqual(blocked(forest.solids(), arrival[0] - HALF_WIDTH, arrival[0] + 1 + HALF_WIDTH,
+        self.assertEqual(k.blocked(forest.solids(), arrival[0] - HALF_WIDTH, arrival[0] + 1 + HALF_WIDTH,
                                  feet_y - 0.3, arrival[1] + HEIGHT), [])
-        self.assertEqual(blocked(forest.solids(), arrival[0], boar[0], feet_y - 0.3,
+        self.assertEqual(k.blocked(forest.solids(), arrival[0], boar[0], feet_y - 0.3,
                                  feet_y + HEIGHT + 0.3), [])
         up = (road_y - birth[1] - GLIDE) / SPEED
         right = (exit_left - HALF_WIDTH + 0.3 - birth[0] - GLIDE) / SPEED
@@ -96,9 +73,9 @@ class Battle(k.ServerTestCase):
         # After the fight: east along the feet line across the drop. The boar is away until its
         # respawn, so the way east is clear of it.
         feet_y = boar[1] + 0.1
-        self.assertEqual(blocked(forest.solids(), boar[0] - 1, drop[0] + 1 + HALF_WIDTH,
+        self.assertEqual(k.blocked(forest.solids(), boar[0] - 1, drop[0] + 1 + HALF_WIDTH,
                                  feet_y - 0.3, feet_y + HEIGHT + 0.3), [])
-        assets = content(self.work.name, "content-win", lambda kind: None)
+        assets = k.still_content(self.work.name, "content-win")
         fight = "".join(f"waitactive {BUTTONS} 20\nclick {ATTACK}\n" for _ in range(4))
         fight += ("waitactive HUD/EndBattleUI 20\n"
                   "dump HUD/EndBattleUI\n"
@@ -163,7 +140,7 @@ class Battle(k.ServerTestCase):
         def strong(kind):
             if kind["name"] == "山林野猪":
                 kind["damage"] = 100
-        assets = content(self.work.name, "content-loss", strong)
+        assets = k.still_content(self.work.name, "content-loss", strong)
         fight = (f"waitactive {BUTTONS} 20\nclick {ATTACK}\n"
                  "waitactive HUD/EndBattleUI 20\n"
                  "dump HUD/EndBattleUI\n"

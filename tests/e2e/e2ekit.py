@@ -319,6 +319,34 @@ class ServerTestCase(unittest.TestCase):
         cls.addClassCleanup(cls.server.__exit__, None, None, None)
 
 
+ASSETS_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+
+
+def still_content(work, name="content", change=lambda kind: None):
+    """A content folder for the client (QUENDRITH_ASSETS_DIR): the shipped one with every monster
+    standing on its home point, each kind then changed by `change`. Made once per name."""
+    root = os.path.join(work, name)
+    if os.path.isdir(root):
+        return root
+    os.makedirs(os.path.join(root, "monsters"))
+    for entry in os.listdir(ASSETS_DIR):
+        if entry != "monsters":
+            os.symlink(os.path.abspath(os.path.join(ASSETS_DIR, entry)), os.path.join(root, entry))
+    with open(os.path.join(ASSETS_DIR, "monsters", "monsters.json"), encoding="utf-8") as f:
+        kinds = json.load(f)
+    for kind in kinds["kinds"]:
+        kind["speed"] = 0
+        change(kind)
+    with open(os.path.join(root, "monsters", "monsters.json"), "w", encoding="utf-8") as f:
+        json.dump(kinds, f, ensure_ascii=False)
+    return root
+
+
+def blocked(solids, left, right, bottom, top):
+    """The solids of a map (TiledMap.solids) that overlap the box."""
+    return [s for s in solids if s[0] < right and left < s[1] and s[2] < top and bottom < s[3]]
+
+
 def expect_success(result, server=None):
     if result.returncode != 0:
         raise E2EFailure(f"client {result.name} did not finish its script\n" + result.report() +

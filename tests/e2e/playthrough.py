@@ -11,7 +11,6 @@ checks at the places where windows meet that the one in front took the tap.
 Each errand starts from a copy of the new player's first save (on the birth point, with money),
 so the routes are planned from the maps as in the other end-to-end tests."""
 import argparse
-import json
 import os
 import shutil
 import sys
@@ -25,7 +24,6 @@ from bag_save import read_save, write_save  # noqa: E402
 BIN = None
 SIZE = "1280x720"
 SHOTS = None
-ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 PASSWORD = "pw345678"
 SPEED = 5  # units per second
 GLIDE = 0.8  # how far the player glides after a direction button is let go (see map_exit.py)
@@ -38,25 +36,6 @@ TRADE = "HUD/TradingWindow"
 
 def hold(arrow, units):
     return f"hold HUD/MovingButton/{arrow} {max(0.02, (units - GLIDE) / SPEED):.3f}\nwait 0.5\n"
-
-
-def still_content(work, name, change=lambda kind: None):
-    """A content folder with every monster standing on its home point (see battle.py)."""
-    root = os.path.join(work, name)
-    if os.path.isdir(root):
-        return root
-    os.makedirs(os.path.join(root, "monsters"))
-    for entry in os.listdir(ASSETS):
-        if entry != "monsters":
-            os.symlink(os.path.abspath(os.path.join(ASSETS, entry)), os.path.join(root, entry))
-    with open(os.path.join(ASSETS, "monsters", "monsters.json"), encoding="utf-8") as f:
-        kinds = json.load(f)
-    for kind in kinds["kinds"]:
-        kind["speed"] = 0
-        change(kind)
-    with open(os.path.join(root, "monsters", "monsters.json"), "w", encoding="utf-8") as f:
-        json.dump(kinds, f, ensure_ascii=False)
-    return root
 
 
 class Playthrough(unittest.TestCase):
@@ -261,7 +240,7 @@ class Playthrough(unittest.TestCase):
                "waitinactive HUD/BattleUI 5\nclick HUD/EndBattleUI/Close\n"
                "active HUD/EndBattleUI no\nwait 0.3\n" + self.shot("battle_drop"))
         self.run_client("won", won, data_dir=self.fresh(ME, "won"),
-                        assets=still_content(self.work.name, "content-still"))
+                        assets=k.still_content(self.work.name, "content-still"))
 
         def strong(kind):
             if kind["name"] == "山林野猪":
@@ -270,7 +249,7 @@ class Playthrough(unittest.TestCase):
                 "waitactive HUD/EndBattleUI 20\nwait 0.3\n" + self.shot("battle_lost") +
                 "waitinactive HUD/BattleUI 5\nwait 0.5\n" + self.shot("battle_revived"))
         self.run_client("lost", lost, data_dir=self.fresh(ME, "lost"),
-                        assets=still_content(self.work.name, "content-strong", strong))
+                        assets=k.still_content(self.work.name, "content-strong", strong))
 
     def trade_and_chat(self):
         # Both wait for the server to take the characters' records (with the items the test put

@@ -7,7 +7,6 @@ the forest's again.
 The money comes from the save file, written between a first (headless) run and the second; the
 client reads a copy of the content data in which the monsters stand still, so the walk can be
 planned from the maps. The test starts Xvfb on a display it picks and ends it by its pid."""
-import json
 import os
 import re
 import shutil
@@ -21,32 +20,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bag_save  # noqa: E402  (the save file's reader and writer)
 import e2ekit as k  # noqa: E402
 
-ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 PASSWORD = "pw345678"
 SPEED = 5  # units per second
 GLIDE = 0.8  # how far a player glides after a key is let go (as after a direction button)
 HALF_WIDTH, HEIGHT = 0.25, 0.3  # the player's feet collider
 BUTTONS = "HUD/BattleUI/Panel/BattleButton"
-
-
-def blocked(solids, left, right, bottom, top):
-    return [s for s in solids if s[0] < right and left < s[1] and s[2] < top and bottom < s[3]]
-
-
-def still_monsters(work):
-    """The shipped content with every monster standing on its home point."""
-    root = os.path.join(work, "content")
-    os.makedirs(os.path.join(root, "monsters"))
-    for entry in os.listdir(ASSETS):
-        if entry != "monsters":
-            os.symlink(os.path.abspath(os.path.join(ASSETS, entry)), os.path.join(root, entry))
-    with open(os.path.join(ASSETS, "monsters", "monsters.json"), encoding="utf-8") as f:
-        kinds = json.load(f)
-    for kind in kinds["kinds"]:
-        kind["speed"] = 0
-    with open(os.path.join(root, "monsters", "monsters.json"), "w", encoding="utf-8") as f:
-        json.dump(kinds, f, ensure_ascii=False)
-    return root
 
 
 class VirtualDisplay:
@@ -103,9 +81,9 @@ class Sound(k.ServerTestCase):
         boar = forest.point("怪物", "route1_home")
         feet_y = boar[1] + 0.1
         self.assertTrue(birth[0] < shop_x < exit_left)
-        self.assertEqual(blocked(town.solids(), shop_x - HALF_WIDTH, exit_left + 1,
+        self.assertEqual(k.blocked(town.solids(), shop_x - HALF_WIDTH, exit_left + 1,
                                  lane_y - 0.1, lane_y + HEIGHT + 0.1), [])
-        self.assertEqual(blocked(forest.solids(), arrival[0], boar[0], feet_y - 0.3,
+        self.assertEqual(k.blocked(forest.solids(), arrival[0], boar[0], feet_y - 0.3,
                                  feet_y + HEIGHT + 0.3), [])
         keys = lambda key, units: f"key {key} {(units - GLIDE) / SPEED:.3f}\nwait 0.5\n"  # noqa
         to_shop = keys("W", lane_y - birth[1]) + keys("D", shop_x - birth[0]) + "key W 0.5\nwait 0.5\n"
@@ -152,7 +130,7 @@ class Sound(k.ServerTestCase):
                                   "SDL_AUDIODRIVER": "disk",
                                   "SDL_DISKAUDIOFILE": audio,
                                   "QUENDRITH_RENDERER": "software",
-                                  "QUENDRITH_ASSETS_DIR": still_monsters(self.work.name),
+                                  "QUENDRITH_ASSETS_DIR": k.still_content(self.work.name),
                                   # Under the sanitizers: the window's system libraries (D-Bus,
                                   # fontconfig, the display's drivers, loaded and unloaded at
                                   # run time) keep memory to the end. The game's own code is
